@@ -196,9 +196,8 @@ bool IsUIFile(const std::string &text) {
 // ---------------------------------------------------------------------------------------------
 
 void ForgetSet(Screen *screen) {
-    g_ScreenManager.ForgetUISet(screen->ui_set);
-    delete screen->ui_set;
-    screen->ui_set = nullptr;
+    g_ScreenManager.ForgetUISet(screen->GetUISet());
+    delete screen->DetachUISet();
 }
 
 void RemoveExports() {
@@ -237,9 +236,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     if (first->LoadUI(kInput)) {
         // The tree is writable: a set that cannot be written back is a fault.
-        if (!first->ui_set->Export(kExportName))
+        if (!first->GetUISet()->Export(kExportName))
             abort();
-        if (!second->LoadUI(kExported) || !second->ui_set->Export(kAgainName))
+        if (!second->LoadUI(kExported) || !second->GetUISet()->Export(kAgainName))
             abort();
         std::string once = TempTree::Read(tree->ResPath(kExported));
         std::string again = TempTree::Read(tree->ResPath(kAgain));

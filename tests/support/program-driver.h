@@ -85,7 +85,7 @@ inline bool PassTheTitle(const std::function<void()> &step, int most_frames) {
         [] {
             Screen *top = g_ScreenManager.PeekScreen(0);
             return top != nullptr && !KV_StrEqual(top->GetName(), "Loading") &&
-                   top->fully_entered && !g_ScreenManager.IsScreenInStack("TimelineTransition");
+                   top->IsFullyEntered() && !g_ScreenManager.IsScreenInStack("TimelineTransition");
         },
         most_frames);
 }
@@ -226,8 +226,8 @@ class ProgramDriver {
         if (screen == nullptr || !screen->Preload())
             return nullptr;
         g_ScreenManager.PushScreen(screen, 0);
-        RunUntil([screen] { return screen->trans >= 1.0f; }, 200);
-        return screen->trans >= 1.0f ? screen : nullptr;
+        RunUntil([screen] { return screen->GetTrans() >= 1.0f; }, 200);
+        return screen->GetTrans() >= 1.0f ? screen : nullptr;
     }
 
     // A level of the map, started as the map starts one (with the district's effects, if any),

@@ -53,7 +53,7 @@ inline std::string TopName() {
 // The screen is on top, in, and no transition covers it.
 inline bool OnTop(const char *name) {
     Screen *top = g_ScreenManager.PeekScreen(0);
-    return top != nullptr && KV_StrEqual(top->GetName(), name) && top->fully_entered &&
+    return top != nullptr && KV_StrEqual(top->GetName(), name) && top->IsFullyEntered() &&
            !g_ScreenManager.IsScreenInStack("TimelineTransition");
 }
 
@@ -78,10 +78,10 @@ inline UIComp *ShownOnTop(const char *name, int kind = -1) {
     UIComp *comp = nullptr;
     if (kind < 0)
         comp = top->GetComp(name);
-    for (int i = 0; kind >= 0 && top->ui_set != nullptr && i < top->ui_set->GetNumComps() &&
+    for (int i = 0; kind >= 0 && top->GetUISet() != nullptr && i < top->GetUISet()->GetNumComps() &&
                     comp == nullptr;
          i++) {
-        UIComp *candidate = top->ui_set->GetCompAt(i);
+        UIComp *candidate = top->GetUISet()->GetCompAt(i);
         if (candidate->GetType() == kind && KV_StrEqual(candidate->GetName(), name))
             comp = candidate;
     }
@@ -105,7 +105,7 @@ inline bool ClickThroughManager(Screen *screen, const char *name) {
     UIComp *comp = screen != nullptr ? screen->GetComp(name) : nullptr;
     if (comp == nullptr)
         return false;
-    g_ScreenManager.ClickComponent(comp, screen->ui_set);
+    g_ScreenManager.ClickComponent(comp, screen->GetUISet());
     return true;
 }
 

@@ -80,7 +80,7 @@ TEST_F(BaronBootTest, StartsAtTheLoadingScreenAndAClickLeadsToTheMainMenuFinding
     EXPECT_GT(prompt->GetAlpha(), 0.0f);
     ASSERT_NE(nullptr, g_ScreenLoading.GetComp("TheHead"));
     for (int i = 0; i < kGameScreenCount; i++)
-        EXPECT_TRUE(kGameScreens[i]->preloaded) << kGameScreens[i]->GetName();
+        EXPECT_TRUE(kGameScreens[i]->IsPreloaded()) << kGameScreens[i]->GetName();
     EXPECT_TRUE(g_LuaManager.IsLuaFunction(g_LuaManager.GetMainState(), "BT_DrawHeadMedium"));
     // The wardrobe screen's markers put every part where the head's art expects it, in medium
     // head pixels from its centre.

@@ -95,9 +95,9 @@ class BaronFlowTest : public ::testing::Test {
             return nullptr;
         EXPECT_TRUE(screen->Preload()) << name;
         g_ScreenManager.PushScreen(screen, 0);
-        for (int frame = 0; frame < 120 && screen->trans < 1.0f; frame++)
+        for (int frame = 0; frame < 120 && screen->GetTrans() < 1.0f; frame++)
             core.Frame(16.0);
-        EXPECT_GE(screen->trans, 1.0f) << name;
+        EXPECT_GE(screen->GetTrans(), 1.0f) << name;
         return screen;
     }
 
@@ -115,7 +115,7 @@ class BaronFlowTest : public ::testing::Test {
 
     // Whether the screen left the stack or is fading out of it.
     static bool Leaving(Screen *screen) {
-        return !g_ScreenManager.IsInStack(screen) || screen->leaving;
+        return !g_ScreenManager.IsInStack(screen) || screen->IsLeaving();
     }
 
     static void SetProfileValue(const char *category, const char *node, const char *value) {

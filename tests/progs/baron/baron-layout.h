@@ -53,11 +53,11 @@ inline bool IsShown(const UIComp *comp) {
 
 inline std::vector<UIComp *> ShownComps(Screen *screen) {
     std::vector<UIComp *> shown;
-    for (int i = 0; screen != nullptr && screen->ui_set != nullptr &&
-                    i < screen->ui_set->comps.Count();
+    for (int i = 0; screen != nullptr && screen->GetUISet() != nullptr &&
+                    i < screen->GetUISet()->GetNumComps();
          i++)
-        if (IsShown(screen->ui_set->comps[i]))
-            shown.push_back(screen->ui_set->comps[i]);
+        if (IsShown(screen->GetUISet()->GetComps()[i]))
+            shown.push_back(screen->GetUISet()->GetComps()[i]);
     return shown;
 }
 

@@ -240,7 +240,7 @@ void BaronMetaScreensTest::MapMenu() {
     ASSERT_TRUE(second.Click("ResetProgress"));
     ASSERT_TRUE(second.RunUntil([] { return OnTop("ResetProgress"); })) << "on top: " << TopName();
     Screen *popped = Screen::FindScreen("GamePopMenu");
-    EXPECT_TRUE(!g_ScreenManager.IsInStack(popped) || popped->leaving) << "the menu makes way";
+    EXPECT_TRUE(!g_ScreenManager.IsInStack(popped) || popped->IsLeaving()) << "the menu makes way";
     second.Key(KV_KEY_ESCAPE);
     EXPECT_TRUE(second.RunUntil([] { return OnTop("WorldMap"); })) << "on top: " << TopName();
     // Escape opens the menu and closes it again.

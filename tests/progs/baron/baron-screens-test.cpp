@@ -47,8 +47,8 @@ class BaronScreensTest : public BaronPlayerTreeTest {
 // each with the number of slots holding it.
 std::map<KvBitmap *, int> PicturesHeld(Screen *screen) {
     std::map<KvBitmap *, int> held;
-    for (int i = 0; screen->ui_set != nullptr && i < screen->ui_set->comps.Count(); i++) {
-        UIComp *comp = screen->ui_set->comps[i];
+    for (int i = 0; screen->GetUISet() != nullptr && i < screen->GetUISet()->GetNumComps(); i++) {
+        UIComp *comp = screen->GetUISet()->GetComps()[i];
         if (comp->GetType() != UICOMP_BUTTON || !comp->IsVisible())
             continue;
         auto *button = static_cast<UICompButton *>(comp);

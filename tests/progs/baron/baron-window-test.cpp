@@ -78,7 +78,7 @@ class BaronWindowTest : public ::testing::Test {
     bool IntroShown() {
         FrameGateLock gate;
         Screen *top = g_ScreenManager.PeekScreen(0);
-        if (top != &g_ScreenLoading || !top->fully_entered ||
+        if (top != &g_ScreenLoading || !top->IsFullyEntered() ||
             g_ScreenManager.GetNumScreensInStack() != 2 ||
             ScreenLoadingTestAccess(g_ScreenLoading).intro_time < 0.5f) {
             intro_frames = 0;

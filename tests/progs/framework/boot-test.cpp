@@ -77,9 +77,9 @@ TEST_F(FrameworkBootTest, FromStartUpToTheTitleThenTheMenuAndAProfileSavedAtShut
     ASSERT_TRUE(RunUntilOnTop(&title));
     EXPECT_EQ(1, g_ScreenManager.GetNumScreensInStack()); // the loading screen has gone
     EXPECT_STREQ("title", g_Timeline.GetCurrentEvent());
-    EXPECT_TRUE(menu.preloaded);
-    ASSERT_NE(nullptr, title.ui_set);
-    UIComp *play = title.ui_set->GetComp("Play");
+    EXPECT_TRUE(menu.IsPreloaded());
+    ASSERT_NE(nullptr, title.GetUISet());
+    UIComp *play = title.GetUISet()->GetComp("Play");
     ASSERT_NE(nullptr, play);
 
     // Play ends the event: the menu comes up through the transition.
@@ -87,9 +87,9 @@ TEST_F(FrameworkBootTest, FromStartUpToTheTitleThenTheMenuAndAProfileSavedAtShut
     EXPECT_TRUE(g_ScreenManager.IsInStack(&g_TimelineTransition));
     ASSERT_TRUE(RunUntilOnTop(&menu));
     EXPECT_EQ(1, g_ScreenManager.GetNumScreensInStack());
-    EXPECT_FALSE(title.in_stack);
+    EXPECT_FALSE(title.IsInStack());
     EXPECT_STREQ("menu", g_Timeline.GetCurrentEvent());
-    EXPECT_EQ(1.0, g_LuaManager.GetLuaGlobalNumber(menu.ui_set->lua, "entered"));
+    EXPECT_EQ(1.0, g_LuaManager.GetLuaGlobalNumber(menu.GetUISet()->GetLua(), "entered"));
 
     // The shutdown stops the services in order and the profile is on disk.
     ASSERT_NE(nullptr, g_ActiveProfile);

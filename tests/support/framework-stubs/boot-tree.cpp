@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "screen-test-access.h"
 #include "screens/timeline-transition.h"
 #include "screens/ui-set.h"
 #include "test-font.h"
@@ -83,12 +84,9 @@ void WaitForTimelineLoader(int most_ms) {
 }
 
 void ForgetScreen(Screen *screen) {
-    delete screen->ui_set;
-    screen->ui_set = nullptr;
-    screen->preloaded = false;
-    screen->in_stack = screen->entered = screen->left = screen->fully_entered = false;
-    screen->leaving = true;
-    screen->trans = 0.0f;
+    delete screen->DetachUISet();
+    ScreenTestAccess(screen).preloaded = false;
+    ScreenTestAccess(screen).ResetStackState();
 }
 
 } // namespace boottree

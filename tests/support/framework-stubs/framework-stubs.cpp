@@ -8,6 +8,7 @@
 #include "managers/profile-change-listener.h"
 #include "managers/profile-manager.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline.h"
@@ -49,9 +50,7 @@ void ResetScreenManager() {
     ScreenManager &m = g_ScreenManager;
     for (int i = 0; i < m.GetStack().Count(); i++) {
         Screen *screen = m.GetStack()[i];
-        screen->in_stack = screen->entered = screen->left = screen->fully_entered = false;
-        screen->leaving = true;
-        screen->trans = 0.0f;
+        ScreenTestAccess(screen).ResetStackState();
     }
     ScreenManagerTestAccess(m).stack.Clear();
     ScreenManagerTestAccess(m).application_active = true;

@@ -112,7 +112,7 @@ void ScreenObjectLab::MoveDraggedPoint(const Vector2 &point) {
 void ScreenObjectLab::DrawShape() {
     UIComp *center = GetComp("GridCenter");
     grid_center_ = g_ScreenManager.GetCompPosition(center);
-    kv->SetAlpha(trans);
+    kv->SetAlpha(GetTrans());
     KvBitmap *bitmap = shape_ != nullptr ? shape_->GetBitmap() : nullptr;
     if (bitmap == nullptr)
         return;

@@ -51,7 +51,7 @@ void ScreenWorldLabActorParms::BuildFlagCheckboxes() {
         if ((comp == nullptr || comp->GetType() != UICOMP_CHECKBOX) && ui_set != nullptr) {
             kv->Print("Missing checkbox for flag %s", flag.CStr());
             OwnedString script = OwnedString::Format(kCreateCheckbox, "CHECKBOX", comp_name.CStr());
-            g_LuaManager.ExecLuaString(ui_set->lua, script.CStr());
+            g_LuaManager.ExecLuaString(ui_set->GetLua(), script.CStr());
             comp = GetComp(comp_name.CStr());
         }
         if (comp == nullptr || comp->GetType() != UICOMP_CHECKBOX)

@@ -106,7 +106,7 @@ bool ScreenWorldLabObjectSelector::PickShapeAt(const Vector2 &point) {
 }
 
 bool ScreenWorldLabObjectSelector::OnInputEvent(KvEvent *event) {
-    if (event == nullptr || leaving)
+    if (event == nullptr || IsLeaving())
         return true;
     Vector2 point((float)event->pointer.x, (float)event->pointer.y);
     switch (event->type) {

@@ -218,8 +218,8 @@ void Wardrobe::UpdateAttachOffsets(Screen *screen) {
         kv->Log(KV_LOG_WARNING, "Wardrobe::UpdateAttachOffsets no screen");
         return;
     }
-    if (screen->ui_set != nullptr)
-        screen->ui_set->UpdateCompSizes();
+    if (screen->GetUISet() != nullptr)
+        screen->GetUISet()->UpdateCompSizes();
     for (int i = 0; i < items_.Count(); i++)
         items_[i]->attach_offset = GetAttachOffset(screen, items_[i]->id.Get());
     eyes_offset_ = GetAttachOffset(screen, "HEAD_EYES");

@@ -25,7 +25,8 @@ bool ScreenMapSwitch::OnScreenMessage(Screen *, const char *message, const char 
 void ScreenMapSwitch::OnEnter() { switched_ = false; }
 
 void ScreenMapSwitch::Update(float) {
-    if (switched_ || g_ScreenManager.PeekScreen(0) != this || !entered || !IsTransitionFinished())
+    if (switched_ || g_ScreenManager.PeekScreen(0) != this || !IsEntered() ||
+        !IsTransitionFinished())
         return;
     switched_ = true;
     g_WorldMap.SetCurrentMap(next_map_id_.Get());

@@ -158,7 +158,7 @@ bool ScreenWorldMap::IsUncovered() const {
         const Screen *screen = g_ScreenManager.PeekScreen(depth);
         if (screen == this)
             return true;
-        if (!screen->leaving)
+        if (!screen->IsLeaving())
             return false;
     }
     return false;
@@ -179,8 +179,8 @@ void ScreenWorldMap::Update(float dt) {
         return;
     // The map stands still behind dialogs and during fades.
     bool on_top = g_ScreenManager.PeekScreen(0) == this;
-    g_WorldMap.Update(trans >= 0.9f && on_top ? dt : 0.0f);
-    if (trans < 1.0f)
+    g_WorldMap.Update(GetTrans() >= 0.9f && on_top ? dt : 0.0f);
+    if (GetTrans() < 1.0f)
         return;
     PollDirectionKeys();
     if (g_ScreenManager.PeekScreen(0) != this || !g_WorldMap.CanMove())

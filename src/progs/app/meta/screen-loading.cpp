@@ -206,7 +206,7 @@ void ScreenLoading::Update(float dt) {
     }
     if (!on_top)
         return;
-    if (trans > 0.5f || leaving)
+    if (GetTrans() > 0.5f || IsLeaving())
         screen_time_ += dt;
     cover_alpha_ = C(cover_alpha_ - kCoverFadeRate * dt);
     if (screen_time_ > kMusicDelay && !music_started_) {
@@ -217,7 +217,7 @@ void ScreenLoading::Update(float dt) {
         return;
     if (g_FeatureManager.FeatureExists("NO_MULTITHREADED_LOADING")) {
         // The count raised at entry goes down once, when the last screen is preloaded.
-        if (trans >= 1.0f && !frame_loading_done_ && Screen::PreloadAllScreens(true)) {
+        if (GetTrans() >= 1.0f && !frame_loading_done_ && Screen::PreloadAllScreens(true)) {
             frame_loading_done_ = true;
             g_ScreenManager.DecLoadingCount();
         }

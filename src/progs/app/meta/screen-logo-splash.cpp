@@ -39,13 +39,13 @@ void ScreenLogoSplash::OnEnter() {
 
 void ScreenLogoSplash::Update(float dt) {
     if (UIComp *logo = GetComp("Logo"))
-        logo->SetAlpha(trans);
+        logo->SetAlpha(GetTrans());
     if (g_ScreenManager.PeekScreen(0) != this)
         return;
-    if (trans > 0.5f || leaving)
+    if (GetTrans() > 0.5f || IsLeaving())
         splash_timer_ += dt > kLongFrame ? kLongFrameStep : dt;
-    if (splash_timer_ > kShowSeconds && !leaving)
-        leaving = true;
+    if (splash_timer_ > kShowSeconds && !IsLeaving())
+        StartLeaving();
     if (splash_timer_ > kNoiseBackAfter)
         RestoreNoise();
 }
@@ -56,8 +56,8 @@ void ScreenLogoSplash::Draw(float dt) {
     kv->SetAlpha(1.0f);
     kv->SetColor(0.0f, 0.0f, 0.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
-    kv->SetAlpha(1.0f - trans);
-    if (!leaving) {
+    kv->SetAlpha(1.0f - GetTrans());
+    if (!IsLeaving()) {
         const KvVideoParams &parms = ProgramRecord()->parms;
         kv->DrawRect(0.0f, 0.0f, (float)parms.width, (float)parms.height);
     }

@@ -190,7 +190,7 @@ void ScreenPhoneTheBaron::OnDrawComp(UIComp *comp) {
 }
 
 void ScreenPhoneTheBaron::Update(float) {
-    if (query_.done.load(std::memory_order_acquire) && !leaving && trans > 0.99f &&
+    if (query_.done.load(std::memory_order_acquire) && !IsLeaving() && GetTrans() > 0.99f &&
         g_ScreenManager.PeekScreen(0) == this)
         ProcessReply();
 }

@@ -188,7 +188,7 @@ bool AIPlayer::IsNearWanderTarget(const Vector2 &point) const {
 }
 
 void AIPlayer::ClickComponent(Screen *screen, UIComp *comp) {
-    g_ScreenManager.ClickComponent(comp, screen->ui_set);
+    g_ScreenManager.ClickComponent(comp, screen->GetUISet());
     MovePointerTo(comp->GetAlignedPosition() +
                   Vector2(comp->GetWidth() * 0.5f, comp->GetHeight() * 0.5f));
     timer_ = 0.0f;

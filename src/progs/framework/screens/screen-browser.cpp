@@ -69,14 +69,14 @@ void ScreenScreenBrowser::ShowScreen(int n) {
     if (shown_ && entered_shown_)
         g_ScreenManager.LeaveScreen(shown_);
     // As a push does: a screen entered before it was loaded would have no UI to show.
-    if (!screen->preloaded)
+    if (!screen->IsPreloaded())
         g_ScreenManager.PreloadScreen(screen);
     shown_ = screen;
     index_ = n;
-    entered_shown_ = !screen->entered;
+    entered_shown_ = !screen->IsEntered();
     g_ScreenManager.EnterScreen(screen);
     time_ = 0.0f;
-    ui_set = screen->ui_set;
+    ui_set = screen->GetUISet();
 }
 
 void ScreenScreenBrowser::FillScreenList() {
@@ -131,12 +131,12 @@ void ScreenScreenBrowser::Draw(float dt) {
             if ((x / kCell + y / kCell) % 2 == 1)
                 kv->DrawRect(origin.x + x, origin.y + y, (float)kCell, (float)kCell);
 
-    UISet *set = shown_ ? shown_->ui_set : nullptr;
+    UISet *set = shown_ ? shown_->GetUISet() : nullptr;
     // The shown screen's components at rest and fully visible, whatever its own fades left.
     if (set) {
-        for (int i = 0; i < set->comps.Count(); i++) {
-            set->comps[i]->SetAlpha(1.0f);
-            set->comps[i]->SetOffset(0.0f, 0.0f);
+        for (int i = 0; i < set->GetNumComps(); i++) {
+            set->GetComps()[i]->SetAlpha(1.0f);
+            set->GetComps()[i]->SetOffset(0.0f, 0.0f);
         }
     }
     (shown_ ? shown_ : this)->DrawComps();
@@ -154,6 +154,6 @@ void ScreenScreenBrowser::Draw(float dt) {
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetTextAlign(KV_ALIGN_HCENTER);
     kv->DrawText(font, width / 2.0f, 4.0f, "%d/%d: %s (%s)", index_, GetScreenCount(),
-                 shown_->GetName(), set->name ? set->name : "");
+                 shown_->GetName(), set->GetName() ? set->GetName() : "");
     kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
 }

@@ -18,7 +18,7 @@ const char *NameOf(const UIComp *comp) { return comp && comp->GetName() ? comp->
 // The top screen's set, or null when there is no top screen or it has no set.
 UISet *TopSet() {
     Screen *top = g_ScreenManager.PeekScreen(0);
-    return top ? top->ui_set : nullptr;
+    return top ? top->GetUISet() : nullptr;
 }
 
 bool TopHasUIFile() { return g_ScreenManager.HasEditableUISet(g_ScreenManager.PeekScreen(0)); }
@@ -92,8 +92,8 @@ void ScreenComponentPicker::FillList() {
         list_.SetTitle(
             OwnedString::Format("Pick Template to inherit for '%s'", NameOf(comp_)).Get());
         UISet *templates = g_ScreenManager.GetTemplates();
-        for (int i = 0; templates && i < templates->comps.Count(); i++) {
-            UIComp *candidate = templates->comps[i];
+        for (int i = 0; templates && i < templates->GetNumComps(); i++) {
+            UIComp *candidate = templates->GetComps()[i];
             if (candidate->GetType() == comp_->GetType())
                 list_.AddItem(NameOf(candidate), candidate, candidate == comp_->GetTemplate());
         }
@@ -107,16 +107,16 @@ void ScreenComponentPicker::FillList() {
         list_.SetTitle(OwnedString::Format("Pick new parent for '%s'", NameOf(comp_)).Get());
         list_.AddItem("<NO PARENT>", nullptr, comp_->GetParent() == nullptr);
         // Only components before it: one after it drawn as its parent would be drawn first.
-        for (int i = 0; top && i < top->comps.Count(); i++) {
-            UIComp *candidate = top->comps[i];
+        for (int i = 0; top && i < top->GetNumComps(); i++) {
+            UIComp *candidate = top->GetComps()[i];
             if (candidate == comp_)
                 break;
             list_.AddItem(NameOf(candidate), candidate, candidate == comp_->GetParent());
         }
     } else if (IsMode("select")) {
         list_.SetTitle("Select Active Component:");
-        for (int i = 0; top && i < top->comps.Count(); i++) {
-            UIComp *candidate = top->comps[i];
+        for (int i = 0; top && i < top->GetNumComps(); i++) {
+            UIComp *candidate = top->GetComps()[i];
             list_.AddItem(NameOf(candidate), candidate,
                           candidate == g_ScreenManager.GetSelectedComp());
         }
@@ -172,7 +172,7 @@ void ScreenComponentPicker::Update(float dt) {
 
 void ScreenComponentPicker::Close() {
     g_ScreenManager.LeaveScreen(this);
-    in_stack = false;
+    MarkUnstacked();
     g_ScreenManager.CloseOverlayScreens();
     list_.ClearItems();
     g_ScreenManager.HighlightComp(nullptr);

@@ -134,10 +134,6 @@ void ScreenManager::ForgetComp(UIComp *comp) {
     // Any screen: a component's own screen pointer is only set once its set is on a screen.
     DynArray<Screen *> screens;
     Screen::GetAllScreens(&screens);
-    for (int i = 0; i < screens.Count(); i++) {
-        if (screens[i]->default_comp == comp)
-            screens[i]->default_comp = nullptr;
-        if (screens[i]->selector_on_enter == comp)
-            screens[i]->selector_on_enter = nullptr;
-    }
+    for (int i = 0; i < screens.Count(); i++)
+        screens[i]->ForgetComp(comp);
 }

@@ -79,17 +79,18 @@ void ScreenManager::MoveCursor(ScreenCursor *cursor, const Vector2 &new_position
 
 void ScreenManager::SetCursorComp(ScreenCursor *cursor, UIComp *comp) {
     // A navigation cursor's place is remembered per screen.
-    if (comp && cursor->key_driven && comp->GetScreen() && comp->GetScreen()->default_comp != comp)
-        comp->GetScreen()->default_comp = comp;
+    if (comp && cursor->key_driven && comp->GetScreen() &&
+        comp->GetScreen()->GetDefaultComp() != comp)
+        comp->GetScreen()->SetDefaultComp(comp);
     if (comp && comp != cursor->comp && comp->GetOverSound() && comp->IsInteractive()) {
         if (hover_sound_timer_ > kHoverSoundGap) {
             hover_sound_timer_ = 0.0f;
             if (!touch_interface_)
                 PlayCompSound(comp->GetOverSound());
         }
-        UISet *set = stack_.Count() ? stack_[stack_.Count() - 1]->ui_set : nullptr;
-        if (set && set->lua && set->HasFunction(UISET_ON_CURSOR_ENTER))
-            g_LuaManager.CallLuaFunctionS(set->lua, "OnCursorEnter", comp->GetName());
+        UISet *set = stack_.Count() ? stack_[stack_.Count() - 1]->GetUISet() : nullptr;
+        if (set && set->GetLua() && set->HasFunction(UISET_ON_CURSOR_ENTER))
+            g_LuaManager.CallLuaFunctionS(set->GetLua(), "OnCursorEnter", comp->GetName());
     }
     cursor->comp = comp;
 }
@@ -119,20 +120,20 @@ void ScreenManager::ClickComponent(UIComp *comp, UISet *set) {
     if (!comp || !set || !comp->IsActive() || !comp->GetScreen() || stack_.Count() == 0)
         return;
     Screen *screen = comp->GetScreen();
-    if (screen->trans < kClickableTrans && !screen->leaving)
+    if (screen->GetTrans() < kClickableTrans && !screen->IsLeaving())
         return;
     if (screen != stack_[stack_.Count() - 1])
         return;
-    set->active_comp = comp;
+    set->SetActiveComp(comp);
     kv->CallExtension(comp->GetType() == UICOMP_EDITBOX ? "BeginKeyboardInput" : "EndKeyboardInput",
                       nullptr);
     PlayCompSound(comp->GetReleaseSound());
     comp->OnClick();
-    if (set->lua && set->HasFunction(UISET_ON_CLICK))
-        g_LuaManager.CallLuaFunctionS(set->lua, "OnClick", comp->GetName());
+    if (set->GetLua() && set->HasFunction(UISET_ON_CLICK))
+        g_LuaManager.CallLuaFunctionS(set->GetLua(), "OnClick", comp->GetName());
     const char *click_file = comp->GetHandler(UICOMP_HANDLER_ON_CLICK);
-    if (click_file && *click_file && set->lua)
-        g_LuaManager.ExecLuaFile(set->lua, click_file);
+    if (click_file && *click_file && set->GetLua())
+        g_LuaManager.ExecLuaFile(set->GetLua(), click_file);
     screen->OnCompClicked(comp, 0);
 }
 
@@ -185,7 +186,7 @@ void ScreenManager::ClickComponent(UIComp *comp, UICompSet *set) {
 }
 
 UICompSet *ScreenManager::GetTopScreenUISet() const {
-    return stack_.Count() ? stack_[stack_.Count() - 1]->ui_set : nullptr;
+    return stack_.Count() ? stack_[stack_.Count() - 1]->GetUISet() : nullptr;
 }
 
 bool ScreenManager::IsCompFocused(const UIComp *comp) const {
@@ -200,13 +201,13 @@ bool ScreenManager::IsCursorButtonHeld(const ScreenCursor *cursor) const {
 }
 
 UIComp *ScreenManager::GetCompAtPosition(Screen *screen, const Vector2 &point) const {
-    if (!screen || !screen->ui_set)
+    if (!screen || !screen->GetUISet())
         return nullptr;
     UIComp *found = nullptr;
-    UISet *set = screen->ui_set;
-    for (int i = 0; i < set->comps.Count(); i++)
-        if (set->comps[i]->ContainsPoint(point))
-            found = set->comps[i];
+    UISet *set = screen->GetUISet();
+    for (int i = 0; i < set->GetNumComps(); i++)
+        if (set->GetComps()[i]->ContainsPoint(point))
+            found = set->GetComps()[i];
     return found;
 }
 
@@ -249,7 +250,7 @@ void ScreenManager::UpdateCursors(float dt) {
         }
     }
 
-    if (!top || top->trans < 1.0f || (edit_mode_ && isolated_comp_))
+    if (!top || top->GetTrans() < 1.0f || (edit_mode_ && isolated_comp_))
         return;
 
     bool shift = Held(KV_KEY_SHIFT);
@@ -261,7 +262,7 @@ void ScreenManager::UpdateCursors(float dt) {
             if (!cursor.button_held) {
                 if (!edit_mode_ && pressed->IsActive() &&
                     pressed->HitTest(cursor.position, kClickMargin) && pressed->GetScreen())
-                    ClickComponent(pressed, pressed->GetScreen()->ui_set);
+                    ClickComponent(pressed, pressed->GetScreen()->GetUISet());
                 LockCursor(&cursor, nullptr);
             } else if (i == 0 && edit_mode_) {
                 DragComp(&cursor);
@@ -272,11 +273,11 @@ void ScreenManager::UpdateCursors(float dt) {
         // Only the topmost screen with a UI set is searched, front to back.
         UISet *set = nullptr;
         for (int s = stack_.Count() - 1; s >= 0 && !set; s--)
-            set = stack_[s]->ui_set;
+            set = stack_[s]->GetUISet();
         UIComp *hit = nullptr;
         UIChainPass pass;
-        for (int c = set ? set->comps.Count() - 1 : -1; c >= 0 && !hit; c--) {
-            UIComp *comp = set->comps[c];
+        for (int c = set ? set->GetNumComps() - 1 : -1; c >= 0 && !hit; c--) {
+            UIComp *comp = set->GetComps()[c];
             if (edit_mode_) {
                 if (comp->ContainsPoint(cursor.position) && (comp->IsVisible() || shift))
                     hit = comp;

@@ -42,7 +42,7 @@ void ScreenManager::Draw(float dt) {
     // Screens below one that covers everything are not seen: start at the highest such screen.
     int first = -1;
     for (int i = stack_.Count() - 1; i >= 0 && first < 0; i--)
-        if (stack_[i]->covers_screen)
+        if (stack_[i]->CoversScreen())
             first = i;
     if (first < 0) {
         kv->ClearScreen(0.0f, 0.0f, 0.0f);
@@ -50,12 +50,12 @@ void ScreenManager::Draw(float dt) {
     }
     for (int i = first; i < stack_.Count(); i++) {
         Screen *screen = stack_[i];
-        if (!screen->preloaded || !screen->in_stack)
+        if (!screen->IsPreloaded() || !screen->IsInStack())
             continue;
         screen->Draw(dt);
-        UISet *set = screen->ui_set;
-        if (set && set->lua && set->HasFunction(UISET_ON_DRAW))
-            g_LuaManager.CallLuaFunction(set->lua, "OnDraw");
+        UISet *set = screen->GetUISet();
+        if (set && set->GetLua() && set->HasFunction(UISET_ON_DRAW))
+            g_LuaManager.CallLuaFunction(set->GetLua(), "OnDraw");
         DrawSelectors(screen);
     }
 
@@ -85,7 +85,7 @@ void ScreenManager::DrawLoadingIndicator() {
                             (float)(bitmap->height / 2) + kLoaderMargin) *
                         size_.cover_scale;
     Screen *top = PeekScreen(0);
-    if (top && top->preloaded) {
+    if (top && top->IsPreloaded()) {
         UIComp *marker = top->GetComp("LoadingIndicator");
         if (marker)
             place = marker->GetStaticPosition();

@@ -91,7 +91,7 @@ OwnedString CloneName(const UIComp *comp, Screen *screen) {
 // Runs CreateComp and SetProperty in the set's state and finds the new component there.
 UIComp *CreateByScript(Screen *screen, const char *type_name, const char *name, const Vector2 &at) {
     OwnedString script = OwnedString::Format(kCreateCompScript, type_name, name, at.x, at.y);
-    g_LuaManager.ExecLuaString(screen->ui_set->lua, script.Get());
+    g_LuaManager.ExecLuaString(screen->GetUISet()->GetLua(), script.Get());
     return screen->GetComp(name);
 }
 
@@ -101,8 +101,8 @@ void ScreenManager::ChangeComponentZOrder(UIComp *comp, int delta) {
     if (!comp || delta == 0)
         return;
     kv->Print("Changing component '%s' Z order by %d..\n", comp->GetName(), delta);
-    UISet *set = comp->GetScreen() ? comp->GetScreen()->ui_set : nullptr;
-    int index = set ? set->comps.Find(comp) : -1;
+    UISet *set = comp->GetScreen() ? comp->GetScreen()->GetUISet() : nullptr;
+    int index = set ? set->GetComps().Find(comp) : -1;
     if (index < 0)
         return;
     set->SwapComps(index, delta < 0 ? index - 1 : index + 1);
@@ -168,35 +168,34 @@ UIComp *ScreenManager::CloneComponent(UIComp *comp) {
     clone->MoveTo(comp->GetPosition() + Vector3(kCloneOffset, kCloneOffset, 0.0f));
     clone->SetOwnAngle(comp->GetOwnAngle());
     clone->SetOwnScale(comp->GetOwnScale());
-    int index = top->ui_set->comps.Find(comp);
-    top->ui_set->InsertComp(index < 0 ? top->ui_set->comps.Count() : index + 1, clone);
+    int index = top->GetUISet()->GetComps().Find(comp);
+    top->GetUISet()->InsertComp(index < 0 ? top->GetUISet()->GetNumComps() : index + 1, clone);
     selected_comp_ = clone;
     clone->ManageResources(UICOMP_RESOURCES_LOAD);
     return clone;
 }
 
 void ScreenManager::ReloadScreenUI(Screen *screen) {
-    UISet *old_set = screen->ui_set;
-    OwnedString file(old_set->name);
+    UISet *old_set = screen->GetUISet();
+    OwnedString file(old_set->GetName());
     LeaveScreen(screen);
     // Screens and scripts may still hold components of the old set: it stays alive, detached.
-    screen->ui_set = nullptr;
-    old_set->screen = nullptr;
+    screen->DetachUISet();
     retired_ui_sets_.Add(old_set);
-    if (old_set->comps.Contains(selected_comp_))
+    if (old_set->ContainsComp(selected_comp_))
         selected_comp_ = nullptr;
-    if (old_set->comps.Contains(isolated_comp_))
+    if (old_set->ContainsComp(isolated_comp_))
         isolated_comp_ = nullptr;
-    if (old_set->comps.Contains(highlighted_comp_))
+    if (old_set->ContainsComp(highlighted_comp_))
         highlighted_comp_ = nullptr;
     // The new file names its own focus start, if any.
-    if (old_set->comps.Contains(screen->selector_on_enter))
-        screen->selector_on_enter = nullptr;
+    if (old_set->ContainsComp(screen->GetSelectorOnEnter()))
+        screen->SetSelectorOnEnter(nullptr);
     GetUISetForScreen(file.Get(), screen);
     ResetCursors();
-    screen->default_comp = nullptr;
+    screen->SetDefaultComp(nullptr);
     EnterScreen(screen);
-    screen->trans = 1.0f;
+    screen->SetTrans(1.0f);
 }
 
 void ScreenManager::HandleDroppedFile(const char *path, const char *point) {

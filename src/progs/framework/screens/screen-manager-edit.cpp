@@ -57,7 +57,7 @@ void ScreenManager::SelectEditedComp(UIComp *comp) {
 }
 
 bool ScreenManager::HasEditableUISet(Screen *screen) const {
-    return screen && screen->ui_set && screen->ui_set->name;
+    return screen && screen->GetUISet() && screen->GetUISet()->GetName();
 }
 
 Vector3 ScreenManager::GetEditStepSizes(const UIComp *comp) const {
@@ -118,7 +118,7 @@ bool ScreenManager::HandleEditScreenKey(int key) {
         break;
     case kKeyS:
         if (HasEditableUISet(top))
-            top->ui_set->Export(top->ui_set->name);
+            top->GetUISet()->Export(top->GetUISet()->GetName());
         ResetCursors();
         return true;
     case kKeyF:
@@ -130,8 +130,8 @@ bool ScreenManager::HandleEditScreenKey(int key) {
             selected_comp_->ResetTransformToTemplate();
         break;
     case KV_KEY_TAB:
-        if (!selected_comp_ && top && top->ui_set)
-            SelectEditedComp(top->ui_set->GetCompAt(0));
+        if (!selected_comp_ && top && top->GetUISet())
+            SelectEditedComp(top->GetUISet()->GetCompAt(0));
         break;
     default:
         break;
@@ -193,10 +193,10 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
     case KV_KEY_DELETE:
         kv->Print("Deleting component '%s'..\n", comp->GetName());
         if (HasEditableUISet(top))
-            top->ui_set->RemoveComp(comp);
+            top->GetUISet()->RemoveComp(comp);
         ResetCursors();
         if (top)
-            top->default_comp = nullptr;
+            top->SetDefaultComp(nullptr);
         return 1;
     case KV_KEY_TAB:
         StepEditSelection(top);
@@ -220,15 +220,15 @@ int ScreenManager::EditSelectedComp(int key, const Vector3 &step) {
 
 void ScreenManager::StepEditSelection(Screen *top) {
     kv->Print("Component '%s'..\n", selected_comp_->GetName());
-    UISet *set = top ? top->ui_set : nullptr;
-    int index = set ? set->comps.Find(selected_comp_) : -1;
+    UISet *set = top ? top->GetUISet() : nullptr;
+    int index = set ? set->GetComps().Find(selected_comp_) : -1;
     if (Held(KV_KEY_SHIFT)) {
         kv->Print("back.\n");
         if (index > 0)
-            SelectEditedComp(set->comps[index - 1]);
+            SelectEditedComp(set->GetComps()[index - 1]);
     } else {
         kv->Print("front.\n");
-        if (index >= 0 && index + 1 < set->comps.Count())
-            SelectEditedComp(set->comps[index + 1]);
+        if (index >= 0 && index + 1 < set->GetNumComps())
+            SelectEditedComp(set->GetComps()[index + 1]);
     }
 }

@@ -144,7 +144,7 @@ int ScreenManager::HandleEvent(KvEvent *event) {
             UpdateComponentSizes();
             DynArray<Screen *> copy = stack_;
             for (int i = 0; i < copy.Count(); i++)
-                if (copy[i]->preloaded && copy[i]->in_stack)
+                if (copy[i]->IsPreloaded() && copy[i]->IsInStack())
                     copy[i]->OnInputEvent(event);
             NotifyResize(size_.width, size_.height);
         }
@@ -212,7 +212,7 @@ int ScreenManager::HandleEvent(KvEvent *event) {
 int ScreenManager::HandleExitRequest() {
     skip_next_frame_time_ = true;
     Screen *confirmation = Screen::FindScreen(kExitConfirmation);
-    if (!confirmation || !confirmation->preloaded || IsScreenInStack(kLoadingScreen))
+    if (!confirmation || !confirmation->IsPreloaded() || IsScreenInStack(kLoadingScreen))
         return 0;
     if (!IsInStack(confirmation))
         PushScreen(confirmation, 0);
@@ -221,10 +221,10 @@ int ScreenManager::HandleExitRequest() {
 
 void ScreenManager::HandleHotKeys(int key) {
     Screen *top = PeekScreen(0);
-    if (top && top->ui_set && top->IsTransitionFinished() && !top->leaving) {
-        UISet *set = top->ui_set;
-        for (int i = 0; i < set->comps.Count(); i++) {
-            UIComp *comp = set->comps[i];
+    if (top && top->GetUISet() && top->IsTransitionFinished() && !top->IsLeaving()) {
+        UISet *set = top->GetUISet();
+        for (int i = 0; i < set->GetNumComps(); i++) {
+            UIComp *comp = set->GetComps()[i];
             if (comp->GetHotkey() != key || !comp->AreFeaturesPresent())
                 continue;
             // Full highlight at once, as if the pointer had pressed it.
@@ -239,16 +239,17 @@ void ScreenManager::HandleHotKeys(int key) {
 }
 
 void ScreenManager::DispatchEvent(KvEvent *event, Screen *screen) {
-    if (!event || !screen || !screen->in_stack || screen->leaving || screen->trans < kDispatchTrans)
+    if (!event || !screen || !screen->IsInStack() || screen->IsLeaving() ||
+        screen->GetTrans() < kDispatchTrans)
         return;
     // A component may remove components while it handles the event.
-    for (int i = 0; screen->ui_set && i < screen->ui_set->comps.Count(); i++)
-        screen->ui_set->comps[i]->OnInputEvent(event);
+    for (int i = 0; screen->GetUISet() && i < screen->GetUISet()->GetNumComps(); i++)
+        screen->GetUISet()->GetComps()[i]->OnInputEvent(event);
     screen->OnInputEvent(event);
-    UISet *set = screen->ui_set;
-    if (!set || !set->lua)
+    UISet *set = screen->GetUISet();
+    if (!set || !set->GetLua())
         return;
-    lua_State *L = set->lua;
+    lua_State *L = set->GetLua();
     switch (event->type) {
     case KV_EVENT_KEY_DOWN:
     case KV_EVENT_KEY_UP: {
@@ -297,11 +298,11 @@ void ScreenManager::UpdateComponentSizes() {
     DynArray<Screen *> copy = stack_;
     for (int i = 0; i < copy.Count(); i++) {
         Screen *screen = copy[i];
-        if (!screen->preloaded || !screen->in_stack || !screen->ui_set)
+        if (!screen->IsPreloaded() || !screen->IsInStack() || !screen->GetUISet())
             continue;
-        for (int c = 0; c < screen->ui_set->comps.Count(); c++) {
-            screen->ui_set->comps[c]->UpdateSize();
-            screen->ui_set->comps[c]->UpdateDynamicScale();
+        for (int c = 0; c < screen->GetUISet()->GetNumComps(); c++) {
+            screen->GetUISet()->GetComps()[c]->UpdateSize();
+            screen->GetUISet()->GetComps()[c]->UpdateDynamicScale();
         }
     }
 }
@@ -309,6 +310,6 @@ void ScreenManager::UpdateComponentSizes() {
 void ScreenManager::NotifyResize(int width, int height) {
     DynArray<Screen *> copy = stack_;
     for (int i = 0; i < copy.Count(); i++)
-        if (copy[i]->preloaded && copy[i]->in_stack)
+        if (copy[i]->IsPreloaded() && copy[i]->IsInStack())
             copy[i]->OnResize(width, height);
 }

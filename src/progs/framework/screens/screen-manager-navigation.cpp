@@ -63,9 +63,9 @@ Vector2 CentreOf(const UIComp *comp) {
 void ScreenManager::NavigateCursor(ScreenCursor *cursor, float dt) {
     Screen *screen = nullptr;
     for (int i = stack_.Count() - 1; i >= 0 && !screen; i--)
-        if (!stack_[i]->leaving)
+        if (!stack_[i]->IsLeaving())
             screen = stack_[i];
-    if (!screen || screen->player_control_disabled) {
+    if (!screen || screen->IsPlayerControlDisabled()) {
         cursor->comp = nullptr;
         cursor->active_time = 0.0f;
         return;
@@ -73,10 +73,10 @@ void ScreenManager::NavigateCursor(ScreenCursor *cursor, float dt) {
     cursor->active_time += dt;
     if (cursor->comp && !cursor->comp->IsInteractive())
         SetCursorComp(cursor, nullptr);
-    UISet *set = screen->ui_set;
+    UISet *set = screen->GetUISet();
     if (!cursor->comp || cursor->comp->GetScreen() != screen) {
-        if (screen->default_comp && screen->default_comp->IsInteractive()) {
-            cursor->comp = screen->default_comp;
+        if (screen->GetDefaultComp() && screen->GetDefaultComp()->IsInteractive()) {
+            cursor->comp = screen->GetDefaultComp();
         } else if (set) {
             hover_sound_timer_ = kSilentHover;
             SetCursorComp(cursor, GetFirstCompForPlayer(cursor));
@@ -136,7 +136,7 @@ void ScreenManager::NavigateCursor(ScreenCursor *cursor, float dt) {
     if (!cursor->comp)
         return;
     if (cursor->comp->GetScreen() == screen && cursor->player == -1)
-        screen->default_comp = cursor->comp;
+        screen->SetDefaultComp(cursor->comp);
     cursor->position = cursor->comp->GetAlignedCenter();
 }
 
@@ -190,12 +190,13 @@ bool ScreenManager::IsConfirmDown(int player) const {
 
 UIComp *ScreenManager::GetFirstCompForPlayer(const ScreenCursor *cursor) const {
     Screen *top = PeekScreen(0);
-    if (!cursor || !top || top->player_control_disabled || !top->ui_set)
+    if (!cursor || !top || top->IsPlayerControlDisabled() || !top->GetUISet())
         return nullptr;
-    UISet *set = top->ui_set;
-    for (int i = 0; i < set->comps.Count(); i++)
-        if (set->comps[i]->IsInteractive() && set->comps[i]->IsControlledBy(cursor->player))
-            return set->comps[i];
+    UISet *set = top->GetUISet();
+    for (int i = 0; i < set->GetNumComps(); i++)
+        if (set->GetComps()[i]->IsInteractive() &&
+            set->GetComps()[i]->IsControlledBy(cursor->player))
+            return set->GetComps()[i];
     return nullptr;
 }
 
@@ -203,9 +204,9 @@ UIComp *ScreenManager::GetNextComp(UISet *set, UIComp *current, int direction) c
     if (!set)
         return nullptr;
     DynArray<UIComp *> interactive;
-    for (int i = 0; i < set->comps.Count(); i++)
-        if (set->comps[i]->IsInteractive())
-            interactive.Add(set->comps[i]);
+    for (int i = 0; i < set->GetNumComps(); i++)
+        if (set->GetComps()[i]->IsInteractive())
+            interactive.Add(set->GetComps()[i]);
     if (!current)
         return interactive.Count() ? interactive[0] : nullptr;
     int index = interactive.Find(current);
@@ -223,16 +224,16 @@ UIComp *ScreenManager::FindCompInDirection(UISet *set, UIComp *current, const Ve
     if (current) {
         centre = CentreOf(current);
     } else {
-        for (int i = 0; i < set->comps.Count() && !current; i++)
-            if (set->comps[i]->IsInteractive())
-                current = set->comps[i];
+        for (int i = 0; i < set->GetNumComps() && !current; i++)
+            if (set->GetComps()[i]->IsInteractive())
+                current = set->GetComps()[i];
     }
     float current_width = current ? current->GetWidth() : 0.0f;
     float current_height = current ? current->GetHeight() : 0.0f;
     float best_score = kNoScore;
     UIComp *best = nullptr;
-    for (int i = 0; i < set->comps.Count(); i++) {
-        UIComp *comp = set->comps[i];
+    for (int i = 0; i < set->GetNumComps(); i++) {
+        UIComp *comp = set->GetComps()[i];
         if (comp == current || !comp->IsInteractive() || !comp->IsControlledBy(player))
             continue;
         Vector2 d = CentreOf(comp) - centre;

@@ -309,9 +309,9 @@ void ScreenManager::DrawLabel(int x, int y, const char *text, int flags) {
 void ScreenManager::DrawOverlaysUnderPointer() {
     const KvVideoParams &display = ProgramRecord()->parms;
     if (edit_mode_ && stack_.Count() > 0) {
-        UISet *set = PeekScreen(0)->ui_set;
-        for (int i = 0; set && i < set->comps.Count(); i++)
-            DrawCompEditFrame(set->comps[i], set->comps[i] == selected_comp_);
+        UISet *set = PeekScreen(0)->GetUISet();
+        for (int i = 0; set && i < set->GetNumComps(); i++)
+            DrawCompEditFrame(set->GetComps()[i], set->GetComps()[i] == selected_comp_);
     }
     if (display.developer_mode &&
         (display.width != size_.width || display.height != size_.height || resolution_menu_))

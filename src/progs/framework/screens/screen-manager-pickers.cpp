@@ -16,8 +16,8 @@ Vector2 WholePixels(const Vector2 &point) { return Vector2((float)(int)point.x, 
 
 void ScreenManager::OpenPicker() {
     ScreenComponentPicker *picker = &g_ScreenComponentPicker;
-    picker->in_stack = true;
-    picker->leaving = false;
+    picker->MarkStacked();
+    picker->StopLeaving();
     EnterScreen(picker);
     overlay_screens_.Add(picker);
 }
@@ -54,10 +54,10 @@ bool ScreenManager::OfferToOverlayScreen(KvEvent *event) {
     if (overlay_screens_.Count() == 0)
         return false;
     Screen *screen = overlay_screens_[overlay_screens_.Count() - 1];
-    if (!screen->in_stack || screen->leaving)
+    if (!screen->IsInStack() || screen->IsLeaving())
         return false;
     // A component may remove components while it handles the event.
-    for (int i = 0; screen->ui_set && i < screen->ui_set->comps.Count(); i++)
-        screen->ui_set->comps[i]->OnInputEvent(event);
+    for (int i = 0; screen->GetUISet() && i < screen->GetUISet()->GetNumComps(); i++)
+        screen->GetUISet()->GetComps()[i]->OnInputEvent(event);
     return screen->OnInputEvent(event);
 }

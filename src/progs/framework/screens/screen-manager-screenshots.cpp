@@ -98,7 +98,7 @@ void ScreenManager::RenderScreenToBitmap(Screen *screen, KvBitmap *bitmap) {
     DynArray<Screen *> kept_stack = stack_;
     stack_.Clear();
     PushScreen(screen, 0);
-    screen->trans = 1.0f;
+    screen->SetTrans(1.0f);
     UpdateComponentSizes();
 
     ApplyScreenProjection();

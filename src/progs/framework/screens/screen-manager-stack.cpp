@@ -8,7 +8,7 @@
 
 namespace {
 
-const char *UIFileName(const UISet *set) { return set && set->name ? set->name : ""; }
+const char *UIFileName(const UISet *set) { return set && set->GetName() ? set->GetName() : ""; }
 
 } // namespace
 
@@ -27,7 +27,7 @@ void ScreenManager::PushScreen(Screen *screen, int at_depth) {
     }
     if (!screen)
         return;
-    if (!screen->preloaded) {
+    if (!screen->IsPreloaded()) {
         kv->Popup(KV_LOG_WARNING,
                   "ScreenManager::PushScreen Trying to push screen '%s' which has not been "
                   "preloaded yet. Preloading screen.\n",
@@ -42,7 +42,7 @@ void ScreenManager::PushScreen(Screen *screen, int at_depth) {
         kv->Popup(KV_LOG_WARNING,
                   "ScreenManager::PushScreen Screen '%s' already in stack (leaving=%s). Not doing "
                   "anything.\n",
-                  screen->GetName(), screen->leaving ? "TRUE" : "FALSE");
+                  screen->GetName(), screen->IsLeaving() ? "TRUE" : "FALSE");
         return;
     }
     int32_t start = kv->GetTime();
@@ -50,8 +50,7 @@ void ScreenManager::PushScreen(Screen *screen, int at_depth) {
     int index = count - at_depth;
     stack_.Insert(index > 0 ? index : 0, screen);
     kv->Print("PushScreen: '%s'\n", screen->GetName());
-    screen->in_stack = true;
-    screen->fully_entered = false;
+    screen->MarkStacked();
     EnterScreen(screen);
     kv->Print("PushScreen '%s' took %d msecs.\n", screen->GetName(), (int)(kv->GetTime() - start));
 }
@@ -59,20 +58,14 @@ void ScreenManager::PushScreen(Screen *screen, int at_depth) {
 void ScreenManager::EnterScreen(Screen *screen) {
     if (!screen)
         return;
-    if (screen->entered) {
+    if (screen->IsEntered()) {
         kv->Print("Skipping Screen '%s' Enter Procedure.\n", screen->GetName());
         return;
     }
     int32_t start = kv->GetTime();
-    screen->left = false;
-    screen->entered = true;
-    screen->leaving = false;
-    screen->trans = 0.0f;
-    screen->timer = 0.0;
-    screen->anim_key = 0.0f;
-    screen->default_comp = screen->selector_on_enter;
+    screen->StartEnter();
 
-    UISet *set = screen->ui_set;
+    UISet *set = screen->GetUISet();
     if (set) {
         set->ApplyCacheModeOnEnter();
         set->UpdateCompSizes();
@@ -83,15 +76,15 @@ void ScreenManager::EnterScreen(Screen *screen) {
     screen->OnEnter();
     screen->OnEntered();
     if (set) {
-        for (int i = 0; i < set->comps.Count(); i++)
-            set->comps[i]->OnScreenEnter(screen);
-        if (set->lua) {
+        for (int i = 0; i < set->GetNumComps(); i++)
+            set->GetCompAt(i)->OnScreenEnter(screen);
+        if (set->GetLua()) {
             if (trace_lua_enter_leave_)
                 kv->Log(KV_LOG_INFO, "%s::OnEnter ()\n", UIFileName(set));
             if (set->HasFunction(UISET_ON_ENTER))
-                g_LuaManager.CallLuaFunction(set->lua, "OnEnter");
+                g_LuaManager.CallLuaFunction(set->GetLua(), "OnEnter");
             if (set->HasFunction(UISET_ON_UPDATE))
-                g_LuaManager.CallLuaFunctionN(set->lua, "OnUpdate", 0.0f);
+                g_LuaManager.CallLuaFunctionN(set->GetLua(), "OnUpdate", 0.0f);
         }
     }
     screen->Update(0.0f);
@@ -100,22 +93,21 @@ void ScreenManager::EnterScreen(Screen *screen) {
 }
 
 void ScreenManager::LeaveScreen(Screen *screen) {
-    if (!screen || screen->left)
+    if (!screen || screen->HasLeft())
         return;
-    screen->entered = false;
-    screen->left = true;
+    screen->StartLeave();
     screen->OnLeave();
     screen->OnLeft();
-    UISet *set = screen->ui_set;
+    UISet *set = screen->GetUISet();
     if (!set)
         return;
-    if (set->lua && set->HasFunction(UISET_ON_LEAVE)) {
+    if (set->GetLua() && set->HasFunction(UISET_ON_LEAVE)) {
         if (trace_lua_enter_leave_)
             kv->Log(KV_LOG_INFO, "%s::OnLeave ()\n", UIFileName(set));
-        g_LuaManager.CallLuaFunction(set->lua, "OnLeave");
+        g_LuaManager.CallLuaFunction(set->GetLua(), "OnLeave");
     }
-    for (int i = 0; i < set->comps.Count(); i++)
-        set->comps[i]->OnScreenLeave(screen);
+    for (int i = 0; i < set->GetNumComps(); i++)
+        set->GetCompAt(i)->OnScreenLeave(screen);
     set->ApplyCacheModeOnLeave();
 }
 
@@ -124,11 +116,11 @@ Screen *ScreenManager::PopScreen(Screen *screen, bool fade) {
         return nullptr;
     if (fade) {
         // The update step pops it for good once the fade reaches 0.
-        screen->leaving = true;
+        screen->StartLeaving();
         return screen;
     }
     // A cursor must not go on pressing a component of a screen that has left.
-    if (screen->ui_set) {
+    if (screen->GetUISet()) {
         for (const ScreenCursor &cursor : cursors_) {
             if (cursor.locked_comp && cursor.locked_comp->GetScreen() == screen) {
                 ResetCursors();
@@ -138,11 +130,10 @@ Screen *ScreenManager::PopScreen(Screen *screen, bool fade) {
     }
     if (!IsInStack(screen))
         return nullptr;
-    screen->leaving = true;
-    if (screen->in_stack)
+    screen->StartLeaving();
+    if (screen->IsInStack())
         LeaveScreen(screen);
-    screen->fully_entered = false;
-    screen->in_stack = false;
+    screen->MarkUnstacked();
     return screen;
 }
 
@@ -155,9 +146,9 @@ Screen *ScreenManager::PopScreenAtDepth(int depth) {
     Screen *screen = PeekScreen(depth);
     if (!screen)
         return nullptr;
-    if (screen->in_stack)
+    if (screen->IsInStack())
         LeaveScreen(screen);
-    screen->in_stack = false;
+    screen->MarkUnstacked();
     return screen;
 }
 
@@ -184,7 +175,7 @@ int ScreenManager::GetStackIndex(Screen *screen) const { return stack_.Find(scre
 
 Screen *ScreenManager::GetScreenForUISet(UISet *set) const {
     for (int i = 0; i < stack_.Count(); i++)
-        if (stack_[i]->ui_set == set)
+        if (stack_[i]->GetUISet() == set)
             return stack_[i];
     return nullptr;
 }
@@ -200,10 +191,10 @@ void ScreenManager::UpdateLocalizations() {
         return;
     for (int i = 0; i < screens.Count(); i++) {
         Screen *screen = screens[i];
-        if (!screen->preloaded)
+        if (!screen->IsPreloaded())
             continue;
-        if (screen->ui_set)
-            screen->ui_set->UpdateLocalizations();
+        if (screen->GetUISet())
+            screen->GetUISet()->UpdateLocalizations();
         screen->OnUpdateLocalizations();
     }
     SkipNextFrameTime();
@@ -222,19 +213,20 @@ void ScreenManager::SendScreenMessage(Screen *sender, Screen *target, const char
     if (!target)
         return;
     target->OnScreenMessage(sender, message, value);
-    UISet *set = target->ui_set;
-    if (set && set->lua && g_LuaManager.IsLuaFunction(set->lua, "OnScreenMessage"))
-        g_LuaManager.CallLuaFunctionSS(set->lua, "OnScreenMessage", message, value);
+    UISet *set = target->GetUISet();
+    if (set && set->GetLua() && g_LuaManager.IsLuaFunction(set->GetLua(), "OnScreenMessage"))
+        g_LuaManager.CallLuaFunctionSS(set->GetLua(), "OnScreenMessage", message, value);
 }
 
 OwnedString ScreenManager::GetScreenMessage(Screen *screen, const char *message) {
     if (!screen)
         return OwnedString();
     OwnedString answer = screen->GetScreenMessage(message);
-    UISet *set = screen->ui_set;
-    if (answer.IsEmpty() && set && set->lua &&
-        g_LuaManager.IsLuaFunction(set->lua, "OnGetScreenMessage"))
-        answer = g_LuaManager.CallLuaFunctionForString(set->lua, "OnGetScreenMessage", message);
+    UISet *set = screen->GetUISet();
+    if (answer.IsEmpty() && set && set->GetLua() &&
+        g_LuaManager.IsLuaFunction(set->GetLua(), "OnGetScreenMessage"))
+        answer =
+            g_LuaManager.CallLuaFunctionForString(set->GetLua(), "OnGetScreenMessage", message);
     return answer;
 }
 

@@ -49,12 +49,13 @@ UISet *ScreenManager::GetUISetForScreen(const char *file, Screen *screen) {
         return nullptr;
     UISet *set = new UISet(file);
     if (screen) {
-        if (screen->ui_set)
-            kv->Popup(KV_LOG_WARNING, "Screen '%s' already has a UISet (%s)! Trying to set to '%s'.\n",
-                      screen->GetName(), screen->ui_set->name ? screen->ui_set->name : "",
+        if (screen->GetUISet())
+            kv->Popup(KV_LOG_WARNING,
+                      "Screen '%s' already has a UISet (%s)! Trying to set to '%s'.\n",
+                      screen->GetName(),
+                      screen->GetUISet()->GetName() ? screen->GetUISet()->GetName() : "",
                       file ? file : "");
-        screen->ui_set = set;
-        set->screen = screen;
+        screen->AttachUISet(set);
     }
     bool developer = IsDeveloperMode();
     int memory_before = developer ? MemoryEstimate() : 0;
@@ -70,18 +71,18 @@ UISet *ScreenManager::GetUISetForScreen(const char *file, Screen *screen) {
         OwnedString::Format("%s '%s':", kStringsComment, file ? file : "").Get());
     int entries = g_LocalizationManager.GetNumberOfEntries();
 
-    g_LuaManager.ExecLuaFile(set->lua, file);
-    if (set != templates_ && set->event_script.IsEmpty())
+    g_LuaManager.ExecLuaFile(set->GetLua(), file);
+    if (set != templates_ && set->GetEventScript().IsEmpty())
         set->SetEventScript(set->GetDefaultEventScriptFilename().Get());
-    for (int i = 0; i < set->comps.Count(); i++) {
-        UIComp *comp = set->comps[i];
+    for (int i = 0; i < set->GetNumComps(); i++) {
+        UIComp *comp = set->GetComps()[i];
         comp->FinishLoading();
         comp->UpdateSize();
     }
 
     CloseStringsSection(file ? file : "", entries);
     if (developer)
-        set->memory_estimate = MemoryEstimate() - memory_before;
+        set->SetMemoryEstimate(MemoryEstimate() - memory_before);
     return set;
 }
 
@@ -92,7 +93,7 @@ UISet *ScreenManager::GetUISetFromLuaState(lua_State *state) const {
 UIComp *ScreenManager::CreateCompInSet(UISet *set, const char *comp_name, const char *type_name) {
     UIComp *comp = CreateComp(comp_name, type_name);
     set->AddComp(comp);
-    set->active_comp = comp;
+    set->SetActiveComp(comp);
     last_create_set_ = set;
     return comp;
 }
@@ -115,9 +116,9 @@ UIComp *ScreenManager::CreateComp(const char *comp_name, const char *type_name) 
 UIComp *ScreenManager::GetTemplateComp(const char *template_name) const {
     if (!templates_ || !template_name)
         return nullptr;
-    for (int i = 0; i < templates_->comps.Count(); i++)
-        if (KV_StrEqualNoCase(templates_->comps[i]->GetName(), template_name))
-            return templates_->comps[i];
+    for (int i = 0; i < templates_->GetNumComps(); i++)
+        if (KV_StrEqualNoCase(templates_->GetComps()[i]->GetName(), template_name))
+            return templates_->GetComps()[i];
     return nullptr;
 }
 

@@ -21,21 +21,9 @@ const float kMaxStep = 200.0f; // seconds: longer pauses reach the screens cut t
 const int kBurstSteps = 64;
 const float kBurstStep = 0.04f;
 const float kFineBurstStep = 0.01f;
-const double kTimerWrap = 86400.0;
 const float kPressMargin = 16.0f;
 
 bool Pressed(int key) { return (kv->GetKeyState(key) & 1) != 0; }
-
-// Moves a fade towards its end. A zero step leaves it where it is, whatever the speed: an
-// infinite speed (a duration of 0) times 0 would make it NaN and the fade would never end.
-float Fade(float trans, float speed, float step, bool out) {
-    if (!(step > 0.0f))
-        return trans;
-    float moved = speed * step;
-    if (out)
-        return trans - moved > 0.0f ? trans - moved : 0.0f;
-    return trans + moved < 1.0f ? trans + moved : 1.0f;
-}
 
 } // namespace
 
@@ -138,7 +126,7 @@ void ScreenManager::UpdateStack(float dt) {
     }
 
     for (int i = 0; i < stack_.Count();) {
-        if (stack_[i]->in_stack) {
+        if (stack_[i]->IsInStack()) {
             i++;
             continue;
         }
@@ -149,48 +137,37 @@ void ScreenManager::UpdateStack(float dt) {
 
     // The automatic player acts only on a screen that has finished fading in.
     Screen *top = PeekScreen(0);
-    if (top && top->trans >= 1.0f && g_AIPlayerManager.IsActive())
+    if (top && top->GetTrans() >= 1.0f && g_AIPlayerManager.IsActive())
         g_AIPlayerManager.Update(dt);
 }
 
 void ScreenManager::UpdateScreen(Screen *screen, float dt) {
-    if (!screen || !screen->preloaded || !screen->in_stack)
+    if (!screen || !screen->IsPreloaded() || !screen->IsInStack())
         return;
     screen->UpdateTimeScale(dt);
-    float scaled = dt * screen->time_scale;
-    if (screen->only_update_when_top_screen && PeekScreen(0) != screen)
+    float scaled = dt * screen->GetTimeScale();
+    if (screen->UpdatesOnlyWhenTop() && PeekScreen(0) != screen)
         scaled = 0.0f;
 
-    UISet *set = screen->ui_set;
-    if (set && set->lua && set->HasFunction(UISET_ON_UPDATE))
-        g_LuaManager.CallLuaFunctionN(set->lua, "OnUpdate", scaled);
+    UISet *set = screen->GetUISet();
+    if (set && set->GetLua() && set->HasFunction(UISET_ON_UPDATE))
+        g_LuaManager.CallLuaFunctionN(set->GetLua(), "OnUpdate", scaled);
 
-    screen->timer += dt;
-    if (screen->timer > kTimerWrap)
-        screen->timer = 0.0;
-    screen->anim_key += dt;
-    if (screen->anim_key >= 1.0f)
-        screen->anim_key -= 1.0f;
+    screen->StepClock(dt);
 
     screen->Update(scaled);
 
-    if (screen->leaving && screen->trans <= 0.0f)
+    if (screen->IsLeaving() && screen->GetTrans() <= 0.0f)
         PopScreen(screen, false);
-    if (screen->leaving) {
-        screen->trans = Fade(screen->trans, screen->leave_speed, scaled, true);
-    } else {
-        screen->trans = Fade(screen->trans, screen->enter_speed, scaled, false);
-        if (screen->trans >= 1.0f)
-            screen->fully_entered = true;
-    }
+    screen->StepFade(scaled);
 
     if (!set)
         return;
     // Whether each component can be used is worked out once along its chain; a component whose
     // own step changes it says so for what hangs on it.
     UIChainPass pass(false);
-    for (int i = 0; i < set->comps.Count(); i++) {
-        UIComp *comp = set->comps[i];
+    for (int i = 0; i < set->GetNumComps(); i++) {
+        UIComp *comp = set->GetComps()[i];
         comp->SetScreen(screen);
         const bool shown = comp->IsVisibleItself();
         const bool usable = comp->IsActiveItself();

@@ -85,7 +85,7 @@ void ScreenManager::Init(int new_reference_width, int new_reference_height) {
             continue;
         OwnedString command =
             OwnedString::Format("CreateComp (\"%s\", \"Default%s\")", kind_name, kind_name);
-        g_LuaManager.ExecLuaString(templates_->lua, command.Get());
+        g_LuaManager.ExecLuaString(templates_->GetLua(), command.Get());
     }
     UIComp *textbox = GetTemplateComp("DefaultTextbox");
     if (textbox && textbox->GetType() == UICOMP_TEXTBOX)
@@ -152,7 +152,7 @@ UICompSet *ScreenManager::GetUISetOfLuaState(lua_State *state) const {
 }
 
 UICompSet *ScreenManager::GetUISetOfScreen(Screen *screen) const {
-    return screen ? screen->ui_set : nullptr;
+    return screen ? screen->GetUISet() : nullptr;
 }
 
 UICompSet *ScreenManager::GetLastCreateCompUISet() const { return last_create_set_; }

@@ -99,7 +99,7 @@ void ScreenPravelNews::Animate(float dt) {
             image->SetOwnAngle(0.0f);
             image->SetOwnScale(image_scale_ * (1.0f - 0.1f * KV_EaseInOut(settle)));
         }
-        image->SetAlpha(trans);
+        image->SetAlpha(GetTrans());
     }
     UIComp *close = GetComp(kClose);
     if (close) {

@@ -10,25 +10,25 @@
 
 bool Screen::Preload() {
     std::lock_guard<std::mutex> guard(preload_lock_);
-    if (preloaded)
+    if (preloaded_)
         return true;
-    kv->Print("..Preloading Screen '%s'..\n", name);
+    kv->Print("..Preloading Screen '%s'..\n", name_);
     if (!Load()) {
-        kv->Popup(KV_LOG_WARNING, "Preloading screen '%s' failed.", name);
+        kv->Popup(KV_LOG_WARNING, "Preloading screen '%s' failed.", name_);
         return false;
     }
     if (ui_set) {
-        lua_State *lua = ui_set->lua;
+        lua_State *lua = ui_set->GetLua();
         // Scripts need not define OnLoad; calling one they lack would only warn.
         if (lua && g_LuaManager.IsLuaFunction(lua, "OnLoad"))
             g_LuaManager.CallLuaFunction(lua, "OnLoad");
-        for (int i = 0; i < ui_set->comps.Count(); i++) {
-            const char *file = ui_set->comps[i]->GetHandler(UICOMP_HANDLER_ON_LOAD);
+        for (int i = 0; i < ui_set->GetNumComps(); i++) {
+            const char *file = ui_set->GetCompAt(i)->GetHandler(UICOMP_HANDLER_ON_LOAD);
             if (lua && file && file[0])
                 g_LuaManager.ExecLuaFile(lua, file);
         }
     }
-    preloaded = true;
+    preloaded_ = true;
     if (ui_set)
         ui_set->UpdateLocalizations();
     OnUpdateLocalizations();
@@ -40,7 +40,7 @@ bool Screen::PreloadAllScreens(bool one_per_call) {
     GetAllScreens(&screens);
     for (int i = 0; i < screens.Count(); i++) {
         Screen *screen = screens[i];
-        if (screen->preloaded || !screen->Preload())
+        if (screen->preloaded_ || !screen->Preload())
             continue;
         if (one_per_call) {
             bool last = i == screens.Count() - 1;
@@ -57,7 +57,7 @@ void Screen::UnloadAllScreens() {
     DynArray<Screen *> screens;
     GetAllScreens(&screens);
     for (int i = 0; i < screens.Count(); i++) {
-        kv->Print("..Screen '%s'..\n", screens[i]->name);
+        kv->Print("..Screen '%s'..\n", screens[i]->name_);
         screens[i]->Unload();
     }
 }

@@ -1,4 +1,4 @@
-// The global screen registry: a ring closed through each screen's `next`, whose head is the first
+// The global screen registry: a ring closed through each screen's `next_`, whose head is the first
 // screen ever registered; later screens are inserted right after the head. Screens register from
 // their constructors, also during static construction and on loader threads, so the storage is
 // constant-initialised and every walk and change of the ring holds one lock. The program's screens
@@ -15,34 +15,34 @@ std::mutex registry_lock;
 Screen *head = nullptr;
 int screen_count = 0;
 
+} // namespace
+
 // Under the lock.
-Screen *Search(const char *name, int *index) {
+Screen *Screen::Search(const char *name, int *index) {
     *index = -1;
     if (!head || !name)
         return nullptr;
     Screen *screen = head;
     int position = 0;
     do {
-        if (KV_StrEqual(screen->name, name)) {
+        if (KV_StrEqual(screen->name_, name)) {
             *index = position;
             return screen;
         }
-        screen = screen->next;
+        screen = screen->next_;
         position++;
     } while (screen != head);
     return nullptr;
 }
 
-} // namespace
-
 void Screen::Register() {
     std::lock_guard<std::mutex> guard(registry_lock);
     if (!head) {
         head = this;
-        next = this;
+        next_ = this;
     } else {
-        next = head->next;
-        head->next = this;
+        next_ = head->next_;
+        head->next_ = this;
     }
     screen_count++;
 }
@@ -52,20 +52,20 @@ void Screen::Unregister() {
     if (!head)
         return;
     Screen *previous = head;
-    while (previous->next != this) {
-        previous = previous->next;
+    while (previous->next_ != this) {
+        previous = previous->next_;
         if (previous == head)
             return; // not in the ring
     }
     if (previous == this) {
         head = nullptr; // the only one
     } else {
-        previous->next = next;
+        previous->next_ = next_;
         // The walk then starts at the most recently registered of the others.
         if (head == this)
-            head = next;
+            head = next_;
     }
-    next = this;
+    next_ = this;
     screen_count--;
 }
 
@@ -75,8 +75,8 @@ void Screen::SetName(const char *new_name) {
     {
         // Lookups compare names under the lock.
         std::lock_guard<std::mutex> guard(registry_lock);
-        old = name;
-        name = copy;
+        old = name_;
+        name_ = copy;
     }
     KV_Free(old);
 }
@@ -114,7 +114,7 @@ Screen *Screen::GetScreenByIndex(int index) {
         return nullptr;
     Screen *screen = head;
     for (int i = 0; i < index; i++)
-        screen = screen->next;
+        screen = screen->next_;
     return screen;
 }
 
@@ -132,6 +132,6 @@ void Screen::GetAllScreens(DynArray<Screen *> *out) {
     Screen *screen = head;
     do {
         out->Add(screen);
-        screen = screen->next;
+        screen = screen->next_;
     } while (screen != head);
 }

@@ -20,34 +20,46 @@ namespace {
 const float kTransitionEpsilon = 1e-6f;
 // A fade of no duration still takes one step: an infinite speed times a step of 0 is no number.
 const float kInstantFadeSpeed = 1.0e6f;
+const double kTimerWrap = 86400.0;
+
+// Moves a fade towards its end. A zero step leaves it where it is, whatever the speed: an
+// infinite speed (a duration of 0) times 0 would make it NaN and the fade would never end.
+float Fade(float trans, float speed, float step, bool out) {
+    if (!(step > 0.0f))
+        return trans;
+    float moved = speed * step;
+    if (out)
+        return trans - moved > 0.0f ? trans - moved : 0.0f;
+    return trans + moved < 1.0f ? trans + moved : 1.0f;
+}
 
 } // namespace
 
 Screen::Screen()
-    : next(this), name(nullptr), ui_set(nullptr), default_comp(nullptr),
-      selector_on_enter(nullptr), time_scale(1.0f), time_scale_target(1.0f),
-      time_scale_start(1.0f), time_scale_progress(1.0f), time_scale_rate(1.0f), entered(false),
-      left(false), player_control_disabled(false), only_update_when_top_screen(false),
-      in_stack(false), trans(0.0f), enter_speed(3.0f), leave_speed(3.0f), leaving(true),
-      anim_key(0.0f), timer(0.0), preloaded(false), covers_screen(false), fully_entered(false) {
+    : ui_set(nullptr), player_control_disabled(false), covers_screen(false), enter_speed(3.0f),
+      leave_speed(3.0f), timer(0.0), next_(this), name_(nullptr), default_comp_(nullptr),
+      selector_on_enter_(nullptr), time_scale_(1.0f), time_scale_target_(1.0f),
+      time_scale_start_(1.0f), time_scale_progress_(1.0f), time_scale_rate_(1.0f), entered_(false),
+      left_(false), only_update_when_top_screen_(false), in_stack_(false), trans_(0.0f),
+      leaving_(true), anim_key_(0.0f), preloaded_(false), fully_entered_(false) {
     char buffer[256];
     snprintf(buffer, sizeof(buffer), "Scr%X", (unsigned int)(uintptr_t)this);
-    name = KV_StrDup(buffer);
+    name_ = KV_StrDup(buffer);
     Register();
 }
 
 Screen::~Screen() {
     // The set stays with its owner's code: at exit the core that holds its resources is gone.
     Unregister();
-    KV_Free(name);
+    KV_Free(name_);
 }
 
 int Screen::GetNumPlayers() {
     if (player_control_disabled || !ui_set)
         return 0;
     int highest = -1;
-    for (int i = 0; i < ui_set->comps.Count(); i++) {
-        int mask = ui_set->comps[i]->GetControlMask();
+    for (int i = 0; i < ui_set->GetNumComps(); i++) {
+        int mask = ui_set->GetCompAt(i)->GetControlMask();
         if (mask < 0)
             mask = 0;
         if (mask > highest)
@@ -59,8 +71,8 @@ int Screen::GetNumPlayers() {
 void Screen::SetDeveloperCompsHidden(bool hidden) {
     if (!IsDeveloperMode() || !ui_set)
         return;
-    for (int i = 0; i < ui_set->comps.Count(); i++) {
-        UIComp *comp = ui_set->comps[i];
+    for (int i = 0; i < ui_set->GetNumComps(); i++) {
+        UIComp *comp = ui_set->GetCompAt(i);
         if (KV_StrContains(comp->GetRequiredFeatures(), "DEVELOPER_MODE"))
             comp->SetVisible(!hidden);
     }
@@ -78,36 +90,36 @@ float Screen::FadeSpeedForDuration(float seconds) {
 }
 
 void Screen::SetTimeScale(float target, float duration) {
-    time_scale_target = target;
-    time_scale_start = time_scale;
+    time_scale_target_ = target;
+    time_scale_start_ = time_scale_;
     if (!(duration > 0.0f)) {
         // An infinite rate would meet a zero frame time in some update and give no number.
-        time_scale_progress = 1.0f;
-        time_scale_rate = 1.0f;
-        time_scale = target;
+        time_scale_progress_ = 1.0f;
+        time_scale_rate_ = 1.0f;
+        time_scale_ = target;
         return;
     }
-    time_scale_progress = 0.0f;
-    time_scale_rate = 1.0f / duration;
+    time_scale_progress_ = 0.0f;
+    time_scale_rate_ = 1.0f / duration;
 }
 
 void Screen::UpdateTimeScale(float dt) {
-    time_scale_progress += time_scale_rate * dt;
-    if (time_scale_progress >= 1.0f) {
-        time_scale_progress = 1.0f;
-        time_scale = time_scale_target;
+    time_scale_progress_ += time_scale_rate_ * dt;
+    if (time_scale_progress_ >= 1.0f) {
+        time_scale_progress_ = 1.0f;
+        time_scale_ = time_scale_target_;
         return;
     }
-    float e = KV_EaseInOut(time_scale_progress);
-    time_scale = (1.0f - e) * time_scale_start + e * time_scale_target;
+    float e = KV_EaseInOut(time_scale_progress_);
+    time_scale_ = (1.0f - e) * time_scale_start_ + e * time_scale_target_;
 }
 
 void Screen::DrawComps() {
     if (ui_set) {
         // Each component's place and look along its parent chain is worked out once.
         UIChainPass pass;
-        for (int i = 0; i < ui_set->comps.Count(); i++) {
-            UIComp *comp = ui_set->comps[i];
+        for (int i = 0; i < ui_set->GetNumComps(); i++) {
+            UIComp *comp = ui_set->GetCompAt(i);
             if (!comp->IsVisible())
                 continue;
             float width = comp->GetWidth(), height = comp->GetHeight(),
@@ -136,7 +148,7 @@ void Screen::DrawComps() {
                 // The screen's own drawing may move components.
                 UIChainPass::Invalidate();
                 if (ui_set->HasFunction(UISET_ON_DRAW_COMP))
-                    g_LuaManager.CallLuaFunctionS(ui_set->lua, "OnDrawComp", comp->GetName());
+                    g_LuaManager.CallLuaFunctionS(ui_set->GetLua(), "OnDrawComp", comp->GetName());
             }
             if (clipped)
                 kv->PopScissorRectangle();
@@ -166,13 +178,78 @@ bool Screen::HasCompForPlayer(int player) {
         return false;
     if (player == -1)
         return true;
-    for (int i = 0; i < ui_set->comps.Count(); i++)
-        if (ui_set->comps[i]->IsControlledBy(player))
+    for (int i = 0; i < ui_set->GetNumComps(); i++)
+        if (ui_set->GetCompAt(i)->IsControlledBy(player))
             return true;
     return false;
 }
 
 bool Screen::IsTransitionFinished() const {
-    float end = leaving ? 0.0f : 1.0f;
-    return KV_Abs(trans - end) <= kTransitionEpsilon;
+    float end = leaving_ ? 0.0f : 1.0f;
+    return KV_Abs(trans_ - end) <= kTransitionEpsilon;
+}
+
+void Screen::AttachUISet(UISet *set) {
+    ui_set = set;
+    if (set)
+        set->SetScreen(this);
+}
+
+UISet *Screen::DetachUISet() {
+    UISet *set = ui_set;
+    ui_set = nullptr;
+    if (set)
+        set->SetScreen(nullptr);
+    return set;
+}
+
+void Screen::ForgetComp(const UIComp *comp) {
+    if (default_comp_ == comp)
+        default_comp_ = nullptr;
+    if (selector_on_enter_ == comp)
+        selector_on_enter_ = nullptr;
+}
+
+void Screen::MarkStacked() {
+    in_stack_ = true;
+    fully_entered_ = false;
+}
+
+void Screen::MarkUnstacked() {
+    fully_entered_ = false;
+    in_stack_ = false;
+}
+
+void Screen::StartEnter() {
+    left_ = false;
+    entered_ = true;
+    leaving_ = false;
+    trans_ = 0.0f;
+    timer = 0.0;
+    anim_key_ = 0.0f;
+    default_comp_ = selector_on_enter_;
+}
+
+void Screen::StartLeave() {
+    entered_ = false;
+    left_ = true;
+}
+
+void Screen::StepClock(float dt) {
+    timer += dt;
+    if (timer > kTimerWrap)
+        timer = 0.0;
+    anim_key_ += dt;
+    if (anim_key_ >= 1.0f)
+        anim_key_ -= 1.0f;
+}
+
+void Screen::StepFade(float dt) {
+    if (leaving_) {
+        trans_ = Fade(trans_, leave_speed, dt, true);
+        return;
+    }
+    trans_ = Fade(trans_, enter_speed, dt, false);
+    if (trans_ >= 1.0f)
+        fully_entered_ = true;
 }

@@ -42,7 +42,7 @@ class Screen {
     virtual void Draw(float dt) { (void)dt; }
     // After each drawn component whose custom_draw flag is set.
     virtual void OnDrawComp(UIComp *comp) { (void)comp; }
-    // dt is already scaled by time_scale.
+    // dt is already scaled by the time scale.
     virtual void Update(float dt) { (void)dt; }
     // The enter procedure's two hooks, before the components hear of the enter; then the leave
     // procedure's two.
@@ -83,7 +83,7 @@ class Screen {
 
     // A null name becomes "". Rename a screen only before other threads look it up.
     void SetName(const char *new_name);
-    const char *GetName() const { return name; }
+    const char *GetName() const { return name_; }
 
     // The registry, walked from the head (the first screen registered) and then from the most
     // recently registered to the earliest.
@@ -119,7 +119,7 @@ class Screen {
     // fade in whatever step comes next.
     static float FadeSpeedForDuration(float seconds);
 
-    // Moves time_scale to target over duration seconds (eased); at once for a duration of 0 or
+    // Moves the time scale to target over duration seconds (eased); at once for a duration of 0 or
     // less.
     void SetTimeScale(float target, float duration);
     // dt is the unscaled frame time.
@@ -141,35 +141,103 @@ class Screen {
     // The fade has reached its end: 0 while leaving, 1 otherwise.
     bool IsTransitionFinished() const;
 
-    Screen *next; // next screen of the registry ring, under the registry's lock
-    char *name;   // heap copy
+    // The UI set drawn and driven with the screen; null until a UI file is loaded for it.
+    UISet *GetUISet() const { return ui_set; }
+    // Binds the set to the screen and the screen to the set (either may be null).
+    void AttachUISet(UISet *set);
+    // Unbinds the screen's set from it and answers it; the set stays alive with its owner.
+    UISet *DetachUISet();
+
+    // Where the focus selector stands on the screen, and where it starts at every enter.
+    UIComp *GetDefaultComp() const { return default_comp_; }
+    void SetDefaultComp(UIComp *comp) { default_comp_ = comp; }
+    UIComp *GetSelectorOnEnter() const { return selector_on_enter_; }
+    void SetSelectorOnEnter(UIComp *comp) { selector_on_enter_ = comp; }
+    // A component going away: the screen no longer starts or keeps its focus there.
+    void ForgetComp(const UIComp *comp);
+
+    float GetTimeScale() const { return time_scale_; }
+    bool IsPlayerControlDisabled() const { return player_control_disabled; }
+    // The screen's update then gets no time while another screen is on top of it.
+    bool UpdatesOnlyWhenTop() const { return only_update_when_top_screen_; }
+    void SetUpdatesOnlyWhenTop(bool only_when_top) { only_update_when_top_screen_ = only_when_top; }
+    // Nothing below the screen needs drawing while it is stacked.
+    bool CoversScreen() const { return covers_screen; }
+    void SetCoversScreen(bool covers) { covers_screen = covers; }
+    // Fade speeds in trans per second (FadeSpeedForDuration).
+    float GetEnterSpeed() const { return enter_speed; }
+    float GetLeaveSpeed() const { return leave_speed; }
+    void SetEnterSpeed(float speed) { enter_speed = speed; }
+    void SetLeaveSpeed(float speed) { leave_speed = speed; }
+    // Seconds since the last enter, and the saw-tooth 0..1 of the unscaled time.
+    double GetTimer() const { return timer; }
+    float GetAnimKey() const { return anim_key_; }
+
+    // The enter and leave state the screen manager drives. Stacked: on the manager's stack (a
+    // screen popped at once stays in the stack's list until the next update removes it).
+    bool IsPreloaded() const { return preloaded_; }
+    bool IsInStack() const { return in_stack_; }
+    bool IsEntered() const { return entered_; }
+    bool HasLeft() const { return left_; }
+    // Fading out, to be popped once the fade reaches 0.
+    bool IsLeaving() const { return leaving_; }
+    // The fade has reached 1 since the screen was last stacked.
+    bool IsFullyEntered() const { return fully_entered_; }
+    // The fade, 0 (out) .. 1 (in).
+    float GetTrans() const { return trans_; }
+    void SetTrans(float trans) { trans_ = trans; }
+    // Stacking and unstacking; neither runs the enter or leave procedure.
+    void MarkStacked();
+    void MarkUnstacked();
+    // The start of the enter procedure: entered, not leaving, the fade and the clocks at 0 and
+    // the focus at its start.
+    void StartEnter();
+    // The start of the leave procedure: no longer entered, left.
+    void StartLeave();
+    // Starts the fade out (the manager pops the screen when it reaches 0), or takes it back.
+    void StartLeaving() { leaving_ = true; }
+    void StopLeaving() { leaving_ = false; }
+    // The timer (wrapping at a day) and the animation key advance by the unscaled frame time.
+    void StepClock(float dt);
+    // The fade moves by the scaled frame time towards 0 while leaving, else towards 1 (fully
+    // entered on reaching it).
+    void StepFade(float dt);
+
+  protected:
     UISet *ui_set;
-    UIComp *default_comp;      // where the focus selector starts
-    UIComp *selector_on_enter; // becomes default_comp at every enter
-    float time_scale;
-    float time_scale_target;
-    float time_scale_start;
-    float time_scale_progress; // 0..1, 1 finished
-    float time_scale_rate;     // progress per second
-    bool entered;
-    bool left;
     bool player_control_disabled;
-    bool only_update_when_top_screen;
-    bool in_stack;
-    float trans; // fade 0..1
+    bool covers_screen;
     float enter_speed;
     float leave_speed;
-    bool leaving;
-    float anim_key; // saw-tooth 0..1 of the unscaled time
-    double timer;   // seconds since the last enter
-    std::atomic<bool> preloaded;
-    bool covers_screen;
-    bool fully_entered;
+    double timer; // seconds since the last enter
 
   private:
     UIComp *GetCompOfType(const char *comp_name, int type, const char *class_name);
     void Register();
     void Unregister();
+    // The first screen of that name in walk order and its position (-1 when absent). Under the
+    // registry's lock.
+    static Screen *Search(const char *name, int *index);
 
+    friend struct ScreenTestAccess;
+
+    Screen *next_;              // next screen of the registry ring, under the registry's lock
+    char *name_;                // heap copy
+    UIComp *default_comp_;      // where the focus selector starts
+    UIComp *selector_on_enter_; // becomes default_comp_ at every enter
+    float time_scale_;
+    float time_scale_target_;
+    float time_scale_start_;
+    float time_scale_progress_; // 0..1, 1 finished
+    float time_scale_rate_;     // progress per second
+    bool entered_;
+    bool left_;
+    bool only_update_when_top_screen_;
+    bool in_stack_;
+    float trans_; // fade 0..1
+    bool leaving_;
+    float anim_key_; // saw-tooth 0..1 of the unscaled time
+    std::atomic<bool> preloaded_;
+    bool fully_entered_;
     std::mutex preload_lock_;
 };

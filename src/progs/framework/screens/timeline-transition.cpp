@@ -31,11 +31,11 @@ void LoadScreens(TimelineTransitionLoader *loader, bool own_thread) {
                       i);
             continue;
         }
-        if (!screen->ui_set)
+        if (!screen->GetUISet())
             continue;
         if (own_thread)
             kv->LockMainLoop();
-        screen->ui_set->ApplyCacheModeOnEnter();
+        screen->GetUISet()->ApplyCacheModeOnEnter();
         if (own_thread)
             kv->UnlockMainLoop();
     }
@@ -69,7 +69,7 @@ void TimelineTransition::Draw(float dt) {
         return;
     kv->SetBlend(KV_BLEND_NORMAL);
     kv->SetColor(0.0f, 0.0f, 0.0f);
-    kv->SetAlpha(trans);
+    kv->SetAlpha(GetTrans());
     Vector2 origin = GetScreenSize().origin;
     kv->DrawRect(origin.x, origin.y, (float)GetScreenSize().width, (float)GetScreenSize().height);
     kv->SetColor(1.0f, 1.0f, 1.0f);
@@ -123,7 +123,7 @@ void TimelineTransition::SetTransitionDuration(float seconds) {
 }
 
 void TimelineTransition::Update(float dt) {
-    if (trans >= 1.0f && !leaving && phase == 0) {
+    if (GetTrans() >= 1.0f && !IsLeaving() && phase == 0) {
         phase = 1;
         UpdatePhases();
     }
@@ -132,13 +132,13 @@ void TimelineTransition::Update(float dt) {
         UpdatePhases();
     }
     if (phase == 6)
-        leaving = true;
+        StartLeaving();
 }
 
 void TimelineTransition::UpdatePhases() {
     if (phase == 2)
         for (int i = 0; i < g_ScreenManager.GetStack().Count(); i++)
-            if (g_ScreenManager.GetStack()[i]->leaving)
+            if (g_ScreenManager.GetStack()[i]->IsLeaving())
                 return;
     if (g_FeatureManager.FeatureExists("NEWS")) {
         Screen *top = g_ScreenManager.PeekScreen(0);

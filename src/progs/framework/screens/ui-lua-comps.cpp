@@ -42,7 +42,7 @@ bool EaseFlag(lua_State *L, int index) {
 UIComp *TopScreenComp(lua_State *L) {
     Screen *top = g_ScreenManager.PeekScreen(0);
     const char *comp_name = Text(L, 1);
-    return top && top->ui_set && comp_name ? top->ui_set->GetComp(comp_name) : nullptr;
+    return top && top->GetUISet() && comp_name ? top->GetUISet()->GetComp(comp_name) : nullptr;
 }
 
 int PushBoolean(lua_State *L, bool value) {
@@ -152,11 +152,11 @@ int SetEmitterParticlePoolSize(lua_State *L) {
 int UICompEvent(lua_State *L) {
     UISet *set = CallingSet(L);
     const char *event = Text(L, 1);
-    if (!set || !set->active_comp || !event)
+    if (!set || !set->GetActiveComp() || !event)
         return 0;
     for (int i = 0; i < UICOMP_HANDLER_COUNT; i++)
         if (KV_StrEqualNoCase(event, UICOMP_HANDLER_NAMES[i]))
-            set->active_comp->SetHandler(UICOMP_HANDLER_NAMES[i], event);
+            set->GetActiveComp()->SetHandler(UICOMP_HANDLER_NAMES[i], event);
     return 0;
 }
 
@@ -212,7 +212,7 @@ int IsPointOverExpandedArea(lua_State *L) {
 
 int GetActiveCompName(lua_State *L) {
     UISet *set = CallingSet(L);
-    UIComp *active = set ? set->active_comp : nullptr;
+    UIComp *active = set ? set->GetActiveComp() : nullptr;
     lua_pushstring(L, active && active->GetName() ? active->GetName() : "");
     return 1;
 }

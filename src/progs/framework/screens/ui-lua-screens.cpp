@@ -79,7 +79,7 @@ int SendScreenMessage(lua_State *L) {
     Screen *target = Screen::GetScreen(Text(L, 1));
     if (!target)
         return 0;
-    g_ScreenManager.SendScreenMessage(set->screen, target, Text(L, 2), Text(L, 3));
+    g_ScreenManager.SendScreenMessage(set->GetScreen(), target, Text(L, 2), Text(L, 3));
     return PushBoolean(L, true);
 }
 
@@ -96,31 +96,31 @@ int GetScreenMessage(lua_State *L) {
 
 int IsScreenLeaving(lua_State *L) {
     Screen *screen = NamedOrCallingScreen(L);
-    return PushBoolean(L, screen && screen->leaving);
+    return PushBoolean(L, screen && screen->IsLeaving());
 }
 
 int GetActiveScreenTransPhase(lua_State *L) {
     if (!CallingSet(L))
         return 0;
     Screen *screen = CallingScreen(L);
-    return PushNumber(L, screen ? screen->trans : 0.0f);
+    return PushNumber(L, screen ? screen->GetTrans() : 0.0f);
 }
 
 int GetScreenTransPhase(lua_State *L) {
     Screen *screen = Screen::FindScreen(Text(L, 1));
-    return screen ? PushNumber(L, screen->trans) : 0;
+    return screen ? PushNumber(L, screen->GetTrans()) : 0;
 }
 
 int GetActiveScreenAnimKey(lua_State *L) {
     Screen *screen = CallingScreen(L);
-    return PushNumber(L, screen ? screen->anim_key : 0.0f);
+    return PushNumber(L, screen ? screen->GetAnimKey() : 0.0f);
 }
 
 int GetActiveScreenTimer(lua_State *L) {
     if (!CallingSet(L))
         return 0;
     Screen *screen = CallingScreen(L);
-    return PushNumber(L, screen ? screen->timer : 0.0);
+    return PushNumber(L, screen ? screen->GetTimer() : 0.0);
 }
 
 int GetActiveScreenName(lua_State *L) {
@@ -174,7 +174,7 @@ int IsScreenInStack(lua_State *L) {
 int IsTopScreen(lua_State *L) {
     UISet *set = CallingSet(L);
     Screen *top = g_ScreenManager.PeekScreen(0);
-    return PushBoolean(L, set && top && top->ui_set == set);
+    return PushBoolean(L, set && top && top->GetUISet() == set);
 }
 
 int PeekScreen(lua_State *L) {
@@ -196,12 +196,12 @@ int PushScreen(lua_State *L) {
 int PopScreen(lua_State *L) {
     if (const char *screen_name = Text(L, 1)) {
         if (Screen *screen = Screen::GetScreen(screen_name))
-            screen->leaving = true;
+            screen->StartLeaving();
         return 0;
     }
     UISet *set = CallingSet(L);
     if (Screen *own = set ? g_ScreenManager.GetScreenForUISet(set) : nullptr)
-        own->leaving = true;
+        own->StartLeaving();
     else
         g_ScreenManager.PopScreen(g_ScreenManager.PeekScreen(0), true);
     return 0;
@@ -210,7 +210,7 @@ int PopScreen(lua_State *L) {
 int PopAllScreens(lua_State *L) {
     (void)L;
     for (int i = 0; i < g_ScreenManager.GetStack().Count(); i++)
-        g_ScreenManager.GetStack()[i]->leaving = true;
+        g_ScreenManager.GetStack()[i]->StartLeaving();
     return 0;
 }
 
@@ -233,7 +233,7 @@ int PrintAllScreens(lua_State *L) {
     Screen::GetAllScreens(&screens);
     for (int i = 0; i < screens.Count(); i++)
         kv->Print("Screen #%d: '%s' (%s)\n", i + 1, screens[i]->GetName(),
-                  screens[i]->preloaded ? "Preloaded" : "Not Preloaded");
+                  screens[i]->IsPreloaded() ? "Preloaded" : "Not Preloaded");
     return 0;
 }
 

@@ -23,7 +23,7 @@ UISet *CallingSet(lua_State *L) { return g_ScreenManager.GetUISetFromLuaState(L)
 
 Screen *CallingScreen(lua_State *L) {
     UISet *set = CallingSet(L);
-    return set ? set->screen : nullptr;
+    return set ? set->GetScreen() : nullptr;
 }
 
 UIComp *CallingComp(lua_State *L, const char *comp_name) {
@@ -67,8 +67,8 @@ bool ResolveCompProperty(UISet *calling, const char *path, PropertyTarget *targe
                   path, kMaxPathLength);
         return false;
     }
-    Screen *screen = calling ? calling->screen : nullptr;
-    UIComp *comp = calling ? calling->active_comp : nullptr;
+    Screen *screen = calling ? calling->GetScreen() : nullptr;
+    UIComp *comp = calling ? calling->GetActiveComp() : nullptr;
     UISet *set = calling;
     const char *rest = path;
     if (path[0] == '/') {
@@ -104,7 +104,7 @@ bool ResolveCompProperty(UISet *calling, const char *path, PropertyTarget *targe
         }
     }
     if (screen)
-        set = screen->ui_set;
+        set = screen->GetUISet();
     if (!comp && !set)
         return false;
     const char *colon = strchr(rest, ':');
@@ -132,17 +132,17 @@ const char *ScreenPropertyName(const char *path) {
 
 void SetScreenProperty(Screen *screen, const char *property, lua_State *L) {
     if (KV_StrEqual(property, "default_comp"))
-        screen->default_comp = screen->GetComp(Text(L, 2));
+        screen->SetDefaultComp(screen->GetComp(Text(L, 2)));
     else if (KV_StrEqual(property, "enter_trans_duration"))
-        screen->enter_speed = Screen::FadeSpeedForDuration((float)lua_tonumber(L, 2));
+        screen->SetEnterSpeed(Screen::FadeSpeedForDuration((float)lua_tonumber(L, 2)));
     else if (KV_StrEqual(property, "leave_trans_duration"))
-        screen->leave_speed = Screen::FadeSpeedForDuration((float)lua_tonumber(L, 2));
+        screen->SetLeaveSpeed(Screen::FadeSpeedForDuration((float)lua_tonumber(L, 2)));
     else if (KV_StrEqual(property, "only_update_when_top_screen"))
-        screen->only_update_when_top_screen = lua_toboolean(L, 2) != 0;
+        screen->SetUpdatesOnlyWhenTop(lua_toboolean(L, 2) != 0);
     else if (KV_StrEqual(property, "covers_screen"))
-        screen->covers_screen = lua_toboolean(L, 2) != 0;
+        screen->SetCoversScreen(lua_toboolean(L, 2) != 0);
     else if (KV_StrEqual(property, "trans"))
-        screen->trans = (float)lua_tonumber(L, 2);
+        screen->SetTrans((float)lua_tonumber(L, 2));
 }
 
 int GetScreenProperty(Screen *screen, const char *property, lua_State *L) {
@@ -151,7 +151,7 @@ int GetScreenProperty(Screen *screen, const char *property, lua_State *L) {
         return 1;
     }
     if (KV_StrEqualNoCase(property, "trans")) {
-        lua_pushnumber(L, screen->trans);
+        lua_pushnumber(L, screen->GetTrans());
         return 1;
     }
     return 0;
@@ -209,12 +209,12 @@ int LuaGetProperty(lua_State *L) {
 // starts on at every enter.
 int LuaSetActiveScreenProperty(lua_State *L) {
     UISet *set = CallingSet(L);
-    Screen *screen = set ? set->screen : nullptr;
+    Screen *screen = set ? set->GetScreen() : nullptr;
     if (!screen || !KV_StrEqual(Text(L, 1), "selector_on_enter"))
         return 0;
     const char *comp_name = Text(L, 2);
-    screen->selector_on_enter = screen->GetComp(comp_name);
-    if (!screen->selector_on_enter)
+    screen->SetSelectorOnEnter(screen->GetComp(comp_name));
+    if (!screen->GetSelectorOnEnter())
         kv->Popup(KV_LOG_WARNING, "Component '%s' not found in screen '%s'",
                   comp_name ? comp_name : "", screen->GetName());
     return 0;

@@ -102,16 +102,16 @@ bool UISet::Export(const char *file) {
 
     UIExportWriter out;
     out.Printf("-- %s\n\n", file);
-    if (!event_script.IsEmpty()) {
-        if (event_script.Equals(GetDefaultEventScriptFilename().Get()))
-            out.Printf("-- using default named events script '%s'\n\n", event_script.Get());
+    if (!event_script_.IsEmpty()) {
+        if (event_script_.Equals(GetDefaultEventScriptFilename().Get()))
+            out.Printf("-- using default named events script '%s'\n\n", event_script_.Get());
         else
-            out.Printf("UIEvents (\"%s\");\n\n", EscapeStringForLua(event_script.Get()).Get());
+            out.Printf("UIEvents (\"%s\");\n\n", EscapeStringForLua(event_script_.Get()).Get());
     }
-    out.WriteComps(comps.Data(), comps.Count());
+    out.WriteComps(comps_.Data(), comps_.Count());
     // Only a component of this set can be named back as the focus start.
-    const UIComp *focus_start = screen ? screen->selector_on_enter : nullptr;
-    if (focus_start && comps.Contains(screen->selector_on_enter) && focus_start->GetName() &&
+    const UIComp *focus_start = screen_ ? screen_->GetSelectorOnEnter() : nullptr;
+    if (focus_start && comps_.Contains(screen_->GetSelectorOnEnter()) && focus_start->GetName() &&
         focus_start->GetName()[0]) {
         out.Printf("\n-- Screen Properties\n\n");
         out.Printf("SetActiveScreenProperty (\"selector_on_enter\", \"%s\");\n\n",

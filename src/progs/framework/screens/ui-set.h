@@ -66,7 +66,7 @@ class UISet : public UICompSet {
     UISet(const UISet &) = delete;
     UISet &operator=(const UISet &) = delete;
 
-    int GetNumComps() const override { return comps.Count(); }
+    int GetNumComps() const override { return comps_.Count(); }
     // Null outside the list.
     UIComp *GetCompAt(int index) const override;
     // The first component in list order whose name equals the given one exactly; null for null.
@@ -96,7 +96,7 @@ class UISet : public UICompSet {
     // The set's name with every ".lua" turned into "-events.lua"; "" and a warning without a
     // name.
     OwnedString GetDefaultEventScriptFilename() const;
-    bool HasFunction(UISetFunction function) const { return has_function[function]; }
+    bool HasFunction(UISetFunction function) const { return has_function_[function]; }
 
     // Lua OnUpdateLocalizations when defined, then every localised component.
     void UpdateLocalizations();
@@ -108,29 +108,38 @@ class UISet : public UICompSet {
     bool Export(const char *file);
 
     // What the components ask of their set.
-    const char *GetUISetName() const override { return name; }
+    const char *GetUISetName() const override { return name_; }
     UIComp *FindComp(const char *comp_name) const override { return GetComp(comp_name); }
-    bool AreResourcesLoaded() const override { return resources_loaded; }
-    void SetActiveComp(UIComp *comp) override { active_comp = comp; }
+    bool AreResourcesLoaded() const override { return resources_loaded_; }
+    void SetActiveComp(UIComp *comp) override { active_comp_ = comp; }
     bool FirstDeepChainRefusal() override {
-        bool first = !deep_chain_refused;
-        deep_chain_refused = true;
+        bool first = !deep_chain_refused_;
+        deep_chain_refused_ = true;
         return first;
     }
     void OnCompRenamed(UIComp *comp, const char *old_name) override;
 
-    char *name; // heap copy of the UI file name
-    // Drawing order; owned. Read it freely, but add, insert, swap and remove only through the
-    // set's functions: the index by name follows them.
-    DynArray<UIComp *> comps;
-    UIComp *active_comp;     // the last one created, or the last one clicked
-    Screen *screen;          // null for the templates set
-    OwnedString event_script;
-    lua_State *lua;
-    bool resources_loaded;
-    int memory_estimate; // developer mode: what loading the UI file cost
-    bool has_function[UISET_FUNCTION_COUNT];
-    bool deep_chain_refused = false;
+    // The UI file the set was made from; null for a set made without one.
+    const char *GetName() const { return name_; }
+    // The drawing order, for reading: add, insert, swap and remove through the set's functions,
+    // which the index by name follows.
+    const DynArray<UIComp *> &GetComps() const { return comps_; }
+    bool ContainsComp(const UIComp *comp) const {
+        return comps_.Contains(const_cast<UIComp *>(comp));
+    }
+    // The last component created, or the last one clicked.
+    UIComp *GetActiveComp() const { return active_comp_; }
+    // The screen the set belongs to (null for the templates set and a detached set); components
+    // added later go on it (Screen::AttachUISet binds both ways).
+    Screen *GetScreen() const { return screen_; }
+    void SetScreen(Screen *screen) { screen_ = screen; }
+    // The set's own Lua state, whose owner is the set.
+    lua_State *GetLua() const { return lua_; }
+    // The event script last run (SetEventScript); empty when none was.
+    const OwnedString &GetEventScript() const { return event_script_; }
+    // Developer mode: what loading the UI file cost, as the screen manager measured it.
+    int GetMemoryEstimate() const { return memory_estimate_; }
+    void SetMemoryEstimate(int bytes) { memory_estimate_ = bytes; }
 
   private:
     void IndexComp(UIComp *comp);
@@ -138,7 +147,19 @@ class UISet : public UICompSet {
     // Every component's order anew from its place in the list.
     void RenumberComps();
 
+    friend struct UISetTestAccess;
+
+    char *name_;               // heap copy of the UI file name
+    DynArray<UIComp *> comps_; // drawing order; owned
+    UIComp *active_comp_;
+    Screen *screen_;
+    OwnedString event_script_;
+    lua_State *lua_;
+    bool resources_loaded_;
+    int memory_estimate_;
+    bool has_function_[UISET_FUNCTION_COUNT];
+    bool deep_chain_refused_ = false;
     // The components holding each name, earliest in the list first.
-    std::unordered_map<std::string, std::vector<UIComp *>> comps_by_name;
-    uint64_t next_order = 0;
+    std::unordered_map<std::string, std::vector<UIComp *>> comps_by_name_;
+    uint64_t next_order_ = 0;
 };

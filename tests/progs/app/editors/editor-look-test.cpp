@@ -34,8 +34,8 @@ TEST_F(EditorLookTest, EveryToolOfAPanelLiesInsideItsBox) {
         UIComp *backdrop = panel->GetComp("Backdrop");
         ASSERT_NE(nullptr, backdrop);
         Box inside = BoxOf(backdrop);
-        for (int i = 0; i < panel->ui_set->GetNumComps(); i++) {
-            UIComp *comp = panel->ui_set->GetCompAt(i);
+        for (int i = 0; i < panel->GetUISet()->GetNumComps(); i++) {
+            UIComp *comp = panel->GetUISet()->GetCompAt(i);
             if (comp == backdrop || comp->IsHidden())
                 continue;
             comp->UpdateSize();

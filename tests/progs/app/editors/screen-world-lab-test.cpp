@@ -338,7 +338,7 @@ TEST_F(WorldLabTest, PlayWithoutTheGameSavesATemporaryLevelAndPushesTheGame) {
     EXPECT_EQ(std::vector<std::string>{"user://temp-level.xml"}, Game().levels);
     EXPECT_TRUE(TempTree::Exists(boot.core.tree.UserPath("temp-level.xml")));
     EXPECT_EQ(&GameScreen(), g_ScreenManager.PeekScreen(0));
-    EXPECT_TRUE(lab().in_stack) << "the editor stays under the game";
+    EXPECT_TRUE(lab().IsInStack()) << "the editor stays under the game";
 }
 
 // The game itself sets up what was edited: the level it loads holds the actor just placed, where
@@ -397,7 +397,7 @@ TEST_F(WorldLabTest, SaveAndPlayOverTheGameSavesItsLevelAndReturnsToIt) {
     ASSERT_TRUE(Click(lab(), "Play"));
     EXPECT_EQ(std::vector<std::string>{"levels/cell.xml"}, Game().levels);
     EXPECT_TRUE(TempTree::Exists(boot.core.tree.ResPath("data/levels/cell.xml")));
-    EXPECT_TRUE(lab().leaving) << "the editor fades out to the game";
+    EXPECT_TRUE(lab().IsLeaving()) << "the editor fades out to the game";
 }
 
 // The game's T sends "LoadWorld" to an editor that may already be open (its push is refused):
@@ -508,7 +508,7 @@ TEST_F(WorldLabTest, TheTerrainsBackgroundIsDrawnFirstAndKeptByTheCore) {
 
     g_ScreenManager.PopScreen(&lab(), false);
     g_ScreenManager.UpdateStack(0.0f);
-    ASSERT_FALSE(lab().in_stack);
+    ASSERT_FALSE(lab().IsInStack());
     EXPECT_TRUE(Texts("Popup").empty()) << Texts("Popup")[0];
     KvBitmap *kept = kv->GetBitmap(background.c_str());
     ASSERT_NE(nullptr, kept);

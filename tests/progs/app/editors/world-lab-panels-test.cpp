@@ -48,7 +48,7 @@ TEST_F(EditorsEnv, TheEditorsUIFilesLoadWithoutAWarning) {
         boottree::ForgetScreen(screen);
         recorder->Clear();
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(screen));
-        ASSERT_NE(nullptr, screen->ui_set) << screen->GetName();
+        ASSERT_NE(nullptr, screen->GetUISet()) << screen->GetName();
         EXPECT_EQ(std::vector<std::string>{}, Texts("Popup")) << screen->GetName();
     }
 }
@@ -57,8 +57,8 @@ TEST_F(PanelsTest, TheWorldPanelShowsTheTagsAndOneButtonPerAmmunition) {
     world().SetWorldTags("BOSS_FIGHT");
     ScreenWorldLabParms &panel = screens().worldParms;
     Push(panel);
-    EXPECT_EQ(5.0f, panel.enter_speed);
-    EXPECT_EQ(5.0f, panel.leave_speed);
+    EXPECT_EQ(5.0f, panel.GetEnterSpeed());
+    EXPECT_EQ(5.0f, panel.GetLeaveSpeed());
     EXPECT_STREQ("BOSS_FIGHT", panel.GetComp<UICompEditbox>("Tags")->GetText());
     EXPECT_EQ("Ammos: ROCK", Ammos());
     const struct {
@@ -83,7 +83,7 @@ TEST_F(PanelsTest, TheWorldPanelShowsTheTagsAndOneButtonPerAmmunition) {
     panel.GetComp<UICompEditbox>("Tags")->SetText("%s", "HARDCORE");
     ASSERT_TRUE(Click(panel, "OK"));
     EXPECT_STREQ("HARDCORE", world().GetWorldTags().CStr());
-    EXPECT_TRUE(panel.leaving);
+    EXPECT_TRUE(panel.IsLeaving());
 }
 
 TEST_F(PanelsTest, AmmunitionIsAddedAtTheEndAndRemovedFromIt) {
@@ -240,7 +240,7 @@ TEST_F(PanelsTest, FlagsToggleAndTheForcefieldFollowsThem) {
     EXPECT_EQ(ActorFlags::IMMORTAL | ActorFlags::FORCEFIELD | ActorFlags::HARDCORE_DECORATION,
               tank->GetFlags());
     EXPECT_EQ(1.0f, tank->GetForcefieldAlpha());
-    EXPECT_TRUE(panel.leaving);
+    EXPECT_TRUE(panel.IsLeaving());
 }
 
 // The Tags boxes take what is typed up to any tag list the game knows: every flag word of an
@@ -286,7 +286,7 @@ TEST_F(PanelsTest, WithoutAPickedActorTheActorPanelChangesNothing) {
     ASSERT_TRUE(Click(panel, "FLAG_IMMORTAL"));
     EXPECT_EQ(0, Checkbox(panel, "FLAG_IMMORTAL")->GetValue());
     ASSERT_TRUE(Click(panel, "OK"));
-    EXPECT_TRUE(panel.leaving);
+    EXPECT_TRUE(panel.IsLeaving());
 }
 
 class PaletteTest : public PanelsTest {
@@ -316,7 +316,7 @@ TEST_F(PaletteTest, OpeningThePaletteShowsEveryShapeInARowForPlacing) {
     EXPECT_EQ(ScreenWorldLab::ModeCreate, ScreenWorldLabTestAccess(lab()).mode);
     ASSERT_NE(nullptr, ScreenWorldLabObjectSelectorTestAccess(palette()).strip);
     EXPECT_EQ(64.0f, ScreenWorldLabObjectSelectorTestAccess(palette()).cell_size);
-    EXPECT_EQ(5.0f, palette().enter_speed);
+    EXPECT_EQ(5.0f, palette().GetEnterSpeed());
     // The placing shape first (the preview), then the five cells.
     EXPECT_EQ((std::vector<std::string>{"actors/gfx/ammo-rock.png", "actors/gfx/ammo-rock.png",
                                         "actors/gfx/enemy-tank.png", "actors/gfx/terrain-hill.png",
@@ -365,16 +365,16 @@ TEST_F(PaletteTest, HoveringChoosesATapClosesADragDoesNot) {
     // A drag of the row by 4 pixels does not close it.
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_DOWN, tank.x, tank.y)));
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_UP, tank.x + 4.0f, tank.y)));
-    EXPECT_FALSE(palette().leaving);
+    EXPECT_FALSE(palette().IsLeaving());
     // A tap on a cell chooses it and closes the palette; a tap beside the row does not.
     Vector2 wood = palette().GetCellCenter(3);
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_DOWN, 900.0f, 100.0f)));
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_UP, 900.0f, 100.0f)));
-    EXPECT_FALSE(palette().leaving);
+    EXPECT_FALSE(palette().IsLeaving());
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_DOWN, wood.x, wood.y)));
     ASSERT_TRUE(Input(Pointer(KV_EVENT_BUTTON_UP, wood.x + 3.0f, wood.y)));
     EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->GetName());
-    EXPECT_TRUE(palette().leaving);
+    EXPECT_TRUE(palette().IsLeaving());
     // While it leaves, nothing more is chosen.
     ASSERT_TRUE(Input(Pointer(KV_EVENT_POINTER_MOVE, tank.x, tank.y)));
     EXPECT_STREQ("actors/wood-eight.xml", lab().GetPlacingShape()->GetName());
@@ -469,7 +469,7 @@ TEST_F(PaletteTest, SpaceClosesThePaletteAndTheRowScrolls) {
                   64.0f,
               first.x);
     ASSERT_TRUE(Input(Key(KV_KEY_SPACE)));
-    EXPECT_TRUE(palette().leaving);
+    EXPECT_TRUE(palette().IsLeaving());
 }
 
 } // namespace

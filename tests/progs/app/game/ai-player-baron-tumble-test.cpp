@@ -9,6 +9,7 @@
 #include "gameplay-env.h"
 #include "korva-names.h"
 #include "managers/ai-player-manager.h"
+#include "screen-test-access.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(BaronTumbleAITest, ClicksAfterFourSecondsThenAtRandomGapsInTheMiddleBand)
     env.SwingWith("ROCK,ROCK");
     // The screens take input once they are preloaded and the game screen has faded in.
     g_ScreenManager.SetAllScreensPreloaded(true);
-    Screen::FindScreen("GameBaronTumble")->trans = 1.0f;
+    ScreenTestAccess(Screen::FindScreen("GameBaronTumble")).trans = 1.0f;
     ParkPointer();
     // The timer runs only while UpdateGame is called: 3.95 s is not enough.
     for (int i = 0; i < 79; i++)

@@ -20,6 +20,7 @@
 #include "../physics/physics-test-env.h"
 #include "components/ui-comp-textbox.h"
 #include "framework-boot.h"
+#include "game-baron-tumble-test-access.h"
 #include "game/game-baron-tumble.h"
 #include "game/map-progress.h"
 #include "game/wardrobe.h"
@@ -35,8 +36,8 @@
 #include "physics/actor.h"
 #include "physics/shape-cache.h"
 #include "screen-driver.h"
-#include "game-baron-tumble-test-access.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -53,8 +54,7 @@ class GameScreen : public NoteScreen {
   public:
     GameScreen() : NoteScreen("GameBaronTumble") {}
     bool Load() override {
-        ui_set = new UISet("ui/game-baron-tumble.lua");
-        ui_set->screen = this;
+        AttachUISet(new UISet("ui/game-baron-tumble.lua"));
         AddButton("Pause", 900.0f, 20.0f);
         AddButton("Restart", 780.0f, 20.0f);
         AddButton("EditLevel", 660.0f, 20.0f);
@@ -364,10 +364,10 @@ class GameplayEnv {
 
   private:
     static void Forget(Screen *screen) {
-        delete screen->ui_set;
-        screen->ui_set = nullptr;
-        screen->preloaded = false;
-        screen->in_stack = screen->entered = screen->left = screen->fully_entered = false;
+        delete screen->DetachUISet();
+        ScreenTestAccess(screen).preloaded = false;
+        ScreenTestAccess access(screen);
+        access.in_stack = access.entered = access.left = access.fully_entered = false;
     }
 
     void WriteImage(const std::string &relative) {

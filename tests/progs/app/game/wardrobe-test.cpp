@@ -42,8 +42,7 @@ class WardrobeTest : public ::testing::Test {
         if (L)
             g_LuaManager.CloseLuaState(L);
         Screen *screen = FixtureScreen();
-        delete screen->ui_set;
-        screen->ui_set = nullptr;
+        delete screen->DetachUISet();
     }
 
     // NONE draws nothing, CROWN has two effects, BARE has no bitmap, the fourth no id.
@@ -80,16 +79,15 @@ class WardrobeTest : public ::testing::Test {
     // A component of the fixture screen, a child of the parent when one is given.
     UIComp *AddComp(const char *name, UIComp *parent, float x, float y) {
         Screen *screen = FixtureScreen();
-        if (screen->ui_set == nullptr) {
-            screen->ui_set = new UISet("ui/wardrobe-test.lua");
-            screen->ui_set->screen = screen;
+        if (screen->GetUISet() == nullptr) {
+            screen->AttachUISet(new UISet("ui/wardrobe-test.lua"));
         }
         UIComp *comp = new UIComp();
         comp->SetName(name);
         UICompTestAccess(comp).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
         comp->SetParent(parent);
         comp->MoveTo(Vector3(x, y, 0.0f));
-        screen->ui_set->AddComp(comp);
+        screen->GetUISet()->AddComp(comp);
         return comp;
     }
 

@@ -165,7 +165,7 @@ TEST_F(MapDialogsTest, TheCellDialogCreatesTheLevelFromItsTerrainsTemplateAndFol
     Click(&g_ScreenEditCell, "Delete");
     EXPECT_FALSE(TempTree::Exists(Level()));
     EXPECT_EQ(nullptr, g_WorldMap.HoveredCell());
-    EXPECT_TRUE(g_ScreenEditCell.leaving);
+    EXPECT_TRUE(g_ScreenEditCell.IsLeaving());
 }
 
 // Deleting the level saves the map's progress and has the map screen read the map again, so the
@@ -181,7 +181,7 @@ TEST_F(MapDialogsTest, DeletingTheLevelSavesTheProgressAndReloadsTheMap) {
     EnterEditCell();
     Click(&g_ScreenEditCell, "Delete");
     EXPECT_FALSE(TempTree::Exists(Level()));
-    EXPECT_TRUE(g_ScreenEditCell.leaving);
+    EXPECT_TRUE(g_ScreenEditCell.IsLeaving());
 
     EXPECT_STREQ("map-t", g_ActiveProfile->GetValue("worldmap", "current_map", "value"));
     EXPECT_STREQ("1", g_ActiveProfile->GetValue("map-t", "2-1", "conquered"));
@@ -225,7 +225,7 @@ TEST_F(MapDialogsTest, WithoutACellTheDialogOffersCreateAndDeletesNothing) {
     EXPECT_EQ(nullptr, Text("Cell"));
     Click(&g_ScreenEditCell, "Delete");
     EXPECT_TRUE(TempTree::Exists(boot.core.tree.ResPath("data/map-t/info.xml")));
-    EXPECT_TRUE(g_ScreenEditCell.leaving);
+    EXPECT_TRUE(g_ScreenEditCell.IsLeaving());
 }
 
 // Play and Edit start the cell's level, with its district's effects and no tags, in the
@@ -247,7 +247,7 @@ TEST_P(MapDialogsPlayTest, PlayAndEditStartTheCellsLevelWithItsDistrictsEffects)
     ASSERT_TRUE(g_ScreenManager.IsInStack(&g_TimelineTransition));
     EXPECT_STREQ("ISOLATED_LEVEL", g_TimelineTransition.GetEventId());
     EXPECT_EQ(edit, GameBaronTumbleTestAccess(g_GameBaronTumble).editor.open_on_enter);
-    EXPECT_FALSE(g_ScreenEditCell.leaving) << "the timeline takes the dialog away";
+    EXPECT_FALSE(g_ScreenEditCell.IsLeaving()) << "the timeline takes the dialog away";
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, MapDialogsPlayTest, ::testing::Values(false, true),
@@ -266,7 +266,7 @@ TEST_F(MapDialogsTest, PlayWithoutTheLevelFileStartsNothing) {
 TEST_F(MapDialogsTest, OKClosesTheCellDialog) {
     EnterEditCell();
     Click(&g_ScreenEditCell, "OK");
-    EXPECT_TRUE(g_ScreenEditCell.leaving);
+    EXPECT_TRUE(g_ScreenEditCell.IsLeaving());
 }
 
 // "Play" on the replay dialog starts the avatar's cell through the map, with its district's
@@ -283,7 +283,7 @@ TEST_F(MapDialogsTest, ReplayPlaysTheAvatarsCell) {
     EXPECT_STREQ("Terrain_grass", g_ActiveProfile->GetValue("world_map", "background", "value"));
     ASSERT_TRUE(g_ScreenManager.IsInStack(&g_TimelineTransition));
     EXPECT_STREQ("ISOLATED_LEVEL", g_TimelineTransition.GetEventId());
-    EXPECT_FALSE(g_ScreenReplayLevel.leaving);
+    EXPECT_FALSE(g_ScreenReplayLevel.IsLeaving());
 }
 
 // The developer's "Reset" puts enemies back on part of the plain level cells (never on a location
@@ -303,7 +303,7 @@ TEST_F(MapDialogsTest, TheDevelopersResetPutsEnemiesBackOnPartOfTheLevelCellsAnd
     srand(7);
     Push(&g_ScreenResetProgress);
     Click(&g_ScreenResetProgress, "Reset");
-    EXPECT_TRUE(g_ScreenResetProgress.leaving);
+    EXPECT_TRUE(g_ScreenResetProgress.IsLeaving());
     int enemies = 0;
     for (int y = 0; y < 10; y++) {
         for (int x = 0; x < 10; x++) {
@@ -341,7 +341,7 @@ TEST_F(MapDialogsTest, TheCellDialogsShowTheCellsLevelInTheirBox) {
         g_WorldMap.SetHoveredCell(c.with_cell ? cell : nullptr);
         delete WorldMapTestAccess(g_WorldMap).preview;
         WorldMapTestAccess(g_WorldMap).preview = nullptr;
-        if (!c.screen->preloaded)
+        if (!c.screen->IsPreloaded())
             Preload(c.screen);
         recorder->Clear();
         c.screen->Draw(0.0f);
@@ -374,14 +374,14 @@ TEST_F(MapDialogsTest, EscapeCancelsTheResetDialogButNotTheReplayDialog) {
     }
     KvEvent space = KeyDownEvent(KV_KEY_SPACE), escape = KeyDownEvent(KV_KEY_ESCAPE);
     EXPECT_TRUE(g_ScreenReplayLevel.OnInputEvent(&escape));
-    EXPECT_FALSE(g_ScreenReplayLevel.leaving);
+    EXPECT_FALSE(g_ScreenReplayLevel.IsLeaving());
     EXPECT_TRUE(g_ScreenResetProgress.OnInputEvent(&space));
-    EXPECT_FALSE(g_ScreenResetProgress.leaving);
+    EXPECT_FALSE(g_ScreenResetProgress.IsLeaving());
     EXPECT_TRUE(g_ScreenResetProgress.OnInputEvent(&escape));
-    EXPECT_TRUE(g_ScreenResetProgress.leaving);
+    EXPECT_TRUE(g_ScreenResetProgress.IsLeaving());
 
     Click(&g_ScreenReplayLevel, "Back");
-    EXPECT_TRUE(g_ScreenReplayLevel.leaving);
+    EXPECT_TRUE(g_ScreenReplayLevel.IsLeaving());
 }
 
 } // namespace

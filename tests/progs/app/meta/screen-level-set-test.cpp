@@ -188,7 +188,7 @@ TEST_F(LevelSetTest, ASetWithoutAnAchievementOrAFirstButtonAwardsAndWritesNothin
     escape.type = KV_EVENT_KEY_DOWN;
     escape.key_code = KV_KEY_ESCAPE;
     screen->OnInputEvent(&escape);
-    EXPECT_TRUE(screen->leaving);
+    EXPECT_TRUE(screen->IsLeaving());
 }
 
 } // namespace

@@ -443,7 +443,7 @@ TEST_F(LoadingTest, UnderALogoSplashTheScreenStaysBlackAndFadesInWhenTheLogoHasG
     ASSERT_EQ(&g_ScreenLogoSplash, g_ScreenManager.PeekScreen(0));
     EXPECT_EQ(1.0f, loading.cover_alpha);
     EXPECT_EQ(0.0f, FilterNoiseTestAccess().noise.current);
-    EXPECT_EQ(1.5f, g_ScreenLogoSplash.enter_speed);
+    EXPECT_EQ(1.5f, g_ScreenLogoSplash.GetEnterSpeed());
 
     // The loading screen draws only its black cover.
     recorder->Clear();
@@ -454,7 +454,7 @@ TEST_F(LoadingTest, UnderALogoSplashTheScreenStaysBlackAndFadesInWhenTheLogoHasG
     EXPECT_EQ((std::vector<double>{0, 0, 1024, 768}), rects[0].numbers);
 
     // Half faded in, the logo's clock runs; a long frame adds 0.005 only.
-    ASSERT_TRUE(RunUntil([] { return g_ScreenLogoSplash.trans > 0.5f; }));
+    ASSERT_TRUE(RunUntil([] { return g_ScreenLogoSplash.GetTrans() > 0.5f; }));
     float before = ScreenLogoSplashTestAccess(g_ScreenLogoSplash).splash_timer;
     g_ScreenLogoSplash.Update(0.5f);
     EXPECT_FLOAT_EQ(before + 0.005f, ScreenLogoSplashTestAccess(g_ScreenLogoSplash).splash_timer);
@@ -465,7 +465,7 @@ TEST_F(LoadingTest, UnderALogoSplashTheScreenStaysBlackAndFadesInWhenTheLogoHasG
     EXPECT_LT(FilterNoiseTestAccess().noise.progress, 1.0f) << "faded back";
     EXPECT_FLOAT_EQ(FILTER_NOISE_DEFAULT_STRENGTH, FilterNoiseTestAccess().noise.target);
 
-    ASSERT_TRUE(RunUntil([] { return g_ScreenLogoSplash.leaving; }));
+    ASSERT_TRUE(RunUntil([] { return g_ScreenLogoSplash.IsLeaving(); }));
     EXPECT_GT(ScreenLogoSplashTestAccess(g_ScreenLogoSplash).splash_timer, 2.0f);
     EXPECT_LT(ScreenLogoSplashTestAccess(g_ScreenLogoSplash).splash_timer, 2.03f);
     EXPECT_EQ(1.0f, loading.cover_alpha) << "still under the logo";

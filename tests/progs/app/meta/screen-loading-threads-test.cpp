@@ -107,7 +107,7 @@ TEST_F(LoaderTest, StartsASecondAfterHalfTheFadeInPreloadsEveryScreenAndCountsIt
         boot.Frame(16.0);
     ASSERT_TRUE(WaitFor([] { return g_ScreenManager.GetLoadingCount() == 0; }));
     EXPECT_TRUE(g_ScreenManager.AreAllScreensPreloaded());
-    EXPECT_TRUE(gated_a.preloaded && gated_b.preloaded);
+    EXPECT_TRUE(gated_a.IsPreloaded() && gated_b.IsPreloaded());
     // Not before the last screen: while these loaded, the flag was still down. (Read after the
     // frame that started the thread, it could already be up: the thread's sleeps take no time on
     // the test clock.)
@@ -154,7 +154,7 @@ TEST_F(LoaderTest, StopsAfterTheScreenItIsLoadingWhenTheProgramQuits) {
     quitter.join();
     ASSERT_TRUE(loading_seen);
     ASSERT_TRUE(WaitFor([] { return g_ScreenManager.GetLoadingCount() == 0; }));
-    EXPECT_NE(gated_a.preloaded, gated_b.preloaded) << "one screen per call";
+    EXPECT_NE(gated_a.IsPreloaded(), gated_b.IsPreloaded()) << "one screen per call";
     EXPECT_FALSE(gated_a.started && gated_b.started);
     EXPECT_FALSE(g_ScreenManager.AreAllScreensPreloaded());
 }

@@ -99,7 +99,8 @@ TEST_F(MainMenuTest, LoadingTheMenuRegistersTheFiveHeadFunctionsInOrderUnderTheM
     EXPECT_TRUE(HeadSmall.IsLoaded());
     EXPECT_TRUE(HeadMedium.IsLoaded());
     for (const char *name : kBindings)
-        EXPECT_TRUE(g_LuaManager.IsLuaFunction(g_ScreenMainMenu.ui_set->lua, name)) << name;
+        EXPECT_TRUE(g_LuaManager.IsLuaFunction(g_ScreenMainMenu.GetUISet()->GetLua(), name))
+            << name;
 }
 
 // The small head's set at 0.36: the base at the centre, the happy mouth 42 medium pixels below

@@ -97,7 +97,7 @@ TEST_F(PostcardTest, APostIsRequestedAndOnlyAConfirmedOneMovesOn) {
                                         "PostcardSent,service,Facebook"}),
               Requests("LogEvent"));
     EXPECT_TRUE(g_ScreenManager.IsScreenInStack("PostcardSecret"));
-    EXPECT_TRUE(g_ScreenPostcard.leaving);
+    EXPECT_TRUE(g_ScreenPostcard.IsLeaving());
 }
 
 TEST_F(PostcardTest, TheGameAlertSendsItsTextAndClosesOnlyWhenSent) {
@@ -110,17 +110,17 @@ TEST_F(PostcardTest, TheGameAlertSendsItsTextAndClosesOnlyWhenSent) {
     for (const char *result : {"SEND_FAILED", "", "send_ok"}) {
         Answer(KV_EVENT_CUSTOM, result, nullptr);
         EXPECT_EQ(&g_ScreenGameAlert, g_ScreenManager.PeekScreen(0)) << result;
-        EXPECT_FALSE(g_ScreenGameAlert.leaving);
+        EXPECT_FALSE(g_ScreenGameAlert.IsLeaving());
     }
     Answer(KV_EVENT_CUSTOM, "SEND_OK", nullptr);
     EXPECT_TRUE(g_ScreenManager.IsScreenInStack("GameAlertSecret"));
-    EXPECT_TRUE(g_ScreenGameAlert.leaving);
+    EXPECT_TRUE(g_ScreenGameAlert.IsLeaving());
 
     // Back closes it with a fade, as it does the postcard.
     Push(&g_ScreenPostcard);
     Update(1.0f);
     g_ScreenPostcard.OnCompClicked(g_ScreenPostcard.GetComp("Back"), 510);
-    EXPECT_TRUE(g_ScreenPostcard.leaving);
+    EXPECT_TRUE(g_ScreenPostcard.IsLeaving());
 }
 
 } // namespace

@@ -127,11 +127,10 @@ TEST_F(InstalledServicesTest, TheScreenDeveloperAndAutomaticPlayerAnswersAreTheF
 
     static ClickedScreen *screen = new ClickedScreen();
     screen->clicks.clear();
-    screen->ui_set = new UISet("ui/clicked.lua");
-    screen->ui_set->screen = screen;
+    screen->AttachUISet(new UISet("ui/clicked.lua"));
     UIComp *restart = new UIComp();
     restart->SetName("Restart");
-    screen->ui_set->AddComp(restart);
+    screen->GetUISet()->AddComp(restart);
     env.recorder->Clear();
     PhysicsServices::ClickComponent("ClickedByPhysics", "Restart", 510);
     PhysicsServices::ClickComponent("ClickedByPhysics", "Missing", 510);
@@ -142,8 +141,7 @@ TEST_F(InstalledServicesTest, TheScreenDeveloperAndAutomaticPlayerAnswersAreTheF
             "PhysicsScreen::ClickComponent no component 'Missing' in screen 'ClickedByPhysics'",
             "PhysicsScreen::ClickComponent no component 'Restart' in screen 'NoSuchScreen'"}),
         env.Logs(KV_LOG_WARNING));
-    delete screen->ui_set;
-    screen->ui_set = nullptr;
+    delete screen->DetachUISet();
 }
 
 TEST_F(InstalledServicesTest, TheFrameworksStartUpReadsTheWardrobe) {

@@ -11,6 +11,7 @@
 #include "../screens/screen-test-env.h"
 #include "korva-names.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 
 class ClickScreen : public TestScreen {
   public:
@@ -41,9 +42,9 @@ class ScrollingScreenTest : public ::testing::Test {
         screen = new ClickScreen(screen_prefix + std::to_string(serial++));
         env.Adopt(screen);
         ASSERT_TRUE(screen->LoadUI("ui/scrolling.lua"));
-        screen->preloaded = true;
+        ScreenTestAccess(screen).preloaded = true;
         m.PushScreen(screen, 0);
-        screen->trans = 1.0f;
+        ScreenTestAccess(screen).trans = 1.0f;
         comp = screen->GetComp(comp_name);
         play = screen->GetComp("Play");
         ASSERT_NE(nullptr, comp);

@@ -392,7 +392,7 @@ TEST(UICompPathLuaTest, GetPathPointAtPicksWithinFiftyReferenceUnits) {
     ASSERT_TRUE(env.Write("ui/track-events.lua", "\n"));
     TestScreen *screen = env.MakeScreen("Track");
     ASSERT_TRUE(screen->LoadUI("ui/track.lua"));
-    lua_State *L = screen->ui_set->lua;
+    lua_State *L = screen->GetUISet()->GetLua();
     struct Case {
         const char *call;
         const char *shown;
@@ -410,7 +410,7 @@ TEST(UICompPathLuaTest, GetPathPointAtPicksWithinFiftyReferenceUnits) {
     ScreenManagerTestAccess(g_ScreenManager).size.reference_height = 1536;
     g_ScreenManager.SetScreenSize(1024, 768);
     ASSERT_FLOAT_EQ(0.5f, GetScreenSize().reference_scale);
-    UIComp *track = screen->ui_set->GetComp("Track");
+    UIComp *track = screen->GetUISet()->GetComp("Track");
     track->UpdateSize();
     Vector2 first = track->GetStaticPosition() + track->GetDynamicScale() * Vector2(100, 100);
     char call[128];

@@ -38,7 +38,7 @@ class TouchFieldScreenTest : public ScrollingScreenTest {
     }
 
     void Pointer(int type, float x, float y) { PointerFrom(type, x, y, 0.0f, 0.0f); }
-    void Run(const std::string &code) { env.Run(screen->ui_set, code); }
+    void Run(const std::string &code) { env.Run(screen->GetUISet(), code); }
 
     UICompTouchField *field = nullptr;
 };
@@ -100,8 +100,8 @@ TEST_F(TouchFieldScreenTest, ScriptsMoveAndZoomTheField) {
     EXPECT_FLOAT_EQ(100.0f, UICompTouchFieldTestAccess(field).axis_x.value);
     Run("AutoMoveTouchfieldTo ('Map', 'y', 484, 0, false, false)");
     EXPECT_EQ(100.0f, UICompTouchFieldTestAccess(field).axis_y.value) << "at once";
-    EXPECT_EQ("100",
-              LuaResult(screen->ui_set->lua, "result = GetProperty ('Map:touchfield.value_y')"));
+    EXPECT_EQ("100", LuaResult(screen->GetUISet()->GetLua(),
+                               "result = GetProperty ('Map:touchfield.value_y')"));
 
     Run("SetProperty ('Map:touchfield.min_zoom_factor', 0.5)\n"
         "SetProperty ('Map:touchfield.max_zoom_factor', 2)\n"
@@ -111,8 +111,8 @@ TEST_F(TouchFieldScreenTest, ScriptsMoveAndZoomTheField) {
     for (int i = 0; i < 40; i++)
         Frame(0.05f);
     EXPECT_EQ(2.0f, UICompTouchFieldTestAccess(field).zoom);
-    EXPECT_EQ("100",
-              LuaResult(screen->ui_set->lua, "result = GetProperty ('Map:touchfield.area_width')"));
+    EXPECT_EQ("100", LuaResult(screen->GetUISet()->GetLua(),
+                               "result = GetProperty ('Map:touchfield.area_width')"));
     EXPECT_FLOAT_EQ(100.0f, UICompTouchFieldTestAccess(field).axis_x.value)
         << "zoomed about the view's corner";
 

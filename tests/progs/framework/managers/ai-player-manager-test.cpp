@@ -34,8 +34,7 @@ class AIPlayerManagerTest : public ProfileTest {
         g_DataMan.UnloadDatabase(kNavigationFile);
         // The screens leave the registry with the test.
         for (std::unique_ptr<Screen> &screen : menus_) {
-            delete screen->ui_set;
-            screen->ui_set = nullptr;
+            delete screen->DetachUISet();
         }
         menus_.clear();
         ProfileTest::TearDown();
@@ -47,8 +46,7 @@ class AIPlayerManagerTest : public ProfileTest {
         menus_.emplace_back(screen);
         screen->SetName(name);
         UISet *set = new UISet("ui/menu.lua");
-        set->screen = screen;
-        screen->ui_set = set;
+        screen->AttachUISet(set);
         for (const char *comp_name : comps) {
             UIComp *comp = new UIComp();
             comp->SetName(comp_name);

@@ -12,6 +12,7 @@
 #include "korva-names.h"
 #include "managers/ai-player-manager.h"
 #include "managers/ai-player.h"
+#include "screen-test-access.h"
 #include "ui-comp-test-access.h"
 
 namespace {
@@ -86,9 +87,9 @@ class AIPlayerTest : public ::testing::Test {
         Start();
         ClickedScreen *ground = new ClickedScreen("AIGround" + std::to_string(grounds++));
         env.Adopt(ground);
-        ground->preloaded = true;
+        ScreenTestAccess(ground).preloaded = true;
         g_ScreenManager.PushScreen(ground, 0);
-        ground->trans = 1.0f;
+        ScreenTestAccess(ground).trans = 1.0f;
     }
     // Afresh, with the player running on an empty stack.
     void Start() {
@@ -109,14 +110,13 @@ class AIPlayerTest : public ::testing::Test {
         ClickedScreen *screen = new ClickedScreen(name);
         env.Adopt(screen);
         UISet *set = new UISet(("ui/" + name + ".lua").c_str());
-        set->screen = screen;
-        screen->ui_set = set;
+        screen->AttachUISet(set);
         comp = new UIComp();
         comp->SetName(comp_name);
         Place(comp, position);
         comp->SetSize(size.x, size.y);
         set->AddComp(comp);
-        screen->preloaded = true;
+        ScreenTestAccess(screen).preloaded = true;
         g_ScreenManager.PushScreen(screen, 0);
         return screen;
     }
@@ -126,7 +126,7 @@ class AIPlayerTest : public ::testing::Test {
     float FadeIn() {
         for (int i = 0; i < 100; i++) {
             g_ScreenManager.Update(0.1f);
-            if (g_ScreenManager.PeekScreen(0)->trans >= 1.0f)
+            if (g_ScreenManager.PeekScreen(0)->GetTrans() >= 1.0f)
                 return 0.1f;
         }
         ADD_FAILURE() << "the screen never faded in";
@@ -175,10 +175,10 @@ TEST_F(AIPlayerTest, OnAMenuOkIsClickedThreeSecondsAfterTheFadeAndEveryThreeSeco
 
 TEST_F(AIPlayerTest, NothingIsClickedWhileTheScreenFadesOrThePlayerIsOff) {
     ClickedScreen *menu = Menu("AIFading", "Ok", Vector2(300.0f, 201.0f));
-    menu->enter_speed = 0.1f; // ten seconds to fade in
+    menu->SetEnterSpeed(0.1f); // ten seconds to fade in
     Run(5.0f);
     EXPECT_TRUE(menu->clicked.empty());
-    menu->enter_speed = 100.0f;
+    menu->SetEnterSpeed(100.0f);
     AIPlayerManagerTestAccess().enabled = false;
     Run(5.0f);
     EXPECT_TRUE(menu->clicked.empty());
@@ -216,7 +216,7 @@ TEST_F(AIPlayerTest, AMenuComponentMustBeVisibleAndOnTheVirtualScreen) {
         other->SetName("Next");
         Place(other, Vector2(400.0f, 402.0f));
         UICompTestAccess(other).width = UICompTestAccess(other).height = 50.0f;
-        menu->ui_set->AddComp(other);
+        menu->GetUISet()->AddComp(other);
         DataManDatabase navigation;
         navigation.SetValue("forward", "Next", "probability", "100");
         AIPlayerManagerTestAccess().forward = navigation.GetArray("forward");

@@ -343,11 +343,11 @@ TEST(ManagerShutdown, TheCoreShutsTheFrameworkDown) {
     // The stacked screens leave on the way out.
     Screen &loading = FrameworkStubs::LoadingScreen();
     ASSERT_TRUE(g_ScreenManager.IsInStack(&loading));
-    ASSERT_TRUE(loading.entered);
+    ASSERT_TRUE(loading.IsEntered());
     g_Analyst.Enable();
     boot.core.Shutdown();
-    EXPECT_TRUE(loading.left);
-    EXPECT_FALSE(loading.in_stack);
+    EXPECT_TRUE(loading.HasLeft());
+    EXPECT_FALSE(loading.IsInStack());
     EXPECT_FALSE(g_Analyst.IsEnabled());
 }
 

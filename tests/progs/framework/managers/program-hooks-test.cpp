@@ -26,6 +26,7 @@
 #include "particles/part-fx-manager.h"
 #include "recording-log.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline.h"
@@ -187,10 +188,10 @@ TEST_F(ProgramInitTest, TheFirstFrameStartsTheFrameworkThenTheGameWideSettingsIn
     EXPECT_EQ(TIMELINE_TRANSITION_FADE_BLACK, g_Timeline.GetDefaultTransition());
     // The loading screen is preloaded and entered on top.
     Screen &loading = FrameworkStubs::LoadingScreen();
-    EXPECT_TRUE(loading.preloaded);
+    EXPECT_TRUE(loading.IsPreloaded());
     ASSERT_EQ(1, g_ScreenManager.GetNumScreensInStack());
     EXPECT_EQ(&loading, g_ScreenManager.PeekScreen(0));
-    EXPECT_TRUE(loading.entered);
+    EXPECT_TRUE(loading.IsEntered());
 }
 
 TEST_F(ProgramInitTest, TheGrainStrengthComesFromTheActiveProfile) {
@@ -278,7 +279,7 @@ TEST(ProgramUpdate, FastForwardRunsAHundredShortStepsWhateverTheFrameTime) {
     // The screen manager's own fast-forward would run steps of its own inside each of them.
     ScreenManagerTestAccess(g_ScreenManager).fast_forward = false;
     static StepScreen screen;
-    screen.preloaded = true;
+    ScreenTestAccess(screen).preloaded = true;
     for (double frame_ms : {9.0, 150.0, 400.0}) {
         SCOPED_TRACE(frame_ms);
         FrameworkStubs::Reset(); // empties the stack
@@ -428,10 +429,10 @@ class InputScreen : public Screen {
 // The input screen on top of the stack, faded in, with every screen preloaded.
 InputScreen *StackInputScreen() {
     static InputScreen screen;
-    screen.preloaded = true;
+    ScreenTestAccess(screen).preloaded = true;
     if (!g_ScreenManager.IsInStack(&screen))
         g_ScreenManager.PushScreen(&screen, 0);
-    screen.trans = 1.0f;
+    ScreenTestAccess(screen).trans = 1.0f;
     g_ScreenManager.SetAllScreensPreloaded(true);
     screen.heard.clear();
     return &screen;

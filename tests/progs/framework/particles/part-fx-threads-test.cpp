@@ -201,7 +201,7 @@ TEST(PartFXLoaderSoundsTest, BurstsOfAScreenPreloadingOnTheLoaderSoundOnTheFrame
     EXPECT_EQ(2 * kBursts, PlayedSounds::played.load());
     EXPECT_EQ(0, PlayedSounds::elsewhere.load());
     EXPECT_EQ(0, g_AudioManager.GetNumDelayedSounds());
-    auto *emitter = screen->ui_set->GetComp("Sparks");
+    auto *emitter = screen->GetUISet()->GetComp("Sparks");
     ASSERT_NE(nullptr, emitter);
     EXPECT_EQ(2 * 2 * kBursts,
               UICompEmitterTestAccess(*static_cast<UICompEmitter *>(emitter)).pool.NumActive());

@@ -8,6 +8,7 @@
 #include "components/ui-comp-aligner.h"
 #include "components/ui-comp-image.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "screen-test-env.h"
 #include "ui-comp-aligner-test-access.h"
 #include "ui-comp-image-test-access.h"
@@ -34,13 +35,13 @@ TEST(EditModeCloneSaveTest, ClonesAreSavedAndReadBackAsTheirSources) {
 
     ScreenManager &m = g_ScreenManager;
     ScreenManagerTestAccess(m).stack.Add(menu);
-    menu->in_stack = true;
+    ScreenTestAccess(menu).in_stack = true;
     for (const char *name : {"Walk", "Row"})
-        ASSERT_NE(nullptr, m.CloneComponent(menu->ui_set->GetComp(name))) << name;
+        ASSERT_NE(nullptr, m.CloneComponent(menu->GetUISet()->GetComp(name))) << name;
     ScreenManagerTestAccess(m).selected_comp = nullptr;
     ScreenManagerTestAccess(m).stack.Clear();
-    menu->in_stack = false;
-    ASSERT_TRUE(menu->ui_set->Export("ui/menu.lua"));
+    ScreenTestAccess(menu).in_stack = false;
+    ASSERT_TRUE(menu->GetUISet()->Export("ui/menu.lua"));
 
     TestScreen *again = env.MakeScreen("CloneMenuAgain");
     ASSERT_TRUE(again->LoadUI("ui/menu.lua"));

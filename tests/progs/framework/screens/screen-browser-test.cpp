@@ -21,6 +21,7 @@
 #include "lua/lua-manager.h"
 #include "managers/profile-manager.h"
 #include "screen-browser-test-access.h"
+#include "screen-test-access.h"
 #include "screens/screen-browser.h"
 #include "screens/screen-manager.h"
 #include "screens/ui-set.h"
@@ -135,7 +136,7 @@ class ScreenBrowserTest : public ::testing::Test {
         FrameworkStubs::Reset();
         // Each set goes once, with its own screen, whatever a failed test left borrowed.
         for (ScreenScreenBrowser *which : {&browser, (ScreenScreenBrowser *)&last_browser}) {
-            which->ui_set = which->GetOwnUISet();
+            ScreenTestAccess(which).ui_set = which->GetOwnUISet();
             screens.push_back(which);
         }
         for (Screen *screen : screens)
@@ -146,7 +147,7 @@ class ScreenBrowserTest : public ::testing::Test {
 
     void Enter(ScreenScreenBrowser *which) {
         g_ScreenManager.PushScreen(which, 0);
-        which->trans = 1.0f;
+        ScreenTestAccess(which).trans = 1.0f;
     }
     // Through the screen manager's routing, to the browser on top.
     void Press(ScreenScreenBrowser *which, int key) {
@@ -204,7 +205,7 @@ TEST_F(ScreenBrowserTest, EnteringShowsItsOwnListWithALinePerRegisteredScreen) {
     ASSERT_NE(nullptr, List());
     Enter(&browser);
     EXPECT_EQ(nullptr, browser.GetShownScreen());
-    EXPECT_EQ(browser.GetOwnUISet(), browser.ui_set);
+    EXPECT_EQ(browser.GetOwnUISet(), browser.GetUISet());
     EXPECT_EQ(PositionOf(&browser), browser.GetShownIndex());
     ASSERT_EQ(kRegistrySize, List()->GetNumLines());
     for (int i = 0; i < kRegistrySize; i++) {
@@ -252,7 +253,7 @@ TEST_F(ScreenBrowserTest, KeysStepThroughTheRegistryAndGoRoundAtItsEnds) {
         EXPECT_EQ(step.index, browser.GetShownIndex());
         Screen *expected = step.shown < 0 ? nullptr : Screen::GetScreenByIndex(step.shown);
         EXPECT_EQ(expected, browser.GetShownScreen());
-        EXPECT_EQ(expected ? expected->ui_set : browser.GetOwnUISet(), browser.ui_set);
+        EXPECT_EQ(expected ? expected->GetUISet() : browser.GetOwnUISet(), browser.GetUISet());
     }
     // Key releases and other events do nothing.
     KvEvent up{};
@@ -292,11 +293,11 @@ TEST_F(ScreenBrowserTest, EachSwitchLeavesTheShownScreenAndEntersTheNextWithLua)
     Screen *second = &head_screen;
     Enter(&browser);
     browser.ShowScreen(1);
-    EXPECT_TRUE(first->entered);
+    EXPECT_TRUE(first->IsEntered());
     Press(&browser, 'Z');
-    EXPECT_FALSE(first->entered);
-    EXPECT_TRUE(second->entered);
-    EXPECT_EQ(second->ui_set, browser.ui_set);
+    EXPECT_FALSE(first->IsEntered());
+    EXPECT_TRUE(second->IsEntered());
+    EXPECT_EQ(second->GetUISet(), browser.GetUISet());
     // Showing the same screen again runs nothing.
     Press(&browser, 'Q');
     browser.ShowScreen(0);
@@ -315,8 +316,8 @@ TEST_F(ScreenBrowserTest, AStackedScreenStaysEnteredWhenTheBrowserMovesOn) {
     EXPECT_EQ(&head_screen, browser.GetShownScreen());
     browser.ShowScreen(1);
     g_ScreenManager.PopScreen(&browser, false);
-    EXPECT_TRUE(head_screen.entered);
-    EXPECT_TRUE(head_screen.ui_set->resources_loaded);
+    EXPECT_TRUE(head_screen.IsEntered());
+    EXPECT_TRUE(head_screen.GetUISet()->AreResourcesLoaded());
     std::string next = Screen::GetScreenByIndex(1)->GetName();
     EXPECT_EQ((std::vector<std::string>{"enter " + next, "leave " + next}), notes);
 }
@@ -327,22 +328,22 @@ TEST_F(ScreenBrowserTest, LeavingGivesTheShownScreensSetBackAndItsNextShowEnters
     Screen *shown = Screen::GetScreenByIndex(1);
     Enter(&browser);
     browser.ShowScreen(1);
-    UISet *borrowed = shown->ui_set;
+    UISet *borrowed = shown->GetUISet();
     ASSERT_NE(nullptr, borrowed);
-    ASSERT_TRUE(borrowed->resources_loaded);
+    ASSERT_TRUE(borrowed->AreResourcesLoaded());
     g_ScreenManager.PopScreen(&browser, false);
     g_ScreenManager.Update(0.0f);
-    EXPECT_FALSE(shown->entered);
-    EXPECT_FALSE(borrowed->resources_loaded);
-    EXPECT_EQ(browser.GetOwnUISet(), browser.ui_set);
+    EXPECT_FALSE(shown->IsEntered());
+    EXPECT_FALSE(borrowed->AreResourcesLoaded());
+    EXPECT_EQ(browser.GetOwnUISet(), browser.GetUISet());
     EXPECT_EQ(nullptr, browser.GetShownScreen());
-    EXPECT_FALSE(browser.GetOwnUISet()->resources_loaded);
+    EXPECT_FALSE(browser.GetOwnUISet()->AreResourcesLoaded());
 
     Enter(&browser);
-    EXPECT_EQ(browser.GetOwnUISet(), browser.ui_set);
-    EXPECT_TRUE(browser.GetOwnUISet()->resources_loaded);
+    EXPECT_EQ(browser.GetOwnUISet(), browser.GetUISet());
+    EXPECT_TRUE(browser.GetOwnUISet()->AreResourcesLoaded());
     browser.ShowScreen(1);
-    EXPECT_TRUE(borrowed->resources_loaded);
+    EXPECT_TRUE(borrowed->AreResourcesLoaded());
     std::string name = shown->GetName();
     EXPECT_EQ((std::vector<std::string>{"enter " + name, "leave " + name, "enter " + name}), notes);
     EXPECT_EQ(0, recorder->Count("Print", "Skipping Screen '" + name + "' Enter Procedure.\n"));
@@ -427,7 +428,7 @@ TEST_F(ScreenBrowserTest, AScreenWithoutAUISetShowsTheCheckerboardAlone) {
     Enter(&browser);
     browser.ShowScreen(PositionOf(bare));
     ASSERT_EQ(bare, browser.GetShownScreen());
-    EXPECT_EQ(nullptr, browser.ui_set);
+    EXPECT_EQ(nullptr, browser.GetUISet());
     struct Case {
         int width, height;
         double ox, oy;
@@ -456,7 +457,7 @@ class ScreenBrowserReleaseTest : public ScreenBrowserTest {
 TEST_F(ScreenBrowserReleaseTest, OutsideDeveloperModeTheBrowserLoadsNoUI) {
     EXPECT_EQ(nullptr, browser.GetOwnUISet());
     Enter(&browser);
-    EXPECT_EQ(nullptr, browser.ui_set);
+    EXPECT_EQ(nullptr, browser.GetUISet());
     std::vector<Drawn> drawn = DrawFrame();
     EXPECT_EQ(size_t(64 * 48 / 2), Cells(drawn).size());
     EXPECT_TRUE(Captions(drawn).empty());

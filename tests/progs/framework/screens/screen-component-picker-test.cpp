@@ -12,6 +12,7 @@
 #include "korva-names.h"
 #include "screen-component-picker-test-access.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "screen-test-env.h"
 #include "screen-test-input.h"
 #include "screens/screen-component-picker.h"
@@ -37,12 +38,11 @@ class ComponentPickerTest : public ::testing::Test {
         ScreenManagerTestAccess(m).highlighted_comp = nullptr;
         screen = env.MakeScreen("PickerScreen" + std::to_string(made++));
         UISet *set = new UISet("ui/picker.lua");
-        set->screen = screen;
-        screen->ui_set = set;
+        screen->AttachUISet(set);
         play = AddComp(set, "Play", 100.0f);
         options = AddComp(set, "Options", 200.0f);
         back = AddComp(set, "Back", 300.0f);
-        screen->preloaded = true;
+        ScreenTestAccess(screen).preloaded = true;
         m.PushScreen(screen, 0);
         ScreenManagerTestAccess(m).edit_mode = true;
         ScreenManagerTestAccess(m).selected_comp = options;
@@ -50,13 +50,13 @@ class ComponentPickerTest : public ::testing::Test {
 
     void TearDown() override {
         m.LeaveScreen(&picker);
-        picker.in_stack = false;
+        ScreenTestAccess(picker).in_stack = false;
         ScreenComponentPickerTestAccess(picker).list.ClearItems();
         ScreenManagerTestAccess(m).overlay_screens.Clear();
         ScreenManagerTestAccess(m).edit_mode = false;
         ScreenManagerTestAccess(m).selected_comp = ScreenManagerTestAccess(m).highlighted_comp =
             nullptr;
-        screen->in_stack = false;
+        ScreenTestAccess(screen).in_stack = false;
         ScreenManagerTestAccess(m).stack.Clear();
     }
 
@@ -95,8 +95,8 @@ class ComponentPickerTest : public ::testing::Test {
 
     bool IsOpen() const {
         return ScreenManagerTestAccess(m).overlay_screens.Count() == 1 &&
-               ScreenManagerTestAccess(m).overlay_screens[0] == &picker && picker.in_stack &&
-               picker.entered && !picker.leaving;
+               ScreenManagerTestAccess(m).overlay_screens[0] == &picker && picker.IsInStack() &&
+               picker.IsEntered() && !picker.IsLeaving();
     }
 
     ScreenTestEnv env;
@@ -163,7 +163,7 @@ TEST_F(ComponentPickerTest, NoOpenerActsWhileAPickerIsOpen) {
     picker.Update(0.0f);
     m.ShowPropertyPicker(nullptr, "parent", nullptr);
     EXPECT_EQ(0, ScreenManagerTestAccess(m).overlay_screens.Count());
-    EXPECT_FALSE(picker.entered);
+    EXPECT_FALSE(picker.IsEntered());
 }
 
 TEST_F(ComponentPickerTest, EachModeListsItsChoicesAndMarksTheCurrentOne) {
@@ -178,7 +178,7 @@ TEST_F(ComponentPickerTest, EachModeListsItsChoicesAndMarksTheCurrentOne) {
     ScreenManagerTestAccess(m).templates = &templates;
     UIComp *button = CreateUICompOfType(UICOMP_BUTTON);
     button->SetName("Fancy");
-    UICompTestAccess(button).template_comp = templates.comps[2];
+    UICompTestAccess(button).template_comp = templates.GetComps()[2];
     UICompTestAccess(options).parent = play;
 
     struct Case {
@@ -218,7 +218,7 @@ TEST_F(ComponentPickerTest, EachModeListsItsChoicesAndMarksTheCurrentOne) {
 }
 
 TEST_F(ComponentPickerTest, AComponentThatGoesClosesAListThatOffersItOrIsOpenForIt) {
-    UISet *set = screen->ui_set;
+    UISet *set = screen->GetUISet();
     // The parent list for Options offers Play (before it), not Back.
     m.ShowPropertyPicker(options, "parent", nullptr);
     ASSERT_TRUE(IsOpen());
@@ -239,13 +239,13 @@ TEST_F(ComponentPickerTest, AComponentThatGoesClosesAListThatOffersItOrIsOpenFor
 }
 
 TEST_F(ComponentPickerTest, WithoutATopScreenOrItsUISetTheListHasNoComponents) {
-    UISet *set = screen->ui_set;
+    UISet *set = screen->GetUISet();
     struct Case {
         const char *what;
         std::function<void()> arrange;
     } cases[] = {
         {"no top screen", [&] { ScreenManagerTestAccess(m).stack.Clear(); }},
-        {"a top screen without a set", [&] { screen->ui_set = nullptr; }},
+        {"a top screen without a set", [&] { ScreenTestAccess(screen).ui_set = nullptr; }},
     };
     for (const Case &c : cases) {
         c.arrange();
@@ -258,7 +258,7 @@ TEST_F(ComponentPickerTest, WithoutATopScreenOrItsUISetTheListHasNoComponents) {
         picker.Setup(25.0f, 55.0f, back, nullptr, "parent");
         picker.FillList();
         EXPECT_EQ(std::vector<std::string>{"<NO PARENT>"}, Texts()) << c.what;
-        screen->ui_set = set;
+        ScreenTestAccess(screen).ui_set = set;
         ScreenManagerTestAccess(m).stack.Clear();
         ScreenManagerTestAccess(m).stack.Add(screen);
     }
@@ -299,7 +299,7 @@ TEST_F(ComponentPickerTest, InSelectModeHoveringAComponentMarksItAndClickingItSe
     EXPECT_EQ(back, m.GetSelectedComp());
     EXPECT_EQ(0, ScreenManagerTestAccess(m).overlay_screens.Count());
     EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).highlighted_comp);
-    EXPECT_FALSE(picker.entered);
+    EXPECT_FALSE(picker.IsEntered());
     EXPECT_EQ(ValuePicker::OPEN, picker.GetList().GetState());
 }
 
@@ -371,7 +371,7 @@ TEST_F(ComponentPickerTest, ClosingWithoutAChoiceChangesNothing) {
         EXPECT_EQ(0, ScreenManagerTestAccess(m).overlay_screens.Count()) << c.what;
         EXPECT_EQ(options, m.GetSelectedComp()) << c.what;
         EXPECT_EQ(nullptr, back->GetParent()) << c.what;
-        EXPECT_EQ(3, screen->ui_set->comps.Count()) << c.what;
+        EXPECT_EQ(3, screen->GetUISet()->GetNumComps()) << c.what;
     }
 }
 
@@ -420,7 +420,8 @@ TEST_F(ComponentPickerTest, TheScreenManagerHandsTheOpenPickerItsEventsFirst) {
          [&] { ScreenManagerTestAccess(m).isolated_comp = nullptr; }},
         {"edit mode off", [&] { ScreenManagerTestAccess(m).edit_mode = false; },
          [&] { ScreenManagerTestAccess(m).edit_mode = true; }},
-        {"a picker leaving", [&] { picker.leaving = true; }, [&] { picker.leaving = false; }},
+        {"a picker leaving", [&] { ScreenTestAccess(picker).leaving = true; },
+         [&] { ScreenTestAccess(picker).leaving = false; }},
     };
     for (Case &c : cases) {
         m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);
@@ -474,7 +475,7 @@ TEST_F(ComponentPickerTest, ControlUpAndDownInSelectModeMoveTheSelectionInDrawin
     kv->SetKeyState(KV_KEY_CONTROL, 2); // held
     EXPECT_TRUE(SendKey(KV_KEY_UP));
     EXPECT_EQ((std::vector<std::string>{"Options", "Play", "Back"}), Texts());
-    EXPECT_EQ(options, screen->ui_set->comps[0]);
+    EXPECT_EQ(options, screen->GetUISet()->GetComps()[0]);
     EXPECT_EQ(1, env.PrintCount("Changing component 'Options' Z order by -1..\n"));
     EXPECT_TRUE(SendKey(KV_KEY_DOWN));
     EXPECT_TRUE(SendKey(KV_KEY_DOWN));
@@ -487,7 +488,7 @@ TEST_F(ComponentPickerTest, ControlUpAndDownInSelectModeMoveTheSelectionInDrawin
     picker.Update(0.0f);
     m.ShowPropertyPicker(options, "parent", nullptr);
     EXPECT_TRUE(SendKey(KV_KEY_UP));
-    EXPECT_EQ(options, screen->ui_set->comps[2]);
+    EXPECT_EQ(options, screen->GetUISet()->GetComps()[2]);
     EXPECT_EQ(1, picker.GetList().GetSelectedIndex()); // of <NO PARENT>, Play, Back
     kv->SetKeyState(KV_KEY_CONTROL, 0);
 }
@@ -503,9 +504,9 @@ TEST_F(ComponentPickerTest, ATemplateChoiceGivesTheComponentThatTemplateAndKeeps
     ScreenManagerTestAccess(m).templates = templates; // the test environment deletes it
     UIComp *button = CreateUICompOfType(UICOMP_BUTTON);
     button->SetName("Fancy");
-    UICompTestAccess(button).template_comp = templates->comps[0];
+    UICompTestAccess(button).template_comp = templates->GetComps()[0];
     button->MoveTo(Vector3(0.5f, 0.25f, 0.0f));
-    screen->ui_set->AddComp(button);
+    screen->GetUISet()->AddComp(button);
 
     m.ShowPropertyPicker(button, "inherit", button->GetTemplate());
     ASSERT_EQ((std::vector<std::string>{"DefaultButton", "FancyButton"}), Texts());
@@ -513,19 +514,19 @@ TEST_F(ComponentPickerTest, ATemplateChoiceGivesTheComponentThatTemplateAndKeeps
     SendKey(KV_KEY_DOWN);
     SendKey(KV_KEY_RETURN);
     picker.Update(0.0f);
-    EXPECT_EQ(templates->comps[1], button->GetTemplate());
+    EXPECT_EQ(templates->GetComps()[1], button->GetTemplate());
     EXPECT_FLOAT_EQ(0.5f, button->GetPosition().x);
     EXPECT_FLOAT_EQ(0.25f, button->GetPosition().y);
     EXPECT_EQ(0, button->GetAlign());
 
     // A template gone since the list was filled is reported and changes nothing.
     m.ShowPropertyPicker(button, "inherit", button->GetTemplate());
-    templates->comps[0]->SetName("PlainButton");
+    templates->GetComps()[0]->SetName("PlainButton");
     SendKey(KV_KEY_DOWN);
     SendKey(KV_KEY_RETURN);
     picker.Update(0.0f);
     EXPECT_EQ(1, env.PopupCount("ValuePicker template 'DefaultButton' not found."));
-    EXPECT_EQ(templates->comps[1], button->GetTemplate());
+    EXPECT_EQ(templates->GetComps()[1], button->GetTemplate());
 }
 
 TEST_F(ComponentPickerTest, AKindChosenInAddModeMakesANewSelectedComponentAtThePoint) {
@@ -533,8 +534,8 @@ TEST_F(ComponentPickerTest, AKindChosenInAddModeMakesANewSelectedComponentAtTheP
     ScreenComponentPickerTestAccess(picker).list.SelectIndex(11); // "Rectangle"
     SendKey(KV_KEY_RETURN);
     picker.Update(0.0f);
-    ASSERT_EQ(4, screen->ui_set->comps.Count());
-    UIComp *made = screen->ui_set->comps[3];
+    ASSERT_EQ(4, screen->GetUISet()->GetNumComps());
+    UIComp *made = screen->GetUISet()->GetComps()[3];
     EXPECT_STREQ("untitled_1", made->GetName());
     EXPECT_EQ(UICOMP_RECTANGLE, made->GetType());
     EXPECT_EQ(made, m.GetSelectedComp());

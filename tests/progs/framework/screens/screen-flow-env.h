@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "screen-test-access.h"
 #include "screen-test-env.h"
 #include "ui-comp-test-access.h"
 
@@ -64,15 +65,14 @@ class ScreenFlowTest : public ::testing::Test {
             std::string file = "ui/" + name + "-events.lua";
             EXPECT_TRUE(env.Write(file, script));
             UISet *set = new UISet(("ui/" + name + ".lua").c_str());
-            set->screen = screen;
-            screen->ui_set = set;
-            lua_register(set->lua, "Note", LuaNote);
+            screen->AttachUISet(set);
+            lua_register(set->GetLua(), "Note", LuaNote);
             FlowComp *comp = new FlowComp("Logo");
             UICompTestAccess(comp).cache_mode = UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE;
             set->AddComp(comp);
             set->SetEventScript(file.c_str());
         }
-        screen->preloaded = true;
+        ScreenTestAccess(screen).preloaded = true;
         return screen;
     }
 

@@ -11,6 +11,7 @@
 #include "components/ui-comp.h"
 #include "korva-names.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "screen-test-env.h"
 #include "ui-comp-test-access.h"
 
@@ -29,8 +30,8 @@ class ClickComp : public UIComp {
   public:
     bool OnClick() override {
         clicks++;
-        if (screen && screen->ui_set)
-            g_LuaManager.ExecLuaString(screen->ui_set->lua, "steps = steps .. 'Comp;'");
+        if (screen && screen->GetUISet())
+            g_LuaManager.ExecLuaString(screen->GetUISet()->GetLua(), "steps = steps .. 'Comp;'");
         return true;
     }
     int clicks = 0;
@@ -41,7 +42,7 @@ class ClickScreen : public TestScreen {
     using TestScreen::TestScreen;
     bool OnCompClicked(UIComp *comp, int code) override {
         (void)code;
-        g_LuaManager.ExecLuaString(ui_set->lua, "steps = steps .. 'Screen;'");
+        g_LuaManager.ExecLuaString(ui_set->GetLua(), "steps = steps .. 'Screen;'");
         clicked.push_back(comp->GetName());
         return true;
     }
@@ -68,8 +69,8 @@ class ScreenManagerCursorsTest : public ::testing::Test {
         env.LoadTemplates("");
         screen = new ClickScreen("Buttons" + std::to_string(serial++));
         ASSERT_TRUE(screen->LoadUI("ui/buttons.lua"));
-        screen->trans = 1.0f;
-        screen->in_stack = true;
+        ScreenTestAccess(screen).trans = 1.0f;
+        ScreenTestAccess(screen).in_stack = true;
         play = AddButton("Play", 100.0f);
         quit = AddButton("Quit", 300.0f);
         ScreenManagerTestAccess(m).stack.Add(screen);
@@ -79,8 +80,7 @@ class ScreenManagerCursorsTest : public ::testing::Test {
         ScreenManagerTestAccess(g_ScreenManager).stack.Clear();
         g_ScreenManager.ResetCursors();
         kv->CallExtension = saved_extension_;
-        delete screen->ui_set;
-        screen->ui_set = nullptr;
+        delete screen->DetachUISet();
         delete screen; // it leaves the registry with the test
     }
 
@@ -93,7 +93,7 @@ class ScreenManagerCursorsTest : public ::testing::Test {
         comp->SetAlign(0);
         UICompTestAccess(comp).position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
         comp->MoveTo(Vector3(x / 1024.0f, 200.0f / 768.0f, 0.0f));
-        screen->ui_set->AddComp(comp);
+        screen->GetUISet()->AddComp(comp);
         return comp;
     }
 
@@ -112,10 +112,10 @@ class ScreenManagerCursorsTest : public ::testing::Test {
     void Release(float x, float y) { Pointer(KV_EVENT_BUTTON_UP, x, y); }
 
     std::string Steps() {
-        lua_getglobal(screen->ui_set->lua, "steps");
-        const char *text = lua_tostring(screen->ui_set->lua, -1);
+        lua_getglobal(screen->GetUISet()->GetLua(), "steps");
+        const char *text = lua_tostring(screen->GetUISet()->GetLua(), -1);
         std::string steps = text ? text : "(nil)";
-        lua_pop(screen->ui_set->lua, 1);
+        lua_pop(screen->GetUISet()->GetLua(), 1);
         return steps;
     }
 
@@ -165,7 +165,7 @@ TEST_F(ScreenManagerCursorsTest, AClickRunsItsStepsInOrder) {
     Release(At(play).x, At(play).y);
     EXPECT_EQ("Comp;Lua Play;File;Screen;", Steps());
     EXPECT_EQ(std::vector<std::string>{"Play"}, screen->clicked);
-    EXPECT_EQ(play, screen->ui_set->active_comp);
+    EXPECT_EQ(play, screen->GetUISet()->GetActiveComp());
     EXPECT_EQ(std::vector<std::string>{"EndKeyboardInput"}, extension_calls);
 
     // An edit box asks for the keyboard.
@@ -193,22 +193,22 @@ TEST_F(ScreenManagerCursorsTest, ScreensStillFadingInOrNotOnTopTakeNoClicks) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         play->clicks = 0;
-        screen->trans = c.trans;
-        screen->leaving = c.leaving;
+        ScreenTestAccess(screen).trans = c.trans;
+        ScreenTestAccess(screen).leaving = c.leaving;
         if (!c.on_top)
             ScreenManagerTestAccess(g_ScreenManager).stack.Add(cover);
-        g_ScreenManager.ClickComponent(play, screen->ui_set);
+        g_ScreenManager.ClickComponent(play, screen->GetUISet());
         EXPECT_EQ(c.clicks, play->clicks);
         if (!c.on_top)
             ScreenManagerTestAccess(g_ScreenManager).stack.RemoveLast();
     }
-    screen->trans = 1.0f;
-    screen->leaving = false;
+    ScreenTestAccess(screen).trans = 1.0f;
+    ScreenTestAccess(screen).leaving = false;
     // Null and inactive components are no clicks either.
-    g_ScreenManager.ClickComponent(nullptr, screen->ui_set);
+    g_ScreenManager.ClickComponent(nullptr, screen->GetUISet());
     g_ScreenManager.ClickComponent(play, static_cast<UISet *>(nullptr));
     play->SetActive(false);
-    g_ScreenManager.ClickComponent(play, screen->ui_set);
+    g_ScreenManager.ClickComponent(play, screen->GetUISet());
     EXPECT_EQ(0, play->clicks);
 }
 
@@ -288,7 +288,7 @@ TEST_F(ScreenManagerCursorsTest, AnotherPointerOrADeletedComponentLeavesNothingB
 
     Press(play);
     ASSERT_EQ(play, ScreenManagerTestAccess(m).cursors[0].locked_comp);
-    screen->ui_set->RemoveComp(play);
+    screen->GetUISet()->RemoveComp(play);
     EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).cursors[0].locked_comp);
     EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).cursors[0].comp);
     EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).cursors[0].focus_comp);
@@ -398,8 +398,8 @@ TEST_F(ScreenManagerCursorsTest, TheRightButtonDuringADragPutsTheComponentBack) 
 // follow them in plain time.
 TEST_F(ScreenManagerCursorsTest, APushResetsTheCursorsAndTheClocksFollowThem) {
     ScreenManager &m = g_ScreenManager;
-    screen->preloaded = true;
-    screen->leaving = false;
+    ScreenTestAccess(screen).preloaded = true;
+    ScreenTestAccess(screen).leaving = false;
     Move(At(play).x, At(play).y);
     m.UpdateCursors(0.0f);
     m.UpdateScreen(screen, 0.1f);
@@ -417,7 +417,7 @@ TEST_F(ScreenManagerCursorsTest, APushResetsTheCursorsAndTheClocksFollowThem) {
     EXPECT_NEAR(0.4f, play->GetPressRamp(), 1e-5f);
 
     TestScreen *dialog = env.MakeScreen("Dialog" + std::to_string(serial));
-    dialog->preloaded = true;
+    ScreenTestAccess(dialog).preloaded = true;
     m.PushScreen(dialog, 0);
     EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).cursors[0].locked_comp);
     EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).cursors[0].comp);

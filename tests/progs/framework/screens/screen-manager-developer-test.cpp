@@ -19,6 +19,7 @@
 #include "managers/program-hooks.h"
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 
@@ -287,13 +288,13 @@ class ScreenshotKeyTest : public DeveloperKeysTest {
     void SetUp() override {
         DeveloperKeysTest::SetUp();
         g_DataMan.UnloadDatabase("res://developer.xml");
-        comps_screen.preloaded = true;
+        ScreenTestAccess(comps_screen).preloaded = true;
         m.PushScreen(&comps_screen, 0);
         trail.clear();
     }
     void TearDown() override {
         ScreenManagerTestAccess(m).stack.Clear();
-        comps_screen.in_stack = false;
+        ScreenTestAccess(comps_screen).in_stack = false;
         g_DataMan.UnloadDatabase("res://developer.xml");
         DeveloperKeysTest::TearDown();
     }
@@ -348,8 +349,7 @@ TEST_F(ScreenshotKeyTest, EachListedSizeIsTakenInOrderAndBadSizesAreRefused) {
 // saves the top screen's UI file there, and commands are not run.
 TEST_F(ScreenshotKeyTest, WithEditModeOnOtherEventsGoToIt) {
     UISet *set = new UISet("ui/developer-comps.lua");
-    set->screen = &comps_screen;
-    comps_screen.ui_set = set;
+    comps_screen.AttachUISet(set);
     WriteSizes("<node width=\"64\" height=\"48\" />\n");
     Press('E', true);
     ASSERT_TRUE(m.IsEditModeActive());
@@ -367,7 +367,7 @@ TEST_F(ScreenshotKeyTest, WithEditModeOnOtherEventsGoToIt) {
     EXPECT_FALSE(m.IsEditModeActive());
     Press('S', true);
     EXPECT_EQ((std::vector<std::string>{"Saving screenshot 64x48."}), ScreenshotPrints());
-    comps_screen.ui_set = nullptr;
+    ScreenTestAccess(comps_screen).ui_set = nullptr;
     delete set;
 }
 
@@ -421,10 +421,9 @@ class ScreenSizeTest : public ScreenFlowTest {
     SizeScreen *Sized(const std::string &name, bool preloaded) {
         SizeScreen *screen = new SizeScreen(name);
         env.Adopt(screen);
-        screen->ui_set = new UISet(("ui/" + name + ".lua").c_str());
-        screen->ui_set->screen = screen;
-        screen->ui_set->AddComp(new SizePassComp(name + "Comp"));
-        screen->preloaded = preloaded;
+        screen->AttachUISet(new UISet(("ui/" + name + ".lua").c_str()));
+        screen->GetUISet()->AddComp(new SizePassComp(name + "Comp"));
+        ScreenTestAccess(screen).preloaded = preloaded;
         return screen;
     }
     void TearDown() override { ScreenManagerTestAccess(m).stack.Clear(); }
@@ -438,14 +437,14 @@ TEST_F(ScreenSizeTest, ANewSizeReachesThePreloadedStackedScreensBetweenTwoSizePa
     m.PushScreen(lower, 0);
     m.PushScreen(upper, 0);
     ScreenManagerTestAccess(m).stack.Add(unloaded);
-    unloaded->in_stack = true;
+    ScreenTestAccess(unloaded).in_stack = true;
     (void)outside;
     calls.clear();
     m.SetScreenSize(800, 10);
     EXPECT_EQ((std::vector<std::string>{"Size LowerComp", "Size UpperComp", "Lower resize 800x16",
                                         "Upper resize 800x16", "Size LowerComp", "Size UpperComp"}),
               calls);
-    unloaded->in_stack = false;
+    ScreenTestAccess(unloaded).in_stack = false;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ class ScreenDrawTest : public ScreenFlowTest {
     DrawnScreen *Pushed(const std::string &name, bool covers) {
         DrawnScreen *screen = new DrawnScreen(name);
         env.Adopt(screen);
-        screen->preloaded = true;
-        screen->covers_screen = covers;
+        ScreenTestAccess(screen).preloaded = true;
+        screen->SetCoversScreen(covers);
         m.PushScreen(screen, 0);
         return screen;
     }

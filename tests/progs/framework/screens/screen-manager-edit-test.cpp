@@ -20,6 +20,7 @@
 #include "particles/part-fx-manager.h"
 #include "screen-component-picker-test-access.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "screen-test-env.h"
 #include "screens/screen-component-picker.h"
 #include "temp-tree.h"
@@ -54,10 +55,10 @@ class EditModeTest : public ::testing::Test {
         ASSERT_TRUE(env.Write("ui/menu-events.lua", "\n"));
         screen = env.MakeScreen("EditMenu", "ui/menu.lua");
         ASSERT_TRUE(screen->LoadUI("ui/menu.lua"));
-        screen->preloaded = true;
+        ScreenTestAccess(screen).preloaded = true;
         ScreenManagerTestAccess(m).stack.Clear();
         ScreenManagerTestAccess(m).stack.Add(screen);
-        screen->in_stack = true;
+        ScreenTestAccess(screen).in_stack = true;
         m.ResetCursors();
         ScreenManagerTestAccess(m).edit_mode = true;
         for (int key : {(int)KV_KEY_SHIFT, (int)KV_KEY_CONTROL})
@@ -104,11 +105,11 @@ class EditModeTest : public ::testing::Test {
     }
 
     UIComp *Comp(const char *name) { return screen->GetComp(name); }
-    UISet *Set() { return screen->ui_set; }
+    UISet *Set() { return screen->GetUISet(); }
     std::vector<std::string> Names() {
         std::vector<std::string> names;
-        for (int i = 0; i < Set()->comps.Count(); i++)
-            names.push_back(Set()->comps[i]->GetName());
+        for (int i = 0; i < Set()->GetNumComps(); i++)
+            names.push_back(Set()->GetComps()[i]->GetName());
         return names;
     }
     void Select(const char *name) {
@@ -322,23 +323,23 @@ TEST_F(EditModeTest, DeleteRemovesTheComponentAndItsChildrenStayWhereTheyAre) {
     play->MoveTo(Vector3(0.5f, 0.5f, 0.0f));
     UICompTestAccess(play).parent = panel;
     Vector2 before = play->GetStaticPosition();
-    screen->default_comp = play;
+    screen->SetDefaultComp(play);
     Select("Panel");
     EXPECT_EQ(1, Key(KV_KEY_DELETE));
     EXPECT_EQ(1, Printed("Deleting component 'Panel'..\n"));
     EXPECT_EQ(nullptr, Comp("Panel"));
     EXPECT_EQ(nullptr, m.GetSelectedComp());
-    EXPECT_EQ(nullptr, screen->default_comp);
+    EXPECT_EQ(nullptr, screen->GetDefaultComp());
     EXPECT_EQ(nullptr, play->GetParent());
     EXPECT_FLOAT_EQ(before.x, play->GetStaticPosition().x);
     EXPECT_FLOAT_EQ(before.y, play->GetStaticPosition().y);
 }
 
 TEST_F(EditModeTest, DeletingTheFocusStartLeavesASaveWithoutOne) {
-    screen->selector_on_enter = Comp("Play");
+    screen->SetSelectorOnEnter(Comp("Play"));
     Select("Play");
     EXPECT_EQ(1, Key(KV_KEY_DELETE));
-    EXPECT_EQ(nullptr, screen->selector_on_enter);
+    EXPECT_EQ(nullptr, screen->GetSelectorOnEnter());
     EXPECT_EQ(1, Key(kKeyS));
     std::string saved = TempTree::Read(env.core.tree.ResPath("ui/menu.lua"));
     EXPECT_NE(std::string::npos, saved.find("\"Options\"")) << saved;
@@ -540,7 +541,7 @@ TEST_F(EditModeTest, ClonesTakeTheNextFreeNumberAndGoRightAfterTheSource) {
         UIComp *clone = m.GetSelectedComp();
         ASSERT_NE(play, clone);
         EXPECT_STREQ(c.clone, clone->GetName());
-        EXPECT_EQ(Set()->comps.Find(play) + 1, Set()->comps.Find(clone));
+        EXPECT_EQ(Set()->GetComps().Find(play) + 1, Set()->GetComps().Find(clone));
         EXPECT_FLOAT_EQ(0.30f, clone->GetPosition().x);
         EXPECT_FLOAT_EQ(0.55f, clone->GetPosition().y);
         EXPECT_EQ(1.5f, clone->GetOwnAngle().z);
@@ -635,21 +636,21 @@ TEST_F(EditModeTest, ReloadKeepsTheOldSetAliveAndForgetsASelectionInIt) {
     UISet *old_set = Set();
     UIComp *old_play = Comp("Play");
     ScreenManagerTestAccess(m).selected_comp = ScreenManagerTestAccess(m).isolated_comp = old_play;
-    screen->default_comp = old_play;
+    screen->SetDefaultComp(old_play);
     ASSERT_TRUE(env.Write("ui/menu.lua", std::string(kMenu) + "CreateComp (\"Button\", \"Quit\");\n"));
     EXPECT_EQ(0, Key(kKeyL));
     ASSERT_NE(old_set, Set());
-    EXPECT_STREQ("ui/menu.lua", Set()->name);
-    EXPECT_EQ(screen, Set()->screen);
+    EXPECT_STREQ("ui/menu.lua", Set()->GetName());
+    EXPECT_EQ(screen, Set()->GetScreen());
     EXPECT_NE(nullptr, Comp("Quit"));
     EXPECT_EQ(nullptr, m.GetSelectedComp());
     EXPECT_EQ(nullptr, ScreenManagerTestAccess(m).isolated_comp);
-    EXPECT_EQ(nullptr, screen->default_comp);
-    EXPECT_EQ(1.0f, screen->trans);
-    EXPECT_TRUE(screen->entered);
+    EXPECT_EQ(nullptr, screen->GetDefaultComp());
+    EXPECT_EQ(1.0f, screen->GetTrans());
+    EXPECT_TRUE(screen->IsEntered());
     // Whoever kept a pointer into the old set may still use it.
     ASSERT_TRUE(ScreenManagerTestAccess(m).retired_ui_sets.Contains(old_set));
-    EXPECT_EQ(nullptr, old_set->screen);
+    EXPECT_EQ(nullptr, old_set->GetScreen());
     EXPECT_STREQ("Play", old_set->GetComp("Play")->GetName());
 
     // The same for a selection made in the new set before the next reload.
@@ -663,7 +664,7 @@ TEST_F(EditModeTest, OOpensTheScreenBrowserAndLeavesEditMode) {
         ASSERT_TRUE(env.Write("ui/browser.lua", "CreateComp (\"Listbox\", \"Screens\");\n"));
         TestScreen *browser = env.MakeScreen("ScreenBrowser", "ui/browser.lua");
         ASSERT_TRUE(browser->LoadUI("ui/browser.lua"));
-        browser->preloaded = true;
+        ScreenTestAccess(browser).preloaded = true;
     }
     Key(kKeyO);
     EXPECT_FALSE(m.IsEditModeActive());
@@ -671,9 +672,9 @@ TEST_F(EditModeTest, OOpensTheScreenBrowserAndLeavesEditMode) {
     EXPECT_STREQ("ScreenBrowser", m.PeekScreen(0)->GetName());
     // The browser's own UI is not reloaded by L.
     ScreenManagerTestAccess(m).edit_mode = true;
-    UISet *set = m.PeekScreen(0)->ui_set;
+    UISet *set = m.PeekScreen(0)->GetUISet();
     Key(kKeyL);
-    EXPECT_EQ(set, m.PeekScreen(0)->ui_set);
+    EXPECT_EQ(set, m.PeekScreen(0)->GetUISet());
 }
 
 TEST_F(EditModeTest, DAIAndPOpenThePickerInTheirModeAndNotWhileOneIsOpen) {
@@ -722,7 +723,7 @@ TEST_F(EditModeTest, DAIAndPOpenThePickerInTheirModeAndNotWhileOneIsOpen) {
         EXPECT_EQ(1, ScreenManagerTestAccess(m).overlay_screens.Count());
         EXPECT_STREQ(c.mode, picker.GetMode());
         m.LeaveScreen(&picker);
-        picker.in_stack = false;
+        ScreenTestAccess(picker).in_stack = false;
         ScreenComponentPickerTestAccess(picker).list.ClearItems();
         ScreenManagerTestAccess(m).overlay_screens.Clear();
     }

@@ -16,6 +16,7 @@
 #include "recording-log.h"
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "ui-comp-test-access.h"
 
 namespace {
@@ -86,7 +87,7 @@ class ScreenEventsTest : public ScreenFlowTest {
     FlowScreen *Stacked(const std::string &name) {
         FlowScreen *screen = Make(name, std::string("SCREEN = '") + name + "'\n" + kNoteScript);
         m.PushScreen(screen, 0);
-        screen->trans = 1.0f;
+        ScreenTestAccess(screen).trans = 1.0f;
         calls.clear();
         return screen;
     }
@@ -95,7 +96,7 @@ class ScreenEventsTest : public ScreenFlowTest {
         InputComp *comp = new InputComp(comp_name);
         UICompTestAccess(comp).hotkey = hotkey;
         comp->SetScreen(screen);
-        screen->ui_set->AddComp(comp);
+        screen->GetUISet()->AddComp(comp);
         return comp;
     }
 
@@ -148,7 +149,7 @@ TEST_F(ScreenEventsTest, AnExitRequestShowsTheConfirmationOnceItIsReadyAndNothin
     FlowScreen *confirmation = Make("ExitConfirmation");
     // The game's loading screen.
     Screen *loading = &FrameworkStubs::LoadingScreen();
-    loading->preloaded = true;
+    ScreenTestAccess(loading).preloaded = true;
     struct Case {
         const char *what;
         bool preloaded;
@@ -163,7 +164,7 @@ TEST_F(ScreenEventsTest, AnExitRequestShowsTheConfirmationOnceItIsReadyAndNothin
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        confirmation->preloaded = c.preloaded;
+        ScreenTestAccess(confirmation).preloaded = c.preloaded;
         if (c.loading_stacked)
             m.PushScreen(loading, 0);
         ScreenManagerTestAccess(m).skip_next_frame_time = false;
@@ -195,13 +196,13 @@ TEST_F(ScreenEventsTest, AHotKeyClicksTheFirstComponentOnlyAndFocusComponentsGet
     EXPECT_EQ(0.0f, second->GetHoverRamp());
 
     // While the screen fades in neither the screen nor the hot key act; the focus still hears.
-    screen->trans = 0.5f;
+    ScreenTestAccess(screen).trans = 0.5f;
     calls.clear();
     Send(Key(KV_EVENT_KEY_DOWN, 'K'));
     EXPECT_EQ((std::vector<std::string>{"Field key 75"}), calls);
 
     // A hot key whose required features are missing is passed over.
-    screen->trans = 1.0f;
+    ScreenTestAccess(screen).trans = 1.0f;
     UICompTestAccess(first).features_present = false;
     calls.clear();
     Send(Key(KV_EVENT_KEY_DOWN, 'K'));
@@ -255,8 +256,8 @@ TEST_F(ScreenEventsTest, TheTopScreenAndItsLuaHearKeysAndButtonsOnceItHasFadedIn
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        top->trans = c.trans;
-        top->leaving = c.leaving;
+        ScreenTestAccess(top).trans = c.trans;
+        ScreenTestAccess(top).leaving = c.leaving;
         m.SetAllScreensPreloaded(c.preloaded_all);
         calls.clear();
         Send(Key(KV_EVENT_KEY_DOWN, 'A'));
@@ -335,7 +336,7 @@ TEST_F(ScreenEventsTest, TheFastForwardCommandTogglesInDeveloperModeWhateverItsC
 TEST_F(ScreenEventsTest, ADisplayChangeTakesTheProgramsSizeAndTellsTheScreens) {
     ResizeScreen *screen = new ResizeScreen("Resized");
     env.Adopt(screen);
-    screen->preloaded = true;
+    ScreenTestAccess(screen).preloaded = true;
     m.PushScreen(screen, 0);
     ProgramRecord()->parms.width = 1280;
     ProgramRecord()->parms.height = 720;

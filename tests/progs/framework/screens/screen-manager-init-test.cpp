@@ -69,8 +69,8 @@ TEST_F(ScreenManagerInitTest, EveryKindGetsATemplateAfterTheFileAndTheAutoexecSc
     Start();
     UISet *templates = g_ScreenManager.GetTemplates();
     ASSERT_NE(nullptr, templates);
-    EXPECT_STREQ("ui/templates.lua", templates->name);
-    EXPECT_EQ(nullptr, templates->screen);
+    EXPECT_STREQ("ui/templates.lua", templates->GetName());
+    EXPECT_EQ(nullptr, templates->GetScreen());
 
     std::vector<std::string> expected{"DefaultButton", "DefaultImage"};
     for (int kind = 0; kind < UICOMP_TYPE_COUNT; kind++)

@@ -23,9 +23,9 @@ class ListeningScreen : public TestScreen {
 };
 
 std::string LuaGlobal(UISet *set, const char *name) {
-    lua_getglobal(set->lua, name);
-    std::string text = lua_tostring(set->lua, -1) ? lua_tostring(set->lua, -1) : "(nil)";
-    lua_pop(set->lua, 1);
+    lua_getglobal(set->GetLua(), name);
+    std::string text = lua_tostring(set->GetLua(), -1) ? lua_tostring(set->GetLua(), -1) : "(nil)";
+    lua_pop(set->GetLua(), 1);
     return text;
 }
 
@@ -41,19 +41,18 @@ TEST(ScreenMessages, ReachTheScreenThenItsScript) {
     env.Adopt(board);
     env.Adopt(sender);
     ASSERT_TRUE(board->Preload());
-    ASSERT_NE(nullptr, board->ui_set);
+    ASSERT_NE(nullptr, board->GetUISet());
 
     g_ScreenManager.SendScreenMessage(nullptr, board, "SetCategory", "LEVEL");
     g_ScreenManager.SendScreenMessage(sender, board, "Mode", "x");
     g_ScreenManager.SendScreenMessage(sender, nullptr, "Lost", "y");
     EXPECT_EQ((std::vector<std::string>{"-:SetCategory=LEVEL", "Sender:Mode=x"}), board->heard);
-    EXPECT_EQ("SetCategory=LEVEL;Mode=x;", LuaGlobal(board->ui_set, "heard"));
+    EXPECT_EQ("SetCategory=LEVEL;Mode=x;", LuaGlobal(board->GetUISet(), "heard"));
 
     // A screen without a script, or whose script has no handler, hears it alone.
     g_ScreenManager.SendScreenMessage(board, sender, "Back", "z");
     EXPECT_EQ((std::vector<std::string>{"Board:Back=z"}), sender->heard);
-    delete board->ui_set;
-    board->ui_set = nullptr;
+    delete board->DetachUISet();
 }
 
 } // namespace

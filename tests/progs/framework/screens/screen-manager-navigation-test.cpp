@@ -11,6 +11,7 @@
 #include "components/ui-comp.h"
 #include "korva-names.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "screen-test-env.h"
 #include "screens/ui-comp-selector.h"
 #include "ui-comp-test-access.h"
@@ -43,9 +44,9 @@ class ScreenNavigationTest : public ::testing::Test {
         ASSERT_TRUE(env.Write("ui/row.lua", "\n"));
         screen = env.MakeScreen("Row" + std::to_string(serial++));
         ASSERT_TRUE(screen->LoadUI("ui/row.lua"));
-        screen->preloaded = true;
+        ScreenTestAccess(screen).preloaded = true;
         m.PushScreen(screen, 0);
-        screen->trans = 1.0f;
+        ScreenTestAccess(screen).trans = 1.0f;
     }
     void TearDown() override {
         for (int key : held_)
@@ -55,8 +56,7 @@ class ScreenNavigationTest : public ::testing::Test {
         ScreenManagerTestAccess(m).stack.Clear();
         m.ResetCursors();
         ScreenManagerTestAccess(m).keyboard_interface = false;
-        delete screen->ui_set;
-        screen->ui_set = nullptr;
+        delete screen->DetachUISet();
     }
 
     // A 100 x 50 button with its top-left corner at (x, y) of the virtual screen.
@@ -68,7 +68,7 @@ class ScreenNavigationTest : public ::testing::Test {
         UICompTestAccess(comp).position_type = UICOMP_POSITION_RELATIVE_TO_SCREEN;
         comp->MoveTo(Vector3(x / 1024.0f, y / 768.0f, 0.0f));
         comp->SetScreen(screen);
-        screen->ui_set->AddComp(comp);
+        screen->GetUISet()->AddComp(comp);
         return comp;
     }
     void Hold(int key, bool down = true) {
@@ -106,7 +106,7 @@ TEST_F(ScreenNavigationTest, AHeldKeyMovesAtOnceThenEveryQuarterSecond) {
     EXPECT_EQ(a, Step(0.0f)); // the first component of the player
     EXPECT_EQ(3 + 1, ScreenManagerTestAccess(m).cursor_count);
     EXPECT_TRUE(Nav().key_driven);
-    EXPECT_EQ(a, screen->default_comp);
+    EXPECT_EQ(a, screen->GetDefaultComp());
 
     ScreenManagerTestAccess(m).cursors[3].repeat_delay = 0.0f;
     Hold(KV_KEY_RIGHT);
@@ -119,7 +119,7 @@ TEST_F(ScreenNavigationTest, AHeldKeyMovesAtOnceThenEveryQuarterSecond) {
     EXPECT_EQ(c, Step(0.01f));
     Hold(KV_KEY_RIGHT);
     EXPECT_EQ(d, Step(0.01f));
-    EXPECT_EQ(d, screen->default_comp); // remembered for the screen
+    EXPECT_EQ(d, screen->GetDefaultComp()); // remembered for the screen
     // The cursor sits on its component's centre.
     EXPECT_EQ(d->GetAlignedCenter().x, Nav().position.x);
     // At the end of the row there is nothing further: the cursor stays where it rests.
@@ -206,7 +206,7 @@ TEST_F(ScreenNavigationTest, TheConfirmInputPressesAndClicksTheComponent) {
     Hold(KV_KEY_RETURN, false);
     Step(0.0f);
     EXPECT_EQ(nullptr, Nav().locked_comp);
-    EXPECT_EQ(a, screen->ui_set->active_comp); // clicked
+    EXPECT_EQ(a, screen->GetUISet()->GetActiveComp()); // clicked
     // Pad 1's A button confirms for that pad only.
     Hold(kPad0 + 64 + 26);
     EXPECT_TRUE(m.IsConfirmDown(1));
@@ -219,7 +219,7 @@ TEST_F(ScreenNavigationTest, TheListOrderSkipsWhatCannotBeUsedAndStopsAtTheEnds)
     NavComp *hidden = Add("Hidden", 0.0f, 0.0f);
     hidden->SetVisible(false);
     NavComp *b = Add("B", 0.0f, 0.0f);
-    UISet *set = screen->ui_set;
+    UISet *set = screen->GetUISet();
     EXPECT_EQ(b, m.GetNextComp(set, a, 1));
     EXPECT_EQ(b, m.GetNextComp(set, b, 1));
     EXPECT_EQ(a, m.GetNextComp(set, b, -1));
@@ -234,7 +234,7 @@ TEST_F(ScreenNavigationTest, TheDirectionSearchTakesTheNearestInLine) {
     NavComp *near_one = Add("Near", 200.0f, 100.0f);
     // Summed heights 100: an offset of more than 165 is out of line however near.
     NavComp *off_line = Add("OffLine", 110.0f, 100.0f + 166.0f);
-    UISet *set = screen->ui_set;
+    UISet *set = screen->GetUISet();
     EXPECT_EQ(near_one, m.FindCompInDirection(set, from, Vector2(1.0f, 0.0f), -1));
     EXPECT_EQ(nullptr, m.FindCompInDirection(set, from, Vector2(-1.0f, 0.0f), -1));
     EXPECT_EQ(from, m.FindCompInDirection(set, from, Vector2(0.0f, 0.0f), -1));

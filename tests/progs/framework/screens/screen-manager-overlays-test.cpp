@@ -11,6 +11,7 @@
 #include "font.h"
 #include "korva-names.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "screen-test-env.h"
 #include "screen-test-input.h"
 #include "test-font.h"
@@ -440,15 +441,14 @@ class EditFrameTest : public OverlayTest {
         screen = new TestScreen("EditFrames" + std::to_string(made++));
         env.Adopt(screen);
         UISet *set = new UISet("ui/edit-frames.lua");
-        set->screen = screen;
-        screen->ui_set = set;
+        screen->AttachUISet(set);
         // 96 x 48 at (96, 48): corners (96, 48), (192, 48), (192, 96), (96, 96).
         comp = new UIComp();
         comp->SetName("Box");
         comp->MoveTo(Vector3(96.0f / 1024.0f, 48.0f / 768.0f, 0.0f));
         comp->SetSize(96.0f, 48.0f);
         set->AddComp(comp);
-        screen->preloaded = true;
+        ScreenTestAccess(screen).preloaded = true;
         m.PushScreen(screen, 0);
         ScreenManagerTestAccess(m).edit_mode = true;
     }
@@ -540,7 +540,7 @@ TEST_F(EditFrameTest, FunctionKeysLabelTheNameAndShowTheParent) {
     child->SetName("Child");
     child->MoveTo(Vector3(0.5f, 0.5f, 0.0f));
     child->SetParent(comp);
-    screen->ui_set->AddComp(child);
+    screen->GetUISet()->AddComp(child);
     EXPECT_FALSE(Text(DrawFrame(), "Box"));
     kv->SetKeyState(kF2, 2);
     std::vector<Drawn> drawn = DrawFrame();

@@ -23,6 +23,7 @@
 #include "platform-state.h"
 #include "rend-imp-opengl.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "test-bitmap.h"
@@ -95,7 +96,7 @@ class ScreenshotTest : public ::testing::Test {
         boot.core.platform.rend_imp_factory = [this] { return &renderer; };
         boot.Configure(Features(), "", true);
         ASSERT_TRUE(boot.BootAndStart());
-        painted.preloaded = true;
+        ScreenTestAccess(painted).preloaded = true;
         m.PushScreen(&painted, 0);
         ScreenManagerTestAccess(m).skip_next_frame_time = false;
         recorder.reset(new KvRecorder());
@@ -103,7 +104,7 @@ class ScreenshotTest : public ::testing::Test {
     void TearDown() override {
         recorder.reset();
         ScreenManagerTestAccess(m).stack.Clear();
-        painted.in_stack = false;
+        ScreenTestAccess(painted).in_stack = false;
         boot.core.Shutdown();
         if (locked)
             window.UnlockContext();
@@ -189,8 +190,8 @@ TEST_F(ScreenshotTest, ShotsNotSavedSaySoWithTheirSize) {
 
 TEST_F(ScreenshotTest, AScreenRendersAloneIntoABitmapAndTheStackIsPutBack) {
     ScreenManagerTestAccess(m).stack.Clear();
-    painted.in_stack = false;
-    backdrop.preloaded = true;
+    ScreenTestAccess(painted).in_stack = false;
+    ScreenTestAccess(backdrop).preloaded = true;
     m.PushScreen(&backdrop, 0);
     KvBitmap *target = kv->CreateBitmap("rendered", 32, 24, true);
     ASSERT_NE(nullptr, target);
@@ -207,13 +208,13 @@ TEST_F(ScreenshotTest, AScreenRendersAloneIntoABitmapAndTheStackIsPutBack) {
 
     ASSERT_EQ(1, m.GetStack().Count());
     EXPECT_EQ(&backdrop, m.GetStack()[0]);
-    EXPECT_FALSE(painted.in_stack);
+    EXPECT_FALSE(painted.IsInStack());
     EXPECT_EQ(kDisplayWidth, GetScreenSize().width);
     EXPECT_EQ((std::pair<int, int>{kDisplayWidth, kDisplayHeight}), backdrop.last_size);
     EXPECT_TRUE(ScreenManagerTestAccess(m).skip_next_frame_time);
     kv->ReleaseBitmap(target);
     ScreenManagerTestAccess(m).stack.Clear();
-    backdrop.in_stack = false;
+    ScreenTestAccess(backdrop).in_stack = false;
 }
 
 class SplashScreenshotTest : public ScreenshotTest {

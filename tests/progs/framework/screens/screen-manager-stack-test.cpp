@@ -11,6 +11,7 @@
 
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST_F(ScreenStackTest, PushesAtADepthFromTheTop) {
     EXPECT_EQ(1, env.PopupCount("ScreenManager::PushScreen at_depth (3) out of range (0..2)"));
     m.PushScreen(c, -1);
     EXPECT_EQ(1, env.PopupCount("ScreenManager::PushScreen at_depth (-1) out of range (0..2)"));
-    EXPECT_FALSE(c->in_stack);
+    EXPECT_FALSE(c->IsInStack());
     m.PushScreen(c, 2); // the bottom itself is in range
     EXPECT_EQ((std::vector<Screen *>{c, b, a}), Stack());
     m.PushScreen(nullptr, 0);
@@ -42,7 +43,7 @@ TEST_F(ScreenStackTest, PushesAtADepthFromTheTop) {
     EXPECT_EQ(c, m.PeekScreen(5));
     EXPECT_EQ(nullptr, m.PeekScreen(-1));
     EXPECT_EQ(nullptr, m.PopScreenAtDepth(-1));
-    EXPECT_TRUE(a->in_stack);
+    EXPECT_TRUE(a->IsInStack());
     EXPECT_EQ(0, m.GetStackIndex(c));
     EXPECT_EQ(-1, m.GetStackIndex(Make("StackD")));
     EXPECT_TRUE(m.IsScreenInStack("StackB"));
@@ -62,10 +63,10 @@ TEST_F(ScreenStackTest, AScreenNotPreloadedIsPreloadedAndStillPushed) {
     m.PushScreen(late, 0);
     EXPECT_EQ(1, env.PopupCount("ScreenManager::PushScreen Trying to push screen 'StackLate' which "
                                 "has not been preloaded yet. Preloading screen.\n"));
-    EXPECT_TRUE(late->preloaded);
+    EXPECT_TRUE(late->IsPreloaded());
     EXPECT_EQ(1, late->load_calls);
     EXPECT_EQ(late, m.PeekScreen(0));
-    EXPECT_TRUE(late->in_stack && late->entered);
+    EXPECT_TRUE(late->IsInStack() && late->IsEntered());
 }
 
 TEST_F(ScreenStackTest, AScreenThatCannotBePreloadedIsNotPushedAndLeavesTheTopAsItWas) {
@@ -78,36 +79,36 @@ TEST_F(ScreenStackTest, AScreenThatCannotBePreloadedIsNotPushedAndLeavesTheTopAs
                                 "which has not been preloaded yet. Preloading screen.\n"));
     EXPECT_EQ(1, env.PopupCount("Preloading screen 'StackBroken' failed."));
     EXPECT_EQ(std::vector<Screen *>{base}, Stack());
-    EXPECT_FALSE(broken->in_stack || broken->entered);
+    EXPECT_FALSE(broken->IsInStack() || broken->IsEntered());
     // Popping it finds nothing to take away: the screen below stays on top, fades in and takes
     // the clicks.
     m.PopScreenByName("StackBroken");
     for (int step = 0; step < 4; step++)
         m.UpdateStack(0.5f);
     EXPECT_EQ(std::vector<Screen *>{base}, Stack());
-    EXPECT_TRUE(base->fully_entered);
+    EXPECT_TRUE(base->IsFullyEntered());
 
     // Once it loads, a push takes it.
     broken->load_result = true;
     m.PushScreen(broken, 0);
     EXPECT_EQ(broken, m.PeekScreen(0));
     EXPECT_EQ(2, broken->load_calls);
-    EXPECT_TRUE(broken->entered && !broken->leaving);
+    EXPECT_TRUE(broken->IsEntered() && !broken->IsLeaving());
 }
 
 TEST_F(ScreenStackTest, EnterAndLeaveRunInTheirOrders) {
     FlowScreen *menu = Make("FlowMenu", kScript);
-    menu->timer = 7.0;
-    menu->trans = 1.0f;
+    ScreenTestAccess(menu).timer = 7.0;
+    ScreenTestAccess(menu).trans = 1.0f;
     m.PushScreen(menu, 0);
     EXPECT_EQ((std::vector<std::string>{"Load Logo", "OnEnter", "OnEntered", "Comp enter Logo",
                                         "Lua OnEnter", "Lua OnUpdate 0", "Update 0"}),
               calls);
     EXPECT_EQ(1, env.PrintCount("PushScreen: 'FlowMenu'\n"));
-    EXPECT_TRUE(menu->in_stack && menu->entered);
-    EXPECT_FALSE(menu->left || menu->leaving || menu->fully_entered);
-    EXPECT_EQ(0.0, menu->timer);
-    EXPECT_EQ(0.0f, menu->trans);
+    EXPECT_TRUE(menu->IsInStack() && menu->IsEntered());
+    EXPECT_FALSE(menu->HasLeft() || menu->IsLeaving() || menu->IsFullyEntered());
+    EXPECT_EQ(0.0, menu->GetTimer());
+    EXPECT_EQ(0.0f, menu->GetTrans());
 
     // A second enter changes nothing.
     calls.clear();
@@ -119,8 +120,8 @@ TEST_F(ScreenStackTest, EnterAndLeaveRunInTheirOrders) {
     EXPECT_EQ((std::vector<std::string>{"OnLeave", "OnLeft", "Lua OnLeave", "Comp leave Logo",
                                         "Release Logo"}),
               calls);
-    EXPECT_TRUE(menu->left && menu->leaving);
-    EXPECT_FALSE(menu->entered || menu->in_stack);
+    EXPECT_TRUE(menu->HasLeft() && menu->IsLeaving());
+    EXPECT_FALSE(menu->IsEntered() || menu->IsInStack());
     calls.clear();
     m.LeaveScreen(menu);
     EXPECT_TRUE(calls.empty());
@@ -139,19 +140,19 @@ TEST_F(ScreenStackTest, APoppedScreenKeepsItsPlaceUntilRemoved) {
     EXPECT_TRUE(calls.empty());
     // A screen never pushed: without fade nothing, with fade only its flag.
     FlowScreen *stray = Make("PopStray");
-    stray->leaving = false;
+    ScreenTestAccess(stray).leaving = false;
     EXPECT_EQ(nullptr, m.PopScreen(stray, false));
-    EXPECT_FALSE(stray->leaving);
+    EXPECT_FALSE(stray->IsLeaving());
     EXPECT_EQ(stray, m.PopScreen(stray, true));
-    EXPECT_TRUE(stray->leaving);
-    EXPECT_FALSE(stray->in_stack || stray->left);
+    EXPECT_TRUE(stray->IsLeaving());
+    EXPECT_FALSE(stray->IsInStack() || stray->HasLeft());
     EXPECT_EQ(nullptr, m.PopScreen(nullptr, true));
 
     // At a depth: closed at once, its leaving flag as it was.
     EXPECT_EQ(under, m.PopScreenAtDepth(1));
-    EXPECT_FALSE(under->in_stack);
-    EXPECT_TRUE(under->left);
-    EXPECT_FALSE(under->leaving);
+    EXPECT_FALSE(under->IsInStack());
+    EXPECT_TRUE(under->HasLeft());
+    EXPECT_FALSE(under->IsLeaving());
 }
 
 TEST_F(ScreenStackTest, AfterPopAllAFadingScreenIsRefusedAndANewOneSitsAbove) {
@@ -159,14 +160,14 @@ TEST_F(ScreenStackTest, AfterPopAllAFadingScreenIsRefusedAndANewOneSitsAbove) {
     m.PushScreen(a, 0);
     m.PushScreen(b, 0);
     m.PopAllScreens();
-    EXPECT_TRUE(a->leaving && b->leaving);
-    EXPECT_TRUE(a->in_stack && b->in_stack); // still fading
+    EXPECT_TRUE(a->IsLeaving() && b->IsLeaving());
+    EXPECT_TRUE(a->IsInStack() && b->IsInStack()); // still fading
     m.PushScreen(b, 0);
     EXPECT_EQ(1, env.PopupCount("ScreenManager::PushScreen Screen 'AllB' already in stack "
                                 "(leaving=TRUE). Not doing anything.\n"));
     m.PushScreen(fresh, 0);
     EXPECT_EQ((std::vector<Screen *>{a, b, fresh}), Stack());
-    EXPECT_FALSE(fresh->leaving);
+    EXPECT_FALSE(fresh->IsLeaving());
     m.PushScreen(fresh, 0);
     EXPECT_EQ(1, env.PopupCount("ScreenManager::PushScreen Screen 'AllFresh' already in stack "
                                 "(leaving=FALSE). Not doing anything.\n"));
@@ -176,14 +177,14 @@ TEST_F(ScreenStackTest, ByNameAndByUISet) {
     FlowScreen *named = Make("ByNameScreen", kScript);
     m.PushScreenByName("ByNameScreen", 0);
     EXPECT_EQ(named, m.PeekScreen(0));
-    EXPECT_EQ(named, m.GetScreenForUISet(named->ui_set));
+    EXPECT_EQ(named, m.GetScreenForUISet(named->GetUISet()));
     EXPECT_EQ(nullptr, m.GetScreenForUISet(nullptr));
     m.PushScreenByName("ByNameMissing", 0);
     EXPECT_EQ(1, env.PopupCount("Screen::GetScreen ('ByNameMissing') -- screen not found!\n"));
     EXPECT_EQ(1, m.GetNumScreensInStack());
     // By name always fades.
     EXPECT_EQ(named, m.PopScreenByName("ByNameScreen"));
-    EXPECT_TRUE(named->leaving && named->in_stack && named->entered);
+    EXPECT_TRUE(named->IsLeaving() && named->IsInStack() && named->IsEntered());
     EXPECT_EQ(nullptr, m.PopScreenByName("ByNameMissing"));
 }
 
@@ -195,7 +196,7 @@ TEST_F(ScreenStackTest, ShutdownLeavesEveryStackedScreenOnce) {
     calls.clear();
     m.Shutdown();
     EXPECT_EQ((std::vector<std::string>{"OnLeave", "OnLeft"}), calls);
-    EXPECT_FALSE(a->in_stack || b->in_stack);
+    EXPECT_FALSE(a->IsInStack() || b->IsInStack());
 }
 
 TEST_F(ScreenStackTest, LocalisationWaitsForEveryScreenToBePreloaded) {
@@ -213,8 +214,9 @@ TEST_F(ScreenStackTest, MessagesReachTheScreenAndItsScriptWithoutAFlag) {
     FlowScreen *target = Make("MsgTarget", "Note ('loaded')\n");
     calls.clear();
     // Defined after the script ran: no has-function flag covers them.
-    env.Run(target->ui_set, "function OnScreenMessage (n, v) Note ('msg ' .. n .. '=' .. v) end\n"
-                            "function OnGetScreenMessage (n) return 'lua:' .. n end\n");
+    env.Run(target->GetUISet(),
+            "function OnScreenMessage (n, v) Note ('msg ' .. n .. '=' .. v) end\n"
+            "function OnGetScreenMessage (n) return 'lua:' .. n end\n");
     m.SendScreenMessage(nullptr, target, "level", "3");
     EXPECT_EQ((std::vector<std::string>{"Message level=3", "Lua msg level=3"}), calls);
     m.SendScreenMessage(nullptr, nullptr, "level", "3");

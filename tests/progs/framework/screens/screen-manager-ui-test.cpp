@@ -44,7 +44,7 @@ TEST_F(ScreenManagerUITest, TheFirstSetWithoutAScreenIsTheTemplatesSetAndLaterOn
     EXPECT_EQ(templates, g_ScreenManager.GetTemplates());
     EXPECT_EQ(1, templates->GetNumComps());
     EXPECT_TRUE(env.Popups().empty()) << env.Popups().at(0); // no event script is looked for
-    EXPECT_TRUE(templates->event_script.IsEmpty());
+    EXPECT_TRUE(templates->GetEventScript().IsEmpty());
 
     UISet *loose = env.LoadFreeSet("ui/loose.lua");
     EXPECT_EQ(std::vector<int>{KV_LOG_ERROR},
@@ -53,7 +53,7 @@ TEST_F(ScreenManagerUITest, TheFirstSetWithoutAScreenIsTheTemplatesSetAndLaterOn
     EXPECT_EQ(templates, g_ScreenManager.GetTemplates());
     ASSERT_EQ(1, loose->GetNumComps()); // loaded all the same
     EXPECT_TRUE(loose->GetCompAt(0)->IsLoaded());
-    EXPECT_STREQ("ui/loose-events.lua", loose->event_script.Get());
+    EXPECT_STREQ("ui/loose-events.lua", loose->GetEventScript().Get());
     EXPECT_EQ(1, env.PrintCount("Loading UI 'ui/loose.lua'..\n"));
 }
 
@@ -63,14 +63,14 @@ TEST_F(ScreenManagerUITest, ASecondSetForAScreenIsReportedAndTakesItsPlace) {
         ASSERT_TRUE(env.Write(name, "\n"));
     TestScreen *screen = env.MakeScreen("Menu");
     ASSERT_TRUE(screen->LoadUI("ui/a.lua"));
-    UISet *first = screen->ui_set;
-    EXPECT_EQ(screen, first->screen);
+    UISet *first = screen->GetUISet();
+    EXPECT_EQ(screen, first->GetScreen());
     ASSERT_TRUE(screen->LoadUI("ui/b.lua"));
     EXPECT_EQ(1, env.PopupCount("Screen 'Menu' already has a UISet (ui/a.lua)! Trying to set to "
                                 "'ui/b.lua'.\n"));
-    EXPECT_NE(first, screen->ui_set);
-    EXPECT_STREQ("ui/b.lua", screen->ui_set->name);
-    EXPECT_EQ(screen, screen->ui_set->screen);
+    EXPECT_NE(first, screen->GetUISet());
+    EXPECT_STREQ("ui/b.lua", screen->GetUISet()->GetName());
+    EXPECT_EQ(screen, screen->GetUISet()->GetScreen());
     // The set the screen let go of is its owner's to delete.
     delete first;
 }
@@ -114,9 +114,9 @@ TEST_F(ScreenManagerUITest, AUIFileBeingLoadedIsRefusedInsideItselfDirectlyOrInA
     // A set the screen no longer holds is left to whoever loaded it.
     auto load = [](const char *file, Screen *screen) {
         UISet *set = g_ScreenManager.GetUISetForScreen(file, screen);
-        if (set && set != screen->ui_set) {
+        if (set && set != screen->GetUISet()) {
             delete set;
-            return screen->ui_set;
+            return screen->GetUISet();
         }
         return set;
     };
@@ -130,10 +130,11 @@ TEST_F(ScreenManagerUITest, AUIFileBeingLoadedIsRefusedInsideItselfDirectlyOrInA
                 refused.push_back(popup.substr(0, popup.size() - kRefusal.size()));
         EXPECT_EQ(c.refusals, refused) << c.file;
         std::string names;
-        for (int i = 0; i < screen->ui_set->GetNumComps(); i++)
-            names += std::string(names.empty() ? "" : " ") + screen->ui_set->GetCompAt(i)->GetName();
+        for (int i = 0; i < screen->GetUISet()->GetNumComps(); i++)
+            names +=
+                std::string(names.empty() ? "" : " ") + screen->GetUISet()->GetCompAt(i)->GetName();
         EXPECT_EQ(c.loaded, names) << c.file;
-        EXPECT_EQ(c.on_enter, screen->ui_set->HasFunction(UISET_ON_ENTER)) << c.file;
+        EXPECT_EQ(c.on_enter, screen->GetUISet()->HasFunction(UISET_ON_ENTER)) << c.file;
         // Once loaded, the file loads again.
         EXPECT_NE(nullptr, load(c.file, env.MakeScreen(c.file))) << c.file;
     }
@@ -151,7 +152,7 @@ TEST_F(ScreenManagerUITest, FilesThatNestTooDeeplyStopAtTheLimit) {
     TestScreen *screen = env.MakeScreen("Deep");
     ASSERT_TRUE(screen->LoadUI("ui/deep.lua"));
     // The UI file and fifteen scripts within it run; the sixteenth is refused.
-    EXPECT_EQ(15, g_LuaManager.GetLuaGlobalInteger(screen->ui_set->lua, "Depth"));
+    EXPECT_EQ(15, g_LuaManager.GetLuaGlobalInteger(screen->GetUISet()->GetLua(), "Depth"));
     EXPECT_EQ(
         std::vector<std::string>{"UISet::SetEventScript: 'ui/deep-16.lua' would nest UI files "
                                  "deeper than 16; it is not loaded.\n"},
@@ -215,18 +216,18 @@ TEST_F(ScreenManagerUITest, InDeveloperModeASetKnowsTheMemoryItsUIFileTook) {
     ASSERT_TRUE(picture->LoadUI("ui/picture.lua"));
     ASSERT_NE(nullptr, loaded_picture);
     kv->CallExtension("RefreshMemUsageEstimates", "");
-    EXPECT_GT(picture->ui_set->memory_estimate, 0);
-    EXPECT_EQ(picture->ui_set->memory_estimate, kv->GetKeyState(2005)); // all there is
+    EXPECT_GT(picture->GetUISet()->GetMemoryEstimate(), 0);
+    EXPECT_EQ(picture->GetUISet()->GetMemoryEstimate(), kv->GetKeyState(2005)); // all there is
     TestScreen *plain = env.MakeScreen("Plain");
     ASSERT_TRUE(plain->LoadUI("ui/plain.lua"));
-    EXPECT_EQ(0, plain->ui_set->memory_estimate);
+    EXPECT_EQ(0, plain->GetUISet()->GetMemoryEstimate());
     kv->ReleaseBitmap(loaded_picture);
 
     // Outside developer mode nothing is measured.
     ProgramRecord()->parms.developer_mode = false;
     TestScreen *unmeasured = env.MakeScreen("Unmeasured");
     ASSERT_TRUE(unmeasured->LoadUI("ui/picture.lua"));
-    EXPECT_EQ(0, unmeasured->ui_set->memory_estimate);
+    EXPECT_EQ(0, unmeasured->GetUISet()->GetMemoryEstimate());
     kv->ReleaseBitmap(loaded_picture);
 }
 
@@ -270,7 +271,7 @@ TEST_F(ScreenManagerUITest, TheFactoryMakesTheKindOfTheTypeNameCopiedFromItsTemp
     EXPECT_EQ(nullptr, g_ScreenManager.GetTemplateComp("Default"));
     EXPECT_EQ(nullptr, g_ScreenManager.GetTemplateCompExact("defaultbutton"));
     EXPECT_EQ(button_template, g_ScreenManager.GetTemplateCompExact("DefaultButton"));
-    EXPECT_EQ(templates, g_ScreenManager.GetUISetFromLuaState(templates->lua));
+    EXPECT_EQ(templates, g_ScreenManager.GetUISetFromLuaState(templates->GetLua()));
     EXPECT_EQ(nullptr, g_ScreenManager.GetUISetFromLuaState(nullptr));
 }
 

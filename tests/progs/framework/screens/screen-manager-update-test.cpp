@@ -12,6 +12,7 @@
 #include "korva-names.h"
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "ui-comp-test-access.h"
 
 namespace {
@@ -32,7 +33,7 @@ class ScreenUpdateTest : public ScreenFlowTest {
     FlowScreen *Pushed(const std::string &name, const std::string &script = "") {
         FlowScreen *screen = Make(name, script);
         m.PushScreen(screen, 0);
-        screen->trans = 1.0f;
+        ScreenTestAccess(screen).trans = 1.0f;
         ScreenManagerTestAccess(m).skip_next_frame_time = false; // entering loaded its resources
         calls.clear();
         return screen;
@@ -55,15 +56,15 @@ TEST_F(ScreenUpdateTest, AStepIsCutAt200SecondsAndSkippedOnRequest) {
     m.UpdateStack(0.5f);
     m.UpdateStack(0.5f);
     EXPECT_EQ((std::vector<std::string>{"200000", "0", "500"}), Updates());
-    EXPECT_DOUBLE_EQ(200.5, screen->timer);
+    EXPECT_DOUBLE_EQ(200.5, screen->GetTimer());
     EXPECT_FALSE(ScreenManagerTestAccess(m).skip_next_frame_time);
 }
 
 TEST_F(ScreenUpdateTest, AScreenBelowTheTopCanBeHeldStillWhileItsClocksRun) {
     FlowScreen *below = Pushed("HeldBelow", kUpdateScript);
-    below->only_update_when_top_screen = true;
-    below->trans = 0.5f;
-    UIComp *logo = below->ui_set->comps[0];
+    below->SetUpdatesOnlyWhenTop(true);
+    ScreenTestAccess(below).trans = 0.5f;
+    UIComp *logo = below->GetUISet()->GetComps()[0];
     logo->SetFading(false);
     UICompTestAccess(logo).fading_akey = 0.0f;
     logo->SetFadeRate(1.0f);
@@ -72,9 +73,9 @@ TEST_F(ScreenUpdateTest, AScreenBelowTheTopCanBeHeldStillWhileItsClocksRun) {
     EXPECT_EQ((std::vector<std::string>{"Lua OnUpdate 0", "Update 0", "Comp update 0",
                                         "Update 250"}),
               calls);
-    EXPECT_FLOAT_EQ(0.5f, below->trans); // the fade waits
-    EXPECT_DOUBLE_EQ(0.25, below->timer);
-    EXPECT_FLOAT_EQ(0.25f, below->anim_key);
+    EXPECT_FLOAT_EQ(0.5f, below->GetTrans()); // the fade waits
+    EXPECT_DOUBLE_EQ(0.25, below->GetTimer());
+    EXPECT_FLOAT_EQ(0.25f, below->GetAnimKey());
     EXPECT_FLOAT_EQ(0.25f, logo->GetFadeKey());
 
     // On top it runs with the step, scaled by its own time scale.
@@ -89,40 +90,41 @@ TEST_F(ScreenUpdateTest, AScreenBelowTheTopCanBeHeldStillWhileItsClocksRun) {
 
 TEST_F(ScreenUpdateTest, AFinishedFadeOutLeavesAndIsRemovedInTheNextStep) {
     FlowScreen *screen = Pushed("FadeOut");
-    screen->leave_speed = 10.0f;
+    screen->SetLeaveSpeed(10.0f);
     m.PopScreen(screen, true);
     m.UpdateStack(0.1f);
-    EXPECT_FLOAT_EQ(0.0f, screen->trans);
+    EXPECT_FLOAT_EQ(0.0f, screen->GetTrans());
     EXPECT_TRUE(m.IsInStack(screen));
-    EXPECT_FALSE(screen->left);
+    EXPECT_FALSE(screen->HasLeft());
     m.UpdateStack(0.1f);
-    EXPECT_TRUE(screen->left);
+    EXPECT_TRUE(screen->HasLeft());
     EXPECT_FALSE(m.IsInStack(screen));
     EXPECT_EQ(1, env.PrintCount("Removing 'FadeOut' from Screen Stack\n"));
     // Pushed again, it enters afresh.
     m.PushScreen(screen, 0);
-    EXPECT_TRUE(screen->entered);
-    EXPECT_FLOAT_EQ(0.0f, screen->trans);
+    EXPECT_TRUE(screen->IsEntered());
+    EXPECT_FLOAT_EQ(0.0f, screen->GetTrans());
 }
 
 TEST_F(ScreenUpdateTest, AFadeOfNoDurationNeverTurnsIntoNaN) {
     const float instant = std::numeric_limits<float>::infinity();
     FlowScreen *screen = Pushed("FadeInstant");
-    screen->trans = 0.0f;
-    screen->enter_speed = screen->leave_speed = instant;
+    ScreenTestAccess(screen).trans = 0.0f;
+    screen->SetEnterSpeed(instant);
+    screen->SetLeaveSpeed(instant);
     m.SkipNextFrameTime();
     m.UpdateStack(0.1f); // a step of 0 leaves the fade as it is
-    EXPECT_EQ(0.0f, screen->trans);
+    EXPECT_EQ(0.0f, screen->GetTrans());
     m.UpdateStack(0.01f);
-    EXPECT_EQ(1.0f, screen->trans);
-    EXPECT_TRUE(screen->fully_entered);
+    EXPECT_EQ(1.0f, screen->GetTrans());
+    EXPECT_TRUE(screen->IsFullyEntered());
 
     m.PopScreen(screen, true);
     m.SkipNextFrameTime();
     m.UpdateStack(0.1f);
-    EXPECT_EQ(1.0f, screen->trans);
+    EXPECT_EQ(1.0f, screen->GetTrans());
     m.UpdateStack(0.01f);
-    EXPECT_EQ(0.0f, screen->trans);
+    EXPECT_EQ(0.0f, screen->GetTrans());
     m.UpdateStack(0.01f);
     EXPECT_FALSE(m.IsInStack(screen));
 }

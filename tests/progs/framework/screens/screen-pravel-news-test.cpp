@@ -99,7 +99,7 @@ TEST_F(NewsScreenTest, TheImageSwingsInSettlesAndTheCloseButtonComesLast) {
         EXPECT_NEAR(m.y, image->GetOffset().y, 1e-5f);
         EXPECT_NEAR(m.angle, image->GetOwnAngle().z, 1e-5f);
         EXPECT_NEAR(m.scale, image->GetOwnScale(), 1e-4f);
-        EXPECT_FLOAT_EQ(screen.trans, image->GetAlpha());
+        EXPECT_FLOAT_EQ(screen.GetTrans(), image->GetAlpha());
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(NewsScreenTest, ClosingTwiceReportsOneSkip) {
     ASSERT_NO_FATAL_FAILURE(Show("http://maker.example/x"));
     Click(close);
     Click(close);
-    EXPECT_TRUE(screen.leaving);
+    EXPECT_TRUE(screen.IsLeaving());
     EXPECT_EQ((std::vector<std::string>{
                   "GET /?campaign_id=c1&variant=A&event=shown&" + ClientQuery() + " HTTP/1.0",
                   "GET /?campaign_id=c1&variant=A&event=skipped&" + ClientQuery() + " HTTP/1.0"}),
@@ -136,7 +136,7 @@ TEST_F(NewsScreenTest, AClickOnTheImageOpensTheLinkAndReportsNothing) {
     ASSERT_NO_FATAL_FAILURE(Show("http://maker.example/x"));
     Click(image);
     EXPECT_EQ(std::vector<std::string>{"http://maker.example/x"}, OpenedUrls());
-    EXPECT_TRUE(screen.leaving);
+    EXPECT_TRUE(screen.IsLeaving());
     EXPECT_TRUE(screen.IsReported());
     // A close click after it sends nothing either.
     Click(close);
@@ -147,9 +147,9 @@ TEST_F(NewsScreenTest, AShortLinkMakesTheImageInert) {
     ASSERT_NO_FATAL_FAILURE(Show("ab"));
     Click(image);
     EXPECT_TRUE(OpenedUrls().empty());
-    EXPECT_FALSE(screen.leaving);
+    EXPECT_FALSE(screen.IsLeaving());
     Click(close);
-    EXPECT_TRUE(screen.leaving);
+    EXPECT_TRUE(screen.IsLeaving());
     EXPECT_EQ(2u, Reports(2).size());
 }
 
@@ -158,28 +158,28 @@ TEST_F(NewsScreenTest, WithoutAReadyItemTheScreenShowsNoImageAndIgnoresClicksOnI
     RecordOpenedUrls();
     ASSERT_FALSE(g_NewsFetcher.GetItem().ready);
     g_ScreenManager.PushScreenByName("PravelNews", 0);
-    ASSERT_TRUE(screen.in_stack);
+    ASSERT_TRUE(screen.IsInStack());
     image = screen.GetComp<UICompImage>("NewsImage");
     ASSERT_NE(nullptr, image);
     EXPECT_EQ(nullptr, image->GetBitmap());
     EXPECT_FALSE(screen.GetItem().ready);
     Click(image);
-    EXPECT_FALSE(screen.leaving);
+    EXPECT_FALSE(screen.IsLeaving());
     EXPECT_TRUE(OpenedUrls().empty());
 }
 
 TEST_F(NewsScreenTest, AnItemShownBeforeLeavesNoImageForAnEntryWithoutOne) {
     ASSERT_NO_FATAL_FAILURE(Show("http://maker.example/x"));
     Click(close);
-    for (int i = 0; i < 300 && screen.in_stack; i++)
+    for (int i = 0; i < 300 && screen.IsInStack(); i++)
         boot.Frame(16.0);
-    ASSERT_FALSE(screen.in_stack);
+    ASSERT_FALSE(screen.IsInStack());
     ASSERT_FALSE(g_NewsFetcher.GetItem().ready);
     g_ScreenManager.PushScreenByName("PravelNews", 0);
-    ASSERT_TRUE(screen.in_stack);
+    ASSERT_TRUE(screen.IsInStack());
     EXPECT_EQ(nullptr, image->GetBitmap());
     Click(image);
-    EXPECT_FALSE(screen.leaving);
+    EXPECT_FALSE(screen.IsLeaving());
     EXPECT_TRUE(OpenedUrls().empty());
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "screen-test-access.h"
 #include "screen-test-env.h"
 
 namespace {
@@ -53,12 +54,11 @@ class ScreenPreloadThreadsTest : public ::testing::Test {
 TEST_F(ScreenPreloadThreadsTest, TheLoaderPreloadsWhileTheFrameThreadDrawsAndLooksUp) {
     // The screen on show while loading.
     TestScreen *busy = env.MakeScreen("Busy");
-    busy->ui_set = new UISet("ui/busy.lua");
-    busy->ui_set->screen = busy;
+    busy->AttachUISet(new UISet("ui/busy.lua"));
     std::vector<std::string> drawn;
     for (const char *name : {"Spinner", "Label"})
-        busy->ui_set->AddComp(new RecordingComp(name, &drawn));
-    busy->preloaded = true;
+        busy->GetUISet()->AddComp(new RecordingComp(name, &drawn));
+    ScreenTestAccess(busy).preloaded = true;
 
     // Walked from the head, then from the latest: S0 comes last, S3 halfway.
     std::vector<TestScreen *> screens;
@@ -106,13 +106,13 @@ TEST_F(ScreenPreloadThreadsTest, TheLoaderPreloadsWhileTheFrameThreadDrawsAndLoo
     screens.push_back(late);
     for (TestScreen *screen : screens) {
         SCOPED_TRACE(screen->GetName());
-        EXPECT_TRUE(screen->preloaded);
+        EXPECT_TRUE(screen->IsPreloaded());
         EXPECT_EQ(1, screen->load_calls);
-        ASSERT_NE(nullptr, screen->ui_set);
-        EXPECT_EQ(2, screen->ui_set->GetNumComps());
-        lua_getglobal(screen->ui_set->lua, "loaded");
-        EXPECT_TRUE(lua_toboolean(screen->ui_set->lua, -1));
-        lua_pop(screen->ui_set->lua, 1);
+        ASSERT_NE(nullptr, screen->GetUISet());
+        EXPECT_EQ(2, screen->GetUISet()->GetNumComps());
+        lua_getglobal(screen->GetUISet()->GetLua(), "loaded");
+        EXPECT_TRUE(lua_toboolean(screen->GetUISet()->GetLua(), -1));
+        lua_pop(screen->GetUISet()->GetLua(), 1);
     }
     EXPECT_TRUE(g_ScreenManager.AreAllScreensPreloaded());
     EXPECT_EQ(2 * frames, (int)drawn.size());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bitmap-test-env.h"
+#include "screen-test-access.h"
 #include "screen-test-env.h"
 #include "screens/screen-manager.h"
 
@@ -24,7 +25,7 @@ class ScreenRegistryTest : public ::testing::Test {
         DynArray<Screen *> screens;
         Screen::GetAllScreens(&screens);
         for (int i = 0; i < screens.Count(); i++) {
-            screens[i]->preloaded = true;
+            ScreenTestAccess(screens[i]).preloaded = true;
             before.push_back(screens[i]->GetName());
         }
         g_ScreenManager.SetAllScreensPreloaded(false);
@@ -180,7 +181,7 @@ TEST_F(ScreenRegistryTest, PreloadingOnePerCallAnswersWhetherTheWalkHasEnded) {
         }
     }
     for (TestScreen *screen : screens) {
-        EXPECT_TRUE(screen->preloaded);
+        EXPECT_TRUE(screen->IsPreloaded());
         EXPECT_EQ(1, screen->localizations);
         EXPECT_EQ(
             1, core.log->Count(RecordingLog::PRINT,
@@ -201,14 +202,14 @@ TEST_F(ScreenRegistryTest, AFailedLoadIsReportedAndTriedAgainByTheNextWalk) {
     std::vector<std::string> made = before.empty() ? std::vector<std::string>{"Broken", "Good"}
                                                    : std::vector<std::string>{"Good", "Broken"};
     EXPECT_EQ(ExpectedWalk(made).back() == "Good", Screen::PreloadAllScreens(true));
-    EXPECT_TRUE(good->preloaded);
-    EXPECT_FALSE(broken->preloaded);
+    EXPECT_TRUE(good->IsPreloaded());
+    EXPECT_FALSE(broken->IsPreloaded());
     EXPECT_EQ(0, broken->localizations);
     EXPECT_EQ(1, Popups("Preloading screen 'Broken' failed."));
 
     broken->load_result = true;
     EXPECT_TRUE(Screen::PreloadAllScreens(false));
-    EXPECT_TRUE(broken->preloaded);
+    EXPECT_TRUE(broken->IsPreloaded());
     EXPECT_EQ(2, broken->load_calls);
     EXPECT_EQ(1, good->load_calls);
     // A preloaded screen is not loaded again when asked directly.

@@ -31,8 +31,7 @@ class ScreenTemplateTest : public ::testing::Test {
         ScreenManagerTestAccess(g_ScreenManager).stack.Clear();
         // The screens stay registered for the run; their sets go with the test's core.
         for (Screen *screen : made) {
-            delete screen->ui_set;
-            screen->ui_set = nullptr;
+            delete screen->DetachUISet();
         }
     }
 
@@ -60,8 +59,8 @@ TEST_F(ScreenTemplateTest, ScriptsMakeRegisteredScreensThatWaitForPreloading) {
               std::vector<std::string>{"Creating Screen 'TplDialog' ('ui/dialog.lua').\n"});
     EXPECT_EQ(dialog, Screen::FindScreen("TplDialog"));
     EXPECT_STREQ("ui/dialog.lua", dialog->GetUIFile());
-    EXPECT_FALSE(dialog->preloaded);
-    EXPECT_EQ(nullptr, dialog->ui_set);
+    EXPECT_FALSE(dialog->IsPreloaded());
+    EXPECT_EQ(nullptr, dialog->GetUISet());
     EXPECT_FALSE(g_ScreenManager.IsInStack(dialog));
 
     // From Lua, with no UI file: an empty name.
@@ -96,29 +95,29 @@ TEST_F(ScreenTemplateTest, PreloadingLoadsTheUIFileWhenThereIsOne) {
     ScreenTemplate *missing = Create("TplMissing", "ui/not-there.lua");
 
     EXPECT_TRUE(full->Preload());
-    ASSERT_NE(nullptr, full->ui_set);
-    EXPECT_NE(nullptr, full->ui_set->GetComp("Ok"));
+    ASSERT_NE(nullptr, full->GetUISet());
+    EXPECT_NE(nullptr, full->GetUISet()->GetComp("Ok"));
     EXPECT_EQ(1, full->GetNumPlayers()); // any player
 
     EXPECT_TRUE(none->Preload());
-    EXPECT_TRUE(none->preloaded);
-    EXPECT_EQ(nullptr, none->ui_set);
+    EXPECT_TRUE(none->IsPreloaded());
+    EXPECT_EQ(nullptr, none->GetUISet());
     EXPECT_EQ(0, none->GetNumPlayers());
 
     env.core.log->Clear();
     EXPECT_TRUE(missing->Preload());
-    EXPECT_TRUE(missing->preloaded);
-    ASSERT_NE(nullptr, missing->ui_set);
-    EXPECT_EQ(0, missing->ui_set->GetNumComps());
+    EXPECT_TRUE(missing->IsPreloaded());
+    ASSERT_NE(nullptr, missing->GetUISet());
+    EXPECT_EQ(0, missing->GetUISet()->GetNumComps());
     EXPECT_EQ(1, env.core.log->CountContaining(RecordingLog::POPUP, "ui/not-there.lua"));
 
     // Clicks stop at the screen; drawing draws its components.
-    EXPECT_TRUE(full->OnCompClicked(full->ui_set->GetComp("Ok"), 0));
+    EXPECT_TRUE(full->OnCompClicked(full->GetUISet()->GetComp("Ok"), 0));
     full->Draw(0.0f);
     none->Draw(0.0f);
-    lua_getglobal(full->ui_set->lua, "drawn");
-    EXPECT_STREQ("Ok", lua_tostring(full->ui_set->lua, -1));
-    lua_pop(full->ui_set->lua, 1);
+    lua_getglobal(full->GetUISet()->GetLua(), "drawn");
+    EXPECT_STREQ("Ok", lua_tostring(full->GetUISet()->GetLua(), -1));
+    lua_pop(full->GetUISet()->GetLua(), 1);
 }
 
 TEST_F(ScreenTemplateTest, AutoexecScreensArePreloadedByTheWalkAndPushedFromLua) {
@@ -131,12 +130,12 @@ TEST_F(ScreenTemplateTest, AutoexecScreensArePreloadedByTheWalkAndPushedFromLua)
     auto *dialog = static_cast<ScreenTemplate *>(Screen::FindScreen("TplAutoDialog"));
     ASSERT_NE(nullptr, dialog);
     made.push_back(dialog);
-    EXPECT_FALSE(dialog->preloaded);
+    EXPECT_FALSE(dialog->IsPreloaded());
 
     Screen::PreloadAllScreens(false);
-    EXPECT_TRUE(dialog->preloaded);
-    ASSERT_NE(nullptr, dialog->ui_set);
-    UIComp *ok = dialog->ui_set->GetComp("Ok");
+    EXPECT_TRUE(dialog->IsPreloaded());
+    ASSERT_NE(nullptr, dialog->GetUISet());
+    UIComp *ok = dialog->GetUISet()->GetComp("Ok");
     ASSERT_NE(nullptr, ok);
     EXPECT_EQ(dialog, ok->GetScreen());
 
@@ -144,8 +143,8 @@ TEST_F(ScreenTemplateTest, AutoexecScreensArePreloadedByTheWalkAndPushedFromLua)
     g_LuaManager.ExecLuaString(lua, "PushScreen (\"TplAutoDialog\")");
     g_LuaManager.CloseLuaState(lua);
     EXPECT_EQ(dialog, g_ScreenManager.PeekScreen(0));
-    EXPECT_TRUE(dialog->entered);
-    EXPECT_EQ(1.0f, g_LuaManager.GetLuaGlobalNumber(dialog->ui_set->lua, "entered"));
+    EXPECT_TRUE(dialog->IsEntered());
+    EXPECT_EQ(1.0f, g_LuaManager.GetLuaGlobalNumber(dialog->GetUISet()->GetLua(), "entered"));
 }
 
 } // namespace

@@ -122,14 +122,10 @@ class ScreenTestEnv {
                 lua_screens_.push_back(made);
         }
         // Before the core goes: the components hold its bitmaps and fonts.
-        for (TestScreen *screen : screens_) {
-            delete screen->ui_set;
-            screen->ui_set = nullptr;
-        }
-        for (ScreenTemplate *screen : lua_screens_) {
-            delete screen->ui_set;
-            screen->ui_set = nullptr;
-        }
+        for (TestScreen *screen : screens_)
+            delete screen->DetachUISet();
+        for (ScreenTemplate *screen : lua_screens_)
+            delete screen->DetachUISet();
         for (UISet *set : sets_)
             delete set;
         delete g_ScreenManager.GetTemplates();
@@ -177,7 +173,7 @@ class ScreenTestEnv {
 
     // Runs Lua in a set's state; fails the test when the text does not compile.
     void Run(UISet *set, const std::string &code) {
-        EXPECT_TRUE(g_LuaManager.ExecLuaString(set->lua, code.c_str())) << code;
+        EXPECT_TRUE(g_LuaManager.ExecLuaString(set->GetLua(), code.c_str())) << code;
     }
 
     std::vector<std::string> Texts(RecordingLog::Kind kind) const { return core.log->Texts(kind); }

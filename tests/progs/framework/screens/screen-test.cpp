@@ -14,6 +14,7 @@
 #include "components/ui-comp-image.h"
 #include "components/ui-comp-touchfield.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "screen-test-env.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-touchfield-test-access.h"
@@ -25,16 +26,15 @@ class ScreenTest : public ::testing::Test {
     // A screen with an empty set of its own.
     TestScreen *ScreenWithSet(const std::string &name) {
         TestScreen *screen = env.MakeScreen(name);
-        screen->ui_set = new UISet(("ui/" + name + ".lua").c_str());
-        screen->ui_set->screen = screen;
+        screen->AttachUISet(new UISet(("ui/" + name + ".lua").c_str()));
         return screen;
     }
 
     std::string LuaGlobal(UISet *set, const char *global) {
-        lua_getglobal(set->lua, global);
-        const char *text = lua_tostring(set->lua, -1);
+        lua_getglobal(set->GetLua(), global);
+        const char *text = lua_tostring(set->GetLua(), -1);
         std::string value = text ? text : "(nil)";
-        lua_pop(set->lua, 1);
+        lua_pop(set->GetLua(), 1);
         return value;
     }
 
@@ -60,9 +60,9 @@ TEST_F(ScreenTest, PlayersComeFromTheComponentsControlMasks) {
         for (int mask : c.masks) {
             UIComp *comp = new UIComp();
             UICompTestAccess(comp).control_mask = (int16_t)mask;
-            screen->ui_set->AddComp(comp);
+            screen->GetUISet()->AddComp(comp);
         }
-        screen->player_control_disabled = c.disabled;
+        ScreenTestAccess(screen).player_control_disabled = c.disabled;
         EXPECT_EQ(c.players, screen->GetNumPlayers());
         std::vector<bool> has_comp;
         for (int player = -1; player <= 3; player++)
@@ -79,7 +79,7 @@ TEST_F(ScreenTest, ATypedLookupOfAnotherKindIsReportedAndGivesNull) {
     TestScreen *screen = ScreenWithSet("Title");
     UIComp *logo = CreateUICompOfType(UICOMP_IMAGE);
     logo->SetName("Logo");
-    screen->ui_set->AddComp(logo);
+    screen->GetUISet()->AddComp(logo);
 
     EXPECT_EQ(nullptr, screen->GetComp<UICompButton>("Logo"));
     EXPECT_EQ(1, env.PopupCount("Screen::GetComp UICompButton : component 'Logo' type is not "
@@ -102,8 +102,8 @@ TEST_F(ScreenTest, TheTransitionIsFinishedAtTheEndItIsHeadingFor) {
     };
     TestScreen *screen = env.MakeScreen("Fading");
     for (const Case &c : cases) {
-        screen->leaving = c.leaving;
-        screen->trans = c.trans;
+        ScreenTestAccess(screen).leaving = c.leaving;
+        ScreenTestAccess(screen).trans = c.trans;
         EXPECT_EQ(c.finished, screen->IsTransitionFinished()) << c.leaving << " " << c.trans;
     }
 }
@@ -111,23 +111,23 @@ TEST_F(ScreenTest, TheTransitionIsFinishedAtTheEndItIsHeadingFor) {
 TEST_F(ScreenTest, TheTimeScaleEasesToItsTarget) {
     TestScreen *screen = env.MakeScreen("Slow");
     screen->UpdateTimeScale(0.5f);
-    EXPECT_EQ(1.0f, screen->time_scale); // the finished default tween keeps 1
+    EXPECT_EQ(1.0f, screen->GetTimeScale()); // the finished default tween keeps 1
 
     screen->SetTimeScale(0.5f, 2.0f);
-    EXPECT_EQ(1.0f, screen->time_scale);
+    EXPECT_EQ(1.0f, screen->GetTimeScale());
     screen->UpdateTimeScale(0.5f);
     float e = KV_EaseInOut(0.25f);
-    EXPECT_FLOAT_EQ((1.0f - e) * 1.0f + e * 0.5f, screen->time_scale);
+    EXPECT_FLOAT_EQ((1.0f - e) * 1.0f + e * 0.5f, screen->GetTimeScale());
     screen->UpdateTimeScale(2.0f);
-    EXPECT_EQ(0.5f, screen->time_scale);
-    EXPECT_EQ(1.0f, screen->time_scale_progress);
+    EXPECT_EQ(0.5f, screen->GetTimeScale());
+    EXPECT_EQ(1.0f, ScreenTestAccess(screen).time_scale_progress);
 
     // No duration: at once, and a frame without time afterwards leaves a number.
     screen->SetTimeScale(2.0f, 0.0f);
-    EXPECT_EQ(2.0f, screen->time_scale);
+    EXPECT_EQ(2.0f, screen->GetTimeScale());
     screen->UpdateTimeScale(0.0f);
-    EXPECT_EQ(2.0f, screen->time_scale);
-    EXPECT_FALSE(std::isnan(screen->time_scale_progress));
+    EXPECT_EQ(2.0f, screen->GetTimeScale());
+    EXPECT_FALSE(std::isnan(ScreenTestAccess(screen).time_scale_progress));
 }
 
 TEST_F(ScreenTest, PreloadingRunsOnLoadTheComponentsFilesAndTheLocalisations) {
@@ -145,10 +145,10 @@ TEST_F(ScreenTest, PreloadingRunsOnLoadTheComponentsFilesAndTheLocalisations) {
 
     TestScreen *menu = env.MakeScreen("Menu", "ui/menu.lua");
     ASSERT_TRUE(menu->Preload());
-    ASSERT_NE(nullptr, menu->ui_set);
-    EXPECT_EQ("OnLoad;PlayFile;Localize;", LuaGlobal(menu->ui_set, "steps"));
+    ASSERT_NE(nullptr, menu->GetUISet());
+    EXPECT_EQ("OnLoad;PlayFile;Localize;", LuaGlobal(menu->GetUISet(), "steps"));
     EXPECT_EQ(1, menu->localizations);
-    EXPECT_TRUE(menu->preloaded);
+    EXPECT_TRUE(menu->IsPreloaded());
     EXPECT_EQ(1, env.PrintCount("..Preloading Screen 'Menu'..\n"));
 
     // A script without OnLoad is not asked for one.
@@ -161,7 +161,7 @@ class DrawCompsTest : public ScreenTest {
   protected:
     void SetUp() override {
         screen = ScreenWithSet("Map");
-        UISet *set = screen->ui_set;
+        UISet *set = screen->GetUISet();
         field = new UICompTouchField();
         field->SetName("Field");
         // Flat: only flat components can be out of view.
@@ -220,7 +220,7 @@ TEST_F(DrawCompsTest, ChildrenOfAClippingFieldArePoppedEvenWhenCulled) {
     // A custom-drawn component is offered to the screen and its Lua even when culled; a hidden
     // one is not.
     EXPECT_EQ(std::vector<std::string>{"Outside"}, screen->custom_drawn);
-    EXPECT_EQ("Outside", LuaGlobal(screen->ui_set, "drawn"));
+    EXPECT_EQ("Outside", LuaGlobal(screen->GetUISet(), "drawn"));
 }
 
 TEST_F(DrawCompsTest, AChangedDisplayDrawsEvenWhatSeemsOutOfView) {
@@ -245,9 +245,9 @@ TEST_F(ScreenTest, DeveloperComponentsAreHiddenOnlyInDeveloperMode) {
     TestScreen *screen = ScreenWithSet("Debug");
     UIComp *tool = new UIComp();
     UICompTestAccess(tool).required_features = KV_StrDup("DEVELOPER_MODE,!IPAD");
-    screen->ui_set->AddComp(tool);
+    screen->GetUISet()->AddComp(tool);
     UIComp *plain = new UIComp();
-    screen->ui_set->AddComp(plain);
+    screen->GetUISet()->AddComp(plain);
 
     screen->SetDeveloperCompsHidden(true);
     EXPECT_FALSE(tool->IsHidden());

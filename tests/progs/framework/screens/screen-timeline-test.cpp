@@ -13,8 +13,9 @@
 #include "data-man.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
-#include "managers/profile.h"
 #include "managers/profile-manager.h"
+#include "managers/profile.h"
+#include "screen-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen-timeline.h"
 #include "screens/timeline-transition.h"
@@ -48,7 +49,7 @@ class ScreenTimelineTest : public ::testing::Test {
         g_Timeline.Reset();
         FrameworkStubs::Reset();
         for (Screen *screen : {(Screen *)&title, (Screen *)&menu})
-            screen->preloaded = true;
+            ScreenTestAccess(screen).preloaded = true;
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(&g_TimelineTransition));
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(&g_ScreenTimeline));
         list = g_ScreenTimeline.GetComp<UICompListbox>("Events");
@@ -62,7 +63,7 @@ class ScreenTimelineTest : public ::testing::Test {
 
     void Enter() {
         g_ScreenManager.PushScreen(&g_ScreenTimeline, 0);
-        g_ScreenTimeline.trans = 1.0f;
+        ScreenTestAccess(g_ScreenTimeline).trans = 1.0f;
     }
     std::vector<std::string> Lines() {
         std::vector<std::string> lines;

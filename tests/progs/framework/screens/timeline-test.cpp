@@ -15,6 +15,7 @@
 #include "managers/game-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "screen-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline-transition.h"
@@ -68,7 +69,7 @@ class TimelineTest : public ::testing::Test {
         g_Timeline.Reset();
         FrameworkStubs::Reset();
         for (Screen *screen : {(Screen *)&title, (Screen *)&menu, (Screen *)&options})
-            screen->preloaded = true; // no UI: nothing to load
+            ScreenTestAccess(screen).preloaded = true; // no UI: nothing to load
         title.messages.clear();
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(&g_TimelineTransition));
         recorder.reset(new KvRecorder());
@@ -165,13 +166,13 @@ TEST_F(TimelineTest, TransitionTypeDurationAndDelay) {
         EXPECT_EQ(c.type, g_TimelineTransition.GetTransitionType()) << c.event << " " << c.asked;
     }
     // A duration of 0 fades at once, at a speed that stays a number.
-    EXPECT_GE(g_TimelineTransition.enter_speed, 1000.0f);
-    EXPECT_TRUE(std::isfinite(g_TimelineTransition.leave_speed));
+    EXPECT_GE(g_TimelineTransition.GetEnterSpeed(), 1000.0f);
+    EXPECT_TRUE(std::isfinite(g_TimelineTransition.GetLeaveSpeed()));
     EXPECT_FLOAT_EQ(2.0f, g_TimelineTransition.GetTransitionDelay());
     FrameworkStubs::Reset();
     ASSERT_TRUE(g_Timeline.StartEvent("options", false, 0, true));
-    EXPECT_FLOAT_EQ(2.0f, g_TimelineTransition.enter_speed); // 0.5 s
-    EXPECT_FLOAT_EQ(2.0f, g_TimelineTransition.leave_speed);
+    EXPECT_FLOAT_EQ(2.0f, g_TimelineTransition.GetEnterSpeed()); // 0.5 s
+    EXPECT_FLOAT_EQ(2.0f, g_TimelineTransition.GetLeaveSpeed());
     EXPECT_FLOAT_EQ(0.0f, g_TimelineTransition.GetTransitionDelay());
 }
 

@@ -18,6 +18,7 @@
 #include "managers/news-fetcher.h"
 #include "managers/profile-manager.h"
 #include "news-service.h"
+#include "screen-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen-pravel-news.h"
 #include "screens/timeline-transition.h"
@@ -114,7 +115,7 @@ class TimelineTransitionTest : public ::testing::Test {
     }
 
     static std::string LuaText(Screen *screen, const char *global) {
-        lua_State *L = screen->ui_set->lua;
+        lua_State *L = screen->GetUISet()->GetLua();
         lua_getglobal(L, global);
         const char *text = lua_tostring(L, -1);
         std::string value = text ? text : "(nil)";
@@ -155,7 +156,8 @@ TEST_F(TimelineTransitionTest, ASwitchPushesTheScreensInListOrderUnderItselfAndL
     EXPECT_LT(push, push_b);
     EXPECT_LT(push_b, push_a);
     // The loader had loaded both sets before they were pushed.
-    EXPECT_TRUE(screen_a.ui_set->resources_loaded && screen_b.ui_set->resources_loaded);
+    EXPECT_TRUE(screen_a.GetUISet()->AreResourcesLoaded() &&
+                screen_b.GetUISet()->AreResourcesLoaded());
     int loader_reports = 0;
     for (const KvRecorder::Call &call : recorder->Calls("Print"))
         loader_reports += call.text.rfind("Loading thread spent ", 0) == 0;
@@ -163,7 +165,7 @@ TEST_F(TimelineTransitionTest, ASwitchPushesTheScreensInListOrderUnderItselfAndL
     // No event: no parameters, no news.
     EXPECT_EQ("(nil)", LuaText(&screen_b, "got"));
     EXPECT_TRUE(screen_b.messages.empty());
-    EXPECT_FALSE(GetScreenPravelNews()->in_stack);
+    EXPECT_FALSE(GetScreenPravelNews()->IsInStack());
     EXPECT_TRUE(g_NewsFetcher.IsNewsReady());
     EXPECT_EQ(0, recorder->Count("Print", "Save at next timeline event.\n"));
     EXPECT_EQ(0, g_ScreenManager.GetLoadingCount());
@@ -182,12 +184,12 @@ TEST_F(TimelineTransitionTest, AnEventClosesTheOldScreensBehindTheCoverAndDelive
     ASSERT_TRUE(g_Timeline.StartEvent("play", false, TIMELINE_TRANSITION_FADE_BLACK, true));
     // Fading in: the old screen is still there.
     boot.Frame(16.0);
-    EXPECT_TRUE(old_screen.in_stack);
+    EXPECT_TRUE(old_screen.IsInStack());
     // Once covered it is closed at once, without a fade of its own.
     while (Running() && g_TimelineTransition.GetPhase() == 0)
         boot.Frame(16.0);
-    EXPECT_FALSE(old_screen.in_stack);
-    EXPECT_TRUE(old_screen.left);
+    EXPECT_FALSE(old_screen.IsInStack());
+    EXPECT_TRUE(old_screen.HasLeft());
     EXPECT_EQ(1, recorder->Count("Print", "DoTransitionPhasePop: removing 'OldScreen'\n"));
     RunTransition();
     EXPECT_EQ((std::vector<Screen *>{&screen_a, &screen_b}), Stack());
@@ -208,11 +210,11 @@ TEST_F(TimelineTransitionTest, ADynamicSwitchLetsTheOldScreenFadeOutInView) {
     while (Running() && g_TimelineTransition.GetPhase() == 0)
         boot.Frame(16.0);
     // Still stacked, fading, and nothing is pushed until it has gone.
-    EXPECT_TRUE(old_screen.in_stack && old_screen.leaving);
-    float faded_from = old_screen.trans;
+    EXPECT_TRUE(old_screen.IsInStack() && old_screen.IsLeaving());
+    float faded_from = old_screen.GetTrans();
     boot.Frame(16.0);
-    EXPECT_LT(old_screen.trans, faded_from);
-    EXPECT_FALSE(screen_a.in_stack);
+    EXPECT_LT(old_screen.GetTrans(), faded_from);
+    EXPECT_FALSE(screen_a.IsInStack());
     RunTransition();
     EXPECT_EQ((std::vector<Screen *>{&screen_a}), Stack());
 }
@@ -229,11 +231,11 @@ TEST_F(TimelineTransitionTest, OnlyTheBlackCoverIsDrawn) {
     for (const Case &c : cases) {
         recorder->Clear();
         g_TimelineTransition.SetTransitionType(c.type);
-        g_TimelineTransition.trans = c.trans;
+        ScreenTestAccess(g_TimelineTransition).trans = c.trans;
         g_TimelineTransition.Draw(0.016f);
         std::vector<KvRecorder::Call> rects = recorder->Calls("DrawRect");
         ASSERT_EQ(c.rects, (int)rects.size()) << c.type;
-        UIComp *fader = g_TimelineTransition.ui_set->GetComp("fader");
+        UIComp *fader = g_TimelineTransition.GetUISet()->GetComp("fader");
         ASSERT_NE(nullptr, fader);
         EXPECT_EQ(c.type == 0 ? 1.0f : 0.0f, fader->GetColor().a);
         if (!c.rects)
@@ -257,8 +259,8 @@ TEST_F(TimelineTransitionTest, ATargetThatStaysIsNeitherClosedNorPushedAndNewOne
     ASSERT_TRUE(g_Timeline.StartEvent("keep", false, TIMELINE_TRANSITION_FADE_BLACK, true));
     RunTransition();
     EXPECT_EQ((std::vector<Screen *>{&screen_a, &old_screen}), Stack());
-    EXPECT_TRUE(old_screen.entered);
-    EXPECT_FALSE(old_screen.left); // it never left
+    EXPECT_TRUE(old_screen.IsEntered());
+    EXPECT_FALSE(old_screen.HasLeft()); // it never left
     EXPECT_EQ(0, recorder->Count("Print", "DoTransitionPhasePop: removing 'OldScreen'\n"));
     EXPECT_EQ(1, recorder->Count("Print", "DoTransitionPhasePush: screen 'OldScreen' is already "
                                           "in stack no need to do anything\n"));
@@ -286,13 +288,13 @@ TEST_F(TimelineTransitionTest, TheCoverHoldsForTheDelayAndAFadeOfNoDurationIsIns
         while (Running() && frame < 200) {
             boot.Frame(100.0);
             frame++;
-            EXPECT_TRUE(std::isfinite(g_TimelineTransition.trans));
+            EXPECT_TRUE(std::isfinite(g_TimelineTransition.GetTrans()));
             if (covered < 0 && g_TimelineTransition.GetPhase() != 0)
                 covered = frame;
             // Without a loader thread the screens are loaded within the frame that starts it.
             if (g_TimelineTransition.GetPhase() == 4 && g_TimelineTransition.GetLoaderState() == 2)
                 loaded_here = true;
-            if (pushed < 0 && screen_a.in_stack)
+            if (pushed < 0 && screen_a.IsInStack())
                 pushed = frame;
         }
         ASSERT_FALSE(Running());
@@ -310,19 +312,19 @@ TEST_F(TimelineTransitionTest, NewsMeantForTheEventIsShownOverTheCoverAndHoldsTh
     ASSERT_TRUE(g_Timeline.SendEventParametersToKeyScreen("first"));
     ASSERT_TRUE(g_Timeline.StartEvent("play", false, TIMELINE_TRANSITION_FADE_BLACK, true));
     ScreenPravelNews *news_screen = GetScreenPravelNews();
-    while (Running() && !news_screen->in_stack)
+    while (Running() && !news_screen->IsInStack())
         boot.Frame(16.0);
-    ASSERT_TRUE(news_screen->in_stack);
+    ASSERT_TRUE(news_screen->IsInStack());
     // Over the full cover, with the old screens gone and nothing new loaded yet.
     EXPECT_EQ((std::vector<Screen *>{&g_TimelineTransition, news_screen}), Stack());
-    EXPECT_EQ(1.0f, g_TimelineTransition.trans);
+    EXPECT_EQ(1.0f, g_TimelineTransition.GetTrans());
     EXPECT_EQ(1, recorder->Count("Print", "Save at next timeline event.\n"));
     EXPECT_TRUE(g_NewsFetcher.IsNewsSeen("c1"));
     // Everything waits for it.
     for (int i = 0; i < 50; i++)
         boot.Frame(16.0);
     EXPECT_TRUE(screen_b.messages.empty());
-    EXPECT_FALSE(screen_a.in_stack);
+    EXPECT_FALSE(screen_a.IsInStack());
     // The player closes it: the new screens follow.
     news_screen->OnCompClicked(news_screen->GetComp("Close"), 0);
     RunTransition();
@@ -335,7 +337,7 @@ TEST_F(TimelineTransitionTest, NewsMeantForAnotherEventWaitsForIt) {
     ASSERT_TRUE(g_Timeline.StartEvent("play", false, TIMELINE_TRANSITION_FADE_BLACK, true));
     RunTransition();
     EXPECT_EQ((std::vector<Screen *>{&screen_a, &screen_b}), Stack());
-    EXPECT_FALSE(GetScreenPravelNews()->in_stack);
+    EXPECT_FALSE(GetScreenPravelNews()->IsInStack());
     EXPECT_TRUE(g_NewsFetcher.IsNewsReady());
     // The news asked for a save at the next event all the same.
     EXPECT_EQ(1, recorder->Count("Print", "Save at next timeline event.\n"));

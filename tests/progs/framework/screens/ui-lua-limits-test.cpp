@@ -25,7 +25,7 @@ TEST(UILuaLimitsTest, ComponentsAndScreensMadeByScriptsStopAtTheirLimits) {
         const char *loop; // past the limit
         std::string error;
     } cases[] = {
-        {screen->ui_set, "for i = 1, 5000 do CreateComp ('Rectangle', 'r' .. i) end",
+        {screen->GetUISet(), "for i = 1, 5000 do CreateComp ('Rectangle', 'r' .. i) end",
          "CreateComp: a screen holds at most " + std::to_string(LUA_MOST_COMPS_PER_SCREEN) +
              " components"},
         {templates, "for i = 1, 100 do CreateScreen ('LimitsMade' .. i) end",
@@ -33,11 +33,12 @@ TEST(UILuaLimitsTest, ComponentsAndScreensMadeByScriptsStopAtTheirLimits) {
              " screens"},
     };
     for (const Case &c : cases) {
-        std::string error = LuaResult(
-            c.set->lua, std::string("result = select (2, pcall (function () ") + c.loop + " end))");
+        std::string error =
+            LuaResult(c.set->GetLua(),
+                      std::string("result = select (2, pcall (function () ") + c.loop + " end))");
         EXPECT_NE(std::string::npos, error.find("]:2: " + c.error)) << error;
     }
-    EXPECT_EQ(LUA_MOST_COMPS_PER_SCREEN, screen->ui_set->GetNumComps());
+    EXPECT_EQ(LUA_MOST_COMPS_PER_SCREEN, screen->GetUISet()->GetNumComps());
     Screen::GetAllScreens(&registered);
     EXPECT_LE(registered.Count(), screens_before + LUA_MOST_SCRIPT_SCREENS);
     EXPECT_GT(registered.Count(), screens_before);

@@ -13,6 +13,7 @@
 #include "managers/manager.h"
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
+#include "screen-test-access.h"
 #include "screens/timeline-transition.h"
 #include "screens/timeline.h"
 
@@ -64,7 +65,7 @@ class UILuaScreensTest : public ScreenFlowTest {
     // The global `result` after the code, as Lua's tostring shows it.
     std::string Run(lua_State *state, const std::string &code) { return LuaResult(state, code); }
     std::string Quoted(Screen *screen) { return std::string("\"") + screen->GetName() + "\""; }
-    lua_State *Lua(Screen *screen) { return screen->ui_set->lua; }
+    lua_State *Lua(Screen *screen) { return screen->GetUISet()->GetLua(); }
 
     static inline int serial = 0;
     FlowScreen *lower = nullptr;
@@ -121,8 +122,8 @@ TEST_F(UILuaScreensTest, SwitchGoesThroughTheTransitionWithABlackFadeOfHalfASeco
     EXPECT_EQ(targets, (std::vector<Screen *>{upper, lower}));
     EXPECT_EQ(nullptr, g_TimelineTransition.GetEventId());
     EXPECT_EQ(TIMELINE_TRANSITION_FADE_BLACK, g_TimelineTransition.GetTransitionType());
-    EXPECT_EQ(2.0f, g_TimelineTransition.enter_speed);
-    EXPECT_EQ(2.0f, g_TimelineTransition.leave_speed);
+    EXPECT_EQ(2.0f, g_TimelineTransition.GetEnterSpeed());
+    EXPECT_EQ(2.0f, g_TimelineTransition.GetLeaveSpeed());
     EXPECT_EQ(Stack(), (std::vector<Screen *>{lower, &g_TimelineTransition}));
     ScreenManagerTestAccess(m).stack.Clear();
     boottree::ForgetScreen(&g_TimelineTransition);
@@ -149,23 +150,24 @@ TEST_F(UILuaScreensTest, PopFadesOutTheNamedTheCallersOrTheTopScreen) {
         SCOPED_TRACE(c.what);
         ScreenManagerTestAccess(m).stack.Clear();
         for (FlowScreen *screen : {lower, upper, third})
-            screen->leaving = false;
+            ScreenTestAccess(screen).leaving = false;
         ScreenManagerTestAccess(m).stack.Add(lower);
         ScreenManagerTestAccess(m).stack.Add(upper);
         Run(c.caller ? Lua(c.caller) : ownerless, c.code);
-        EXPECT_EQ(c.leaving, (std::vector<bool>{lower->leaving, upper->leaving, third->leaving}));
+        EXPECT_EQ(c.leaving,
+                  (std::vector<bool>{lower->IsLeaving(), upper->IsLeaving(), third->IsLeaving()}));
         EXPECT_EQ(2, m.GetNumScreensInStack()); // they leave when their fades end
     }
 }
 
 TEST_F(UILuaScreensTest, ScreenStateReadsTheCallingOrTheNamedScreen) {
-    upper->trans = 0.25f;
-    upper->anim_key = 0.5f;
-    upper->timer = 3.5;
-    upper->leaving = true;
-    lower->leaving = false;
+    ScreenTestAccess(upper).trans = 0.25f;
+    ScreenTestAccess(upper).anim_key = 0.5f;
+    ScreenTestAccess(upper).timer = 3.5;
+    ScreenTestAccess(upper).leaving = true;
+    ScreenTestAccess(lower).leaving = false;
     UISet *free_set = env.LoadFreeSet("ui/free.lua"); // a set without a screen
-    lua_State *free_lua = free_set->lua;
+    lua_State *free_lua = free_set->GetLua();
     env.core.log->Clear();
     std::string named = Quoted(upper);
     struct Case {
@@ -248,8 +250,8 @@ TEST_F(UILuaScreensTest, MetricsAreTheVirtualScreens) {
 TEST_F(UILuaScreensTest, CursorQueriesLookAtTheTopScreenWhoeverAsks) {
     ScreenManagerTestAccess(m).stack.Add(lower);
     ScreenManagerTestAccess(m).stack.Add(upper);
-    UIComp *top_logo = upper->ui_set->GetComp("Logo");
-    UIComp *lower_logo = lower->ui_set->GetComp("Logo");
+    UIComp *top_logo = upper->GetUISet()->GetComp("Logo");
+    UIComp *lower_logo = lower->GetUISet()->GetComp("Logo");
     ScreenManagerTestAccess(m).cursor_count = 1;
     ScreenCursor &cursor = ScreenManagerTestAccess(m).cursors[0];
     cursor.in_use = true;
@@ -312,9 +314,9 @@ TEST_F(UILuaScreensTest, ReInitAsksForTheRequestedVideoParameters) {
 }
 
 TEST_F(UILuaScreensTest, PrintAllScreensListsTheRegistryWithTheirPreloading) {
-    upper->preloaded = false;
+    ScreenTestAccess(upper).preloaded = false;
     Run(ownerless, "PrintAllScreens ()");
-    upper->preloaded = true;
+    ScreenTestAccess(upper).preloaded = true;
     std::vector<std::string> printed = env.Texts(RecordingLog::PRINT);
     DynArray<Screen *> all;
     Screen::GetAllScreens(&all);
@@ -337,13 +339,13 @@ TEST_F(UILuaScreensTest, DurationsOfZeroOrLessFadeAtOnce) {
                            upper->GetName() + ":leave_trans_duration\", " + duration + ")");
         m.PushScreen(upper, 0);
         m.UpdateStack(0.0f); // a step of no time leaves the fade where it is
-        EXPECT_EQ(0.0f, upper->trans) << duration;
+        EXPECT_EQ(0.0f, upper->GetTrans()) << duration;
         m.UpdateStack(0.001f);
-        EXPECT_EQ(1.0f, upper->trans) << duration;
-        EXPECT_TRUE(upper->fully_entered) << duration;
+        EXPECT_EQ(1.0f, upper->GetTrans()) << duration;
+        EXPECT_TRUE(upper->IsFullyEntered()) << duration;
         Run(ownerless, "PopScreen (" + Quoted(upper) + ")");
         m.UpdateStack(0.001f);
-        EXPECT_EQ(0.0f, upper->trans) << duration;
+        EXPECT_EQ(0.0f, upper->GetTrans()) << duration;
         m.UpdateStack(0.001f); // the step that finds the fade ended closes the screen
         EXPECT_EQ(0, m.GetNumScreensInStack()) << duration;
     }
@@ -352,13 +354,13 @@ TEST_F(UILuaScreensTest, DurationsOfZeroOrLessFadeAtOnce) {
 TEST_F(UILuaScreensTest, LoadUIGivesTheCallingScreenANewSet) {
     ASSERT_TRUE(env.Write("ui/second.lua", "CreateComp (\"Image\", \"Second\")\n"));
     ASSERT_TRUE(env.Write("ui/second-events.lua", "\n"));
-    UISet *old_set = lower->ui_set;
+    UISet *old_set = lower->GetUISet();
     Run(Lua(lower), "LoadUI (\"ui/second.lua\")");
-    ASSERT_NE(old_set, lower->ui_set);
-    EXPECT_NE(nullptr, lower->ui_set->GetComp("Second"));
+    ASSERT_NE(old_set, lower->GetUISet());
+    EXPECT_NE(nullptr, lower->GetUISet()->GetComp("Second"));
     delete old_set; // a replaced set is left to its owner
     UISet *free_set = env.LoadFreeSet("ui/free.lua");
-    Run(free_set->lua, "LoadUI (\"ui/second.lua\")"); // no screen: nothing
+    Run(free_set->GetLua(), "LoadUI (\"ui/second.lua\")"); // no screen: nothing
     Run(ownerless, "LoadUI (\"ui/second.lua\")");
     EXPECT_EQ(0, free_set->GetNumComps());
 }

@@ -11,6 +11,7 @@
 #include "components/ui-comp-emitter.h"
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-touchfield.h"
+#include "screen-test-access.h"
 #include "screen-test-env.h"
 #include "ui-comp-emitter-test-access.h"
 #include "ui-comp-listbox-test-access.h"
@@ -122,7 +123,7 @@ class UILuaTest : public ::testing::Test {
     // Runs the code and gives the global `result` as Lua's tostring shows it.
     std::string Run(lua_State *state, const std::string &code) { return LuaResult(state, code); }
 
-    UIComp *Comp(TestScreen *screen, const char *name) { return screen->ui_set->GetComp(name); }
+    UIComp *Comp(TestScreen *screen, const char *name) { return screen->GetUISet()->GetComp(name); }
 
     ScreenTestEnv env;
     TestScreen *main_screen = nullptr;
@@ -145,19 +146,19 @@ TEST_F(UILuaTest, RegistersTheSixtyFourFunctionsInTheirOrder) {
 }
 
 TEST_F(UILuaTest, AUIFileBuildsItsComponentsAndItsScriptsReachThemByName) {
-    UISet *set = main_screen->ui_set;
+    UISet *set = main_screen->GetUISet();
     UIComp *play = Comp(main_screen, "Play");
     ASSERT_NE(nullptr, play);
     EXPECT_EQ(UICOMP_BUTTON, play->GetType());
     EXPECT_EQ(main_screen, play->GetScreen());
-    EXPECT_EQ(play, set->active_comp);
-    EXPECT_EQ(options->ui_set, g_ScreenManager.GetLastCreateCompUISet()); // loaded last
+    EXPECT_EQ(play, set->GetActiveComp());
+    EXPECT_EQ(options->GetUISet(), g_ScreenManager.GetLastCreateCompUISet()); // loaded last
     EXPECT_TRUE(play->IsHidden());
 
-    EXPECT_EQ("false", Run(set->lua, "result = GetProperty (\"Play:visible\")"));
-    Run(set->lua, "SetProperty (\"Play:visible\", true)");
+    EXPECT_EQ("false", Run(set->GetLua(), "result = GetProperty (\"Play:visible\")"));
+    Run(set->GetLua(), "SetProperty (\"Play:visible\", true)");
     EXPECT_FALSE(play->IsHidden());
-    EXPECT_EQ("true", Run(set->lua, "result = GetProperty (\"visible\")"));
+    EXPECT_EQ("true", Run(set->GetLua(), "result = GetProperty (\"visible\")"));
 
     // A state that no set owns creates nothing.
     Run(ownerless, "CreateComp (\"Button\", \"Stray\")");
@@ -167,8 +168,8 @@ TEST_F(UILuaTest, AUIFileBuildsItsComponentsAndItsScriptsReachThemByName) {
 }
 
 TEST_F(UILuaTest, PathsReachComponentsAndScreensOfAnySet) {
-    lua_State *main_lua = main_screen->ui_set->lua;
-    lua_State *empty_lua = empty->ui_set->lua;
+    lua_State *main_lua = main_screen->GetUISet()->GetLua();
+    lua_State *empty_lua = empty->GetUISet()->GetLua();
     std::string missing_screen = "Screen::GetScreen ('Missing') -- screen not found!\n";
     struct Case {
         const char *what;
@@ -180,7 +181,7 @@ TEST_F(UILuaTest, PathsReachComponentsAndScreensOfAnySet) {
         {"a screen property from the ownerless state",
          ownerless,
          "SetProperty (\"/Options:covers_screen\", true)",
-         [&] { EXPECT_TRUE(options->covers_screen); },
+         [&] { EXPECT_TRUE(options->CoversScreen()); },
          {}},
         {"a component of another screen",
          ownerless,
@@ -190,31 +191,31 @@ TEST_F(UILuaTest, PathsReachComponentsAndScreensOfAnySet) {
         {"the calling screen",
          main_lua,
          "SetProperty (\"/:trans\", 0)",
-         [&] { EXPECT_EQ(0.0f, main_screen->trans); },
+         [&] { EXPECT_EQ(0.0f, main_screen->GetTrans()); },
          {}},
         {"durations become speeds",
          main_lua,
          "SetProperty (\"/Options:enter_trans_duration\", 0.5)\n"
          "SetProperty (\"/Options:leave_trans_duration\", 0.25)",
          [&] {
-             EXPECT_EQ(2.0f, options->enter_speed);
-             EXPECT_EQ(4.0f, options->leave_speed);
+             EXPECT_EQ(2.0f, options->GetEnterSpeed());
+             EXPECT_EQ(4.0f, options->GetLeaveSpeed());
          },
          {}},
         {"the focus start by name",
          main_lua,
          "SetProperty (\"/Options:default_comp\", \"Back\")",
-         [&] { EXPECT_EQ(Comp(options, "Back"), options->default_comp); },
+         [&] { EXPECT_EQ(Comp(options, "Back"), options->GetDefaultComp()); },
          {}},
         {"screen property names are exact when set",
          main_lua,
          "SetProperty (\"/Options:Trans\", 0.75)",
-         [&] { EXPECT_EQ(0.5f, options->trans); },
+         [&] { EXPECT_EQ(0.5f, options->GetTrans()); },
          {}},
         {"a missing screen is reported twice and changes nothing",
          main_lua,
          "SetProperty (\"/Missing:trans\", 1)",
-         [&] { EXPECT_EQ(0.5f, main_screen->trans); },
+         [&] { EXPECT_EQ(0.5f, main_screen->GetTrans()); },
          {missing_screen, "ResolveCompProperty '/Missing:trans' Screen 'Missing' not found.\n"}},
         {"a path without a separator after the screen",
          main_lua,
@@ -243,8 +244,8 @@ TEST_F(UILuaTest, PathsReachComponentsAndScreensOfAnySet) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        main_screen->trans = 0.5f;
-        options->trans = 0.5f;
+        ScreenTestAccess(main_screen).trans = 0.5f;
+        ScreenTestAccess(options).trans = 0.5f;
         Comp(main_screen, "Play")->SetVisible(true);
         env.core.log->Clear();
         Run(c.state, c.code);
@@ -254,7 +255,7 @@ TEST_F(UILuaTest, PathsReachComponentsAndScreensOfAnySet) {
 }
 
 TEST_F(UILuaTest, ScreenPropertiesAreReadWithoutRegardToCase) {
-    options->trans = 0.5f;
+    ScreenTestAccess(options).trans = 0.5f;
     struct Case {
         const char *path;
         const char *shown;
@@ -265,24 +266,24 @@ TEST_F(UILuaTest, ScreenPropertiesAreReadWithoutRegardToCase) {
     for (const Case &c : cases)
         EXPECT_EQ(c.shown, Run(ownerless, std::string("result = GetProperty (\"") + c.path + "\")"))
             << c.path;
-    EXPECT_EQ("Main", Run(main_screen->ui_set->lua, "result = GetProperty (\"/:name\")"));
+    EXPECT_EQ("Main", Run(main_screen->GetUISet()->GetLua(), "result = GetProperty (\"/:name\")"));
 }
 
 TEST_F(UILuaTest, TheFocusStartNamesAComponentOfTheCallingScreen) {
-    lua_State *main_lua = main_screen->ui_set->lua;
+    lua_State *main_lua = main_screen->GetUISet()->GetLua();
     Run(main_lua, "SetActiveScreenProperty (\"selector_on_enter\", \"Play\")");
-    EXPECT_EQ(Comp(main_screen, "Play"), main_screen->selector_on_enter);
+    EXPECT_EQ(Comp(main_screen, "Play"), main_screen->GetSelectorOnEnter());
     Run(main_lua, "SetActiveScreenProperty (\"other\", \"Nope\")");
-    EXPECT_EQ(Comp(main_screen, "Play"), main_screen->selector_on_enter);
+    EXPECT_EQ(Comp(main_screen, "Play"), main_screen->GetSelectorOnEnter());
     EXPECT_TRUE(env.Popups().empty());
 
     Run(main_lua, "SetActiveScreenProperty (\"selector_on_enter\", \"Back\")");
-    EXPECT_EQ(nullptr, main_screen->selector_on_enter);
+    EXPECT_EQ(nullptr, main_screen->GetSelectorOnEnter());
     EXPECT_EQ((std::vector<std::string>{"Component 'Back' not found in screen 'Main'"}),
               env.Popups());
     // From the ownerless state there is no screen to set it on.
     Run(ownerless, "SetActiveScreenProperty (\"selector_on_enter\", \"Play\")");
-    EXPECT_EQ(nullptr, main_screen->selector_on_enter);
+    EXPECT_EQ(nullptr, main_screen->GetSelectorOnEnter());
 
     // Reading is not offered: the script is told so.
     env.core.log->Clear();
@@ -293,13 +294,13 @@ TEST_F(UILuaTest, TheFocusStartNamesAComponentOfTheCallingScreen) {
 
 TEST_F(UILuaTest, UIEventsRunsTheScriptInTheCallingSet) {
     ASSERT_TRUE(env.Write("ui/extra-events.lua", "function OnClick (name) end\n"));
-    UISet *set = empty->ui_set;
+    UISet *set = empty->GetUISet();
     EXPECT_FALSE(set->HasFunction(UISET_ON_CLICK));
-    Run(set->lua, "UIEvents (\"ui/extra-events.lua\")");
-    EXPECT_STREQ("ui/extra-events.lua", set->event_script.Get());
+    Run(set->GetLua(), "UIEvents (\"ui/extra-events.lua\")");
+    EXPECT_STREQ("ui/extra-events.lua", set->GetEventScript().Get());
     EXPECT_TRUE(set->HasFunction(UISET_ON_CLICK));
-    EXPECT_TRUE(g_LuaManager.IsLuaFunction(set->lua, "OnClick"));
-    EXPECT_FALSE(g_LuaManager.IsLuaFunction(main_screen->ui_set->lua, "OnClick"));
+    EXPECT_TRUE(g_LuaManager.IsLuaFunction(set->GetLua(), "OnClick"));
+    EXPECT_FALSE(g_LuaManager.IsLuaFunction(main_screen->GetUISet()->GetLua(), "OnClick"));
     Run(ownerless, "UIEvents (\"ui/extra-events.lua\")");
     EXPECT_FALSE(g_LuaManager.IsLuaFunction(ownerless, "OnClick"));
 }
@@ -310,7 +311,7 @@ class UILuaListboxTest : public UILuaTest {
     void SetUp() override {
         UILuaTest::SetUp();
         for (TestScreen *screen : {main_screen, options}) {
-            env.Run(screen->ui_set, "CreateComp (\"LISTBOX\", \"List\")");
+            env.Run(screen->GetUISet(), "CreateComp (\"LISTBOX\", \"List\")");
             UICompListbox *list = List(screen);
             ASSERT_NE(nullptr, list);
             UICompListboxTestAccess layout(list);
@@ -332,7 +333,7 @@ class UILuaListboxTest : public UILuaTest {
 };
 
 TEST_F(UILuaListboxTest, LinesKeepTheirTextAsGivenAndGoToTheCallingSetsList) {
-    UISet *set = main_screen->ui_set;
+    UISet *set = main_screen->GetUISet();
     env.Run(set, "AddListboxLine (\"List\", \"100% %s %d %n\")\n"
                  "SetListboxLineTextRight (\"List\", \"50%%\")\n"
                  "AddListboxLine (\"List\", \"Second\")\n"
@@ -349,7 +350,7 @@ TEST_F(UILuaListboxTest, LinesKeepTheirTextAsGivenAndGoToTheCallingSetsList) {
     EXPECT_EQ("9", LineText(main_screen, 1, true));
     EXPECT_EQ("50%%", LineText(main_screen, 0, true));
 
-    env.Run(options->ui_set, "ClearListbox (\"List\")");
+    env.Run(options->GetUISet(), "ClearListbox (\"List\")");
     EXPECT_EQ(2, List(main_screen)->GetNumLines());
     env.Run(set, "ClearListbox (\"List\")");
     EXPECT_EQ(0, List(main_screen)->GetNumLines());
@@ -359,7 +360,7 @@ TEST_F(UILuaListboxTest, LinesKeepTheirTextAsGivenAndGoToTheCallingSetsList) {
 
 TEST_F(UILuaListboxTest, TheLastLineTakesTheIconWhichLoadsEvenWithoutAList) {
     ASSERT_TRUE(env.core.WriteImage("gfx/icon.png", 4, 4, Rgba{255, 0, 0, 255}));
-    UISet *set = main_screen->ui_set;
+    UISet *set = main_screen->GetUISet();
     env.Run(set, "AddListboxLine (\"List\", \"a\")\nAddListboxLine (\"List\", \"b\")\n"
                  "SetListboxLineBitmap (\"List\", \"gfx/icon.png\")");
     EXPECT_EQ(nullptr, List(main_screen)->GetLine(0)->bitmap);
@@ -377,16 +378,16 @@ TEST_F(UILuaListboxTest, ScriptsScrollHalfAPage) {
     UICompListbox *list = List(main_screen);
     for (int i = 0; i < 12; i++)
         list->AddLine(nullptr, "line %d", i);
-    env.Run(main_screen->ui_set, "ScrollListboxDown (\"List\")");
+    env.Run(main_screen->GetUISet(), "ScrollListboxDown (\"List\")");
     EXPECT_EQ(2.0f, UICompListboxTestAccess(list).pending_scroll);
-    env.Run(main_screen->ui_set, "ScrollListboxDown (\"List\")\nScrollListboxUp (\"List\")");
+    env.Run(main_screen->GetUISet(), "ScrollListboxDown (\"List\")\nScrollListboxUp (\"List\")");
     EXPECT_EQ(2.0f, UICompListboxTestAccess(list).pending_scroll);
-    env.Run(options->ui_set, "ScrollListboxDown (\"List\")");
+    env.Run(options->GetUISet(), "ScrollListboxDown (\"List\")");
     EXPECT_EQ(2.0f, UICompListboxTestAccess(list).pending_scroll);
 }
 
 TEST_F(UILuaTest, TouchFieldZoomStaysWithinItsLimits) {
-    UISet *set = options->ui_set;
+    UISet *set = options->GetUISet();
     env.Run(set, "CreateComp (\"TouchField\", \"Map\")");
     auto *field = static_cast<UICompTouchField *>(Comp(options, "Map"));
     ASSERT_EQ(UICOMP_TOUCHFIELD, field->GetType());
@@ -404,14 +405,14 @@ TEST_F(UILuaTest, TouchFieldZoomStaysWithinItsLimits) {
                  "SetTouchfieldZoomPos (\"Back\", 1, 2)\nZoomTouchfieldTo (\"Back\", 1)");
     EXPECT_EQ(30.0f, UICompTouchFieldTestAccess(field).zoom_pos.x);
     EXPECT_EQ(40.0f, UICompTouchFieldTestAccess(field).zoom_pos.y);
-    Run(main_screen->ui_set->lua, "SetTouchfieldZoomPos (\"Map\", 5, 5)"); // not its set
+    Run(main_screen->GetUISet()->GetLua(), "SetTouchfieldZoomPos (\"Map\", 5, 5)"); // not its set
     EXPECT_EQ(30.0f, UICompTouchFieldTestAccess(field).zoom_pos.x);
 }
 
 TEST_F(UILuaTest, EmitterFunctionsSpawnResetAndSizeTheNamedEmittersPool) {
     ASSERT_TRUE(env.Write("fxs/ui-lua-pop.lua", "PartFXParm ('num_parts', 3)"
                                                 "PartFXParm ('age_to_die', 5, 5)"));
-    UISet *set = options->ui_set;
+    UISet *set = options->GetUISet();
     env.Run(set, "CreateComp (\"Emitter\", \"Pops\")");
     auto *emitter = static_cast<UICompEmitter *>(Comp(options, "Pops"));
     ASSERT_EQ(UICOMP_EMITTER, emitter->GetType());
@@ -434,7 +435,7 @@ TEST_F(UILuaTest, EmitterFunctionsSpawnResetAndSizeTheNamedEmittersPool) {
 }
 
 TEST_F(UILuaTest, ComponentQueriesAnswerForTheCallingSet) {
-    lua_State *options_lua = options->ui_set->lua;
+    lua_State *options_lua = options->GetUISet()->GetLua();
     struct Case {
         lua_State *state;
         const char *expression;
@@ -450,7 +451,7 @@ TEST_F(UILuaTest, ComponentQueriesAnswerForTheCallingSet) {
         {options_lua, "DoesCompExist (\"back\")", "false"},
         {options_lua, "CompExists (\"Play\")", "false"},
         {options_lua, "GetActiveCompName ()", "Logo"},
-        {empty->ui_set->lua, "GetActiveCompName ()", ""},
+        {empty->GetUISet()->GetLua(), "GetActiveCompName ()", ""},
         {ownerless, "GetNumberOfComps ()", "0"},
         {ownerless, "select ('#', GetComps ())", "0"},
         {ownerless, "DoesCompExist (\"Back\")", "false"},
@@ -463,15 +464,15 @@ TEST_F(UILuaTest, ComponentQueriesAnswerForTheCallingSet) {
 }
 
 TEST_F(UILuaTest, GetCompsGivesEveryNameOfALargeSet) {
-    UISet *set = empty->ui_set;
+    UISet *set = empty->GetUISet();
     std::string code;
     for (int i = 0; i < 300; i++)
         code += "CreateComp (\"Image\", \"I" + std::to_string(i) + "\")\n";
     env.Run(set, code);
     ASSERT_EQ(300, set->GetNumComps());
     EXPECT_EQ("300 I0 I299",
-              Run(set->lua, "local names = {GetComps ()}\n"
-                            "result = #names .. ' ' .. names[1] .. ' ' .. names[300]"));
+              Run(set->GetLua(), "local names = {GetComps ()}\n"
+                                 "result = #names .. ' ' .. names[1] .. ' ' .. names[300]"));
 }
 
 TEST_F(UILuaTest, ExpandedAreaCountsForThePointQuery) {
@@ -485,16 +486,16 @@ TEST_F(UILuaTest, ExpandedAreaCountsForThePointQuery) {
     // Just outside the right edge: inside only with the margin.
     std::string x = std::to_string(centre.x + 55.0f), y = std::to_string(centre.y);
     std::string query = "result = IsPointOverExpandedArea (\"Back\", " + x + ", " + y + ")";
-    lua_State *lua = options->ui_set->lua;
+    lua_State *lua = options->GetUISet()->GetLua();
     UICompTestAccess(back).expanded_hit_area = 0.0f;
     EXPECT_EQ("false", Run(lua, query));
     UICompTestAccess(back).expanded_hit_area = 10.0f;
     EXPECT_EQ("true", Run(lua, query));
-    EXPECT_EQ("false", Run(main_screen->ui_set->lua, query)); // no Back in that set
+    EXPECT_EQ("false", Run(main_screen->GetUISet()->GetLua(), query)); // no Back in that set
 }
 
 TEST_F(UILuaTest, UICompEventNamesItsOwnSlotOnTheActiveComponent) {
-    UISet *set = options->ui_set;
+    UISet *set = options->GetUISet();
     UIComp *logo = Comp(options, "Logo"); // the active one
     env.Run(set, "UICompEvent (\"onclick\")\nUICompEvent (\"OnUpdate\")\n"
                  "UICompEvent (\"OnPress\")");

@@ -56,7 +56,7 @@ class UISetExportTest : public ::testing::Test {
 
 TEST_F(UISetExportTest, TheExportEqualsTheGoldenFileAndRebuildsTheSameSet) {
     TestScreen *menu = LoadMenu("Menu");
-    ASSERT_TRUE(menu->ui_set->Export("ui/exported.lua"));
+    ASSERT_TRUE(menu->GetUISet()->Export("ui/exported.lua"));
     std::string written = Res("data/ui/exported.lua");
     std::string golden = TempTree::Read(KV_TEST_DATA_DIR "/screens/exported-menu.lua");
     ASSERT_FALSE(golden.empty());
@@ -66,14 +66,14 @@ TEST_F(UISetExportTest, TheExportEqualsTheGoldenFileAndRebuildsTheSameSet) {
     // Run again in a new set, the file gives the same components, script and focus start.
     ASSERT_TRUE(env.Write("ui/again.lua", written));
     TestScreen *again = LoadMenu("Again", "ui/again.lua");
-    UISet *set = again->ui_set;
+    UISet *set = again->GetUISet();
     ASSERT_EQ(3, set->GetNumComps());
     for (int i = 0; i < 3; i++) {
-        EXPECT_STREQ(menu->ui_set->GetCompAt(i)->GetName(), set->GetCompAt(i)->GetName());
-        EXPECT_EQ(menu->ui_set->GetCompAt(i)->GetType(), set->GetCompAt(i)->GetType());
+        EXPECT_STREQ(menu->GetUISet()->GetCompAt(i)->GetName(), set->GetCompAt(i)->GetName());
+        EXPECT_EQ(menu->GetUISet()->GetCompAt(i)->GetType(), set->GetCompAt(i)->GetType());
     }
-    EXPECT_STREQ("ui/shared-events.lua", set->event_script.Get());
-    EXPECT_EQ(set->GetComp("Play"), again->selector_on_enter);
+    EXPECT_STREQ("ui/shared-events.lua", set->GetEventScript().Get());
+    EXPECT_EQ(set->GetComp("Play"), again->GetSelectorOnEnter());
     EXPECT_EQ(set->GetComp("Play"), set->GetComp("Caption")->GetParent());
     EXPECT_TRUE(set->GetComp("Play")->IsHidden());
 }
@@ -125,7 +125,7 @@ TEST_F(UISetExportTest, AFileOfEveryKindWithLateParentsComesBackToTheSameBytes) 
     ASSERT_TRUE(env.Write("ui/round.lua", kEveryKindUI));
     ASSERT_TRUE(env.Write("ui/round-events.lua", "\n"));
     TestScreen *first = LoadMenu("RoundOne", "ui/round.lua");
-    ASSERT_TRUE(first->ui_set->Export("ui/round.lua")); // where it was found: it replaces it
+    ASSERT_TRUE(first->GetUISet()->Export("ui/round.lua")); // where it was found: it replaces it
     std::string exported = Res("ui/round.lua");
     for (int kind = 1; kind < UICOMP_TYPE_COUNT; kind++)
         EXPECT_NE(std::string::npos, exported.find(std::string("CreateComp (\"") +
@@ -144,10 +144,11 @@ TEST_F(UISetExportTest, AFileOfEveryKindWithLateParentsComesBackToTheSameBytes) 
     int missing_before = env.PopupCount("Missing parent 'Panel' for ui/round.lua/Label.\n");
     TestScreen *second = LoadMenu("RoundTwo", "ui/round.lua");
     EXPECT_EQ(missing_before, env.PopupCount("Missing parent 'Panel' for ui/round.lua/Label.\n"));
-    UISet *set = second->ui_set;
-    ASSERT_EQ(first->ui_set->GetNumComps(), set->GetNumComps());
+    UISet *set = second->GetUISet();
+    ASSERT_EQ(first->GetUISet()->GetNumComps(), set->GetNumComps());
     for (int i = 0; i < set->GetNumComps(); i++)
-        EXPECT_STREQ(first->ui_set->GetCompAt(i)->GetName(), set->GetCompAt(i)->GetName()) << "same order";
+        EXPECT_STREQ(first->GetUISet()->GetCompAt(i)->GetName(), set->GetCompAt(i)->GetName())
+            << "same order";
     EXPECT_EQ(set->GetComp("Panel"), set->GetComp("Label")->GetParent());
     EXPECT_EQ(set->GetComp("Label"), set->GetComp("Note")->GetParent());
     EXPECT_EQ(set->GetComp("Map"), set->GetComp("Thing")->GetParent());
@@ -159,7 +160,7 @@ TEST_F(UISetExportTest, AFileOfEveryKindWithLateParentsComesBackToTheSameBytes) 
                  static_cast<UICompButton *>(set->GetComp("Save"))->GetText());
     EXPECT_STREQ("On\\Off", static_cast<UICompCheckbox *>(set->GetComp("Sound"))->GetText());
 
-    ASSERT_TRUE(second->ui_set->Export("ui/round.lua"));
+    ASSERT_TRUE(second->GetUISet()->Export("ui/round.lua"));
     EXPECT_EQ(exported, Res("ui/round.lua"));
 }
 
@@ -167,8 +168,8 @@ TEST_F(UISetExportTest, ALateParentOfAChildNoPathCanNameIsWrittenInPlaceWithAWar
     ASSERT_TRUE(env.Write("ui/odd.lua", "CreateComp (\"Image\", \"a:b\")\n"
                                         "CreateComp (\"Image\", \"Panel\")\n"));
     TestScreen *odd = LoadMenu("Odd", "ui/odd.lua");
-    UICompTestAccess(odd->ui_set->GetComp("a:b")).parent = odd->ui_set->GetComp("Panel");
-    ASSERT_TRUE(odd->ui_set->Export("ui/odd.lua"));
+    UICompTestAccess(odd->GetUISet()->GetComp("a:b")).parent = odd->GetUISet()->GetComp("Panel");
+    ASSERT_TRUE(odd->GetUISet()->Export("ui/odd.lua"));
     EXPECT_NE(std::string::npos, Res("ui/odd.lua")
                                      .find("CreateComp (\"Image\", \"a:b\");\n"
                                            "SetProperty (\"parent\", \"Panel\");\n"));
@@ -181,7 +182,7 @@ TEST_F(UISetExportTest, TheDefaultScriptIsACommentAndNoFocusStartNoScreenBlock) 
     ASSERT_TRUE(env.Write("ui/plain.lua", "CreateComp (\"Image\", \"Logo\");\n"));
     ASSERT_TRUE(env.Write("ui/plain-events.lua", "\n"));
     TestScreen *plain = LoadMenu("Plain", "ui/plain.lua");
-    ASSERT_TRUE(plain->ui_set->Export("ui/plain.lua"));
+    ASSERT_TRUE(plain->GetUISet()->Export("ui/plain.lua"));
     EXPECT_EQ("-- ui/plain.lua\n\n"
               "-- using default named events script 'ui/plain-events.lua'\n\n"
               "CreateComp (\"Image\", \"Logo\");\n\n",
@@ -218,7 +219,7 @@ TEST_F(UISetExportTest, TheTargetIsWhereTheFileWasFoundElseTheUIFolderElseTheDat
         for (const std::string &file : c.existing)
             ASSERT_TRUE(env.Write(file, "-- old\n"));
 
-        ASSERT_TRUE(menu->ui_set->Export("ui/x.lua"));
+        ASSERT_TRUE(menu->GetUISet()->Export("ui/x.lua"));
         std::string written = Res(c.target);
         EXPECT_EQ(0u, written.find("-- ui/x.lua\n")) << written;
         EXPECT_EQ(1, env.PrintCount(std::string("Exporting UISet to '") + c.target + "'..\n"));
@@ -239,7 +240,7 @@ TEST_F(UISetExportTest, AFailedSaveLeavesTheOldFileAndAnOverlongPathIsRefused) {
     TestScreen *menu = LoadMenu("Menu");
     ASSERT_TRUE(env.Write("data/ui/x.lua", "-- old\n"));
     KVI_SetSaveFaultHook(FailSave);
-    EXPECT_FALSE(menu->ui_set->Export("ui/x.lua"));
+    EXPECT_FALSE(menu->GetUISet()->Export("ui/x.lua"));
     EXPECT_EQ(1, env.PopupCount("Unable to save to file 'data/ui/x.lua'.\n"));
     EXPECT_EQ("-- old\n", Res("data/ui/x.lua"));
     KVI_SetSaveFaultHook(nullptr);
@@ -247,12 +248,12 @@ TEST_F(UISetExportTest, AFailedSaveLeavesTheOldFileAndAnOverlongPathIsRefused) {
     // "data/" and the name must fit 511 characters: one more is refused, not cut.
     std::string longest = "ui/" + std::string(511 - 5 - 3 - 4, 'a') + ".lua";
     std::string one_more = "ui/" + std::string(511 - 5 - 3 - 4 + 1, 'a') + ".lua";
-    EXPECT_FALSE(menu->ui_set->Export(one_more.c_str()));
+    EXPECT_FALSE(menu->GetUISet()->Export(one_more.c_str()));
     EXPECT_EQ(1, env.PopupCount("UISet::Export '" + one_more +
                                 "': the path is longer than 511 characters; nothing is saved.\n"));
     EXPECT_EQ(0, env.PrintCount("Exporting UISet to 'data/" + one_more + "'..\n"));
     // The longest path that fits goes as far as the file system (whose names are shorter).
-    menu->ui_set->Export(longest.c_str());
+    menu->GetUISet()->Export(longest.c_str());
     EXPECT_EQ(0, env.PopupCount("UISet::Export '" + longest +
                                 "': the path is longer than 511 characters; nothing is saved.\n"));
 }

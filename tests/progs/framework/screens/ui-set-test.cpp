@@ -51,8 +51,8 @@ TEST_F(UISetTest, AUIFileGetsItsDefaultEventScriptUnlessItNamesOne) {
 
     TestScreen *menu = env.MakeScreen("Menu");
     ASSERT_TRUE(menu->LoadUI("ui/menu.lua"));
-    UISet *set = menu->ui_set;
-    EXPECT_STREQ("ui/menu-events.lua", set->event_script.Get());
+    UISet *set = menu->GetUISet();
+    EXPECT_STREQ("ui/menu-events.lua", set->GetEventScript().Get());
     std::vector<std::string> defined;
     for (int i = 0; i < UISET_FUNCTION_COUNT; i++)
         if (set->HasFunction((UISetFunction)i))
@@ -62,9 +62,9 @@ TEST_F(UISetTest, AUIFileGetsItsDefaultEventScriptUnlessItNamesOne) {
 
     TestScreen *named = env.MakeScreen("Named");
     ASSERT_TRUE(named->LoadUI("ui/named.lua"));
-    EXPECT_STREQ("ui/shared-events.lua", named->ui_set->event_script.Get());
-    EXPECT_TRUE(named->ui_set->HasFunction(UISET_ON_KEY_DOWN));
-    EXPECT_FALSE(named->ui_set->HasFunction(UISET_ON_ENTER));
+    EXPECT_STREQ("ui/shared-events.lua", named->GetUISet()->GetEventScript().Get());
+    EXPECT_TRUE(named->GetUISet()->HasFunction(UISET_ON_KEY_DOWN));
+    EXPECT_FALSE(named->GetUISet()->HasFunction(UISET_ON_ENTER));
     EXPECT_TRUE(env.Popups().empty()) << env.Popups().at(0);
 }
 
@@ -102,7 +102,7 @@ TEST_F(UISetTest, LookupsByNameFollowAddsRenamesMovesAndRemovals) {
                                           "SetProperty (\"parent\", \"Twin\");\n"));
     TestScreen *screen = env.MakeScreen("Twins");
     ASSERT_TRUE(screen->LoadUI("ui/twins.lua"));
-    UISet *set = screen->ui_set;
+    UISet *set = screen->GetUISet();
     ASSERT_EQ(3, set->GetNumComps());
     UIComp *first = set->GetCompAt(0);
     UIComp *second = set->GetCompAt(1);
@@ -222,27 +222,27 @@ TEST_F(UISetTest, ARemovedComponentIsForgottenByItsScreenTheCursorsAndTheEditMod
     ASSERT_TRUE(env.Write("ui/focus-events.lua", "\n"));
     TestScreen *screen = env.MakeScreen("Focus");
     ASSERT_TRUE(screen->LoadUI("ui/focus.lua"));
-    UISet *set = screen->ui_set;
+    UISet *set = screen->GetUISet();
     UIComp *play = set->GetComp("Play");
     ScreenManager &m = g_ScreenManager;
     m.EnterScreen(screen);
-    ASSERT_EQ(play, screen->default_comp);
+    ASSERT_EQ(play, screen->GetDefaultComp());
     ScreenManagerTestAccess(m).highlighted_comp = play;
     ScreenManagerTestAccess(m).cursors[1].focus_comp = play;
     ScreenManagerTestAccess(m).cursors[2].comp = play;
-    set->active_comp = play; // the last one clicked
+    set->SetActiveComp(play); // the last one clicked
 
     set->RemoveComp(play);
     struct Reference {
         const char *what;
         UIComp *now;
     } references[] = {
-        {"selector_on_enter", screen->selector_on_enter},
-        {"default_comp", screen->default_comp},
+        {"selector_on_enter", screen->GetSelectorOnEnter()},
+        {"default_comp", screen->GetDefaultComp()},
         {"highlighted_comp", ScreenManagerTestAccess(m).highlighted_comp},
         {"focus of cursor 1", ScreenManagerTestAccess(m).cursors[1].focus_comp},
         {"component under cursor 2", ScreenManagerTestAccess(m).cursors[2].comp},
-        {"active_comp", set->active_comp},
+        {"active_comp", set->GetActiveComp()},
     };
     for (const Reference &r : references)
         EXPECT_EQ(nullptr, r.now) << r.what;
@@ -250,7 +250,7 @@ TEST_F(UISetTest, ARemovedComponentIsForgottenByItsScreenTheCursorsAndTheEditMod
     // The next enter starts the focus nowhere, and a save names no focus start.
     m.LeaveScreen(screen);
     m.EnterScreen(screen);
-    EXPECT_EQ(nullptr, screen->default_comp);
+    EXPECT_EQ(nullptr, screen->GetDefaultComp());
     ASSERT_TRUE(set->Export("ui/focus.lua"));
     std::string saved = TempTree::Read(env.core.tree.ResPath("ui/focus.lua"));
     EXPECT_NE(std::string::npos, saved.find("\"Back\""));
@@ -270,8 +270,8 @@ TEST_F(UISetTest, AUIFileNestingWithoutEndIsCutAtTheLimitWithOneWarning) {
                                              "end\n"));
     TestScreen *screen = env.MakeScreen("Deep");
     ASSERT_TRUE(screen->LoadUI("ui/deep.lua"));
-    UISet *set = screen->ui_set;
-    ASSERT_EQ(kComps, set->comps.Count());
+    UISet *set = screen->GetUISet();
+    ASSERT_EQ(kComps, set->GetNumComps());
     std::vector<std::string> warnings;
     for (const std::string &popup : env.Popups())
         if (popup.find("such chains are refused") != std::string::npos)
@@ -281,16 +281,16 @@ TEST_F(UISetTest, AUIFileNestingWithoutEndIsCutAtTheLimitWithOneWarning) {
                                    std::to_string(UICOMP_MAX_PARENT_DEPTH + 1) + " would hang"))
         << warnings[0];
     int deepest = 0;
-    for (int i = 0; i < set->comps.Count(); i++) {
+    for (int i = 0; i < set->GetNumComps(); i++) {
         int above = 0;
-        for (const UIComp *p = set->comps[i]->GetParent(); p; p = p->GetParent())
+        for (const UIComp *p = set->GetComps()[i]->GetParent(); p; p = p->GetParent())
             above++;
         deepest = above > deepest ? above : deepest;
     }
     EXPECT_EQ(UICOMP_MAX_PARENT_DEPTH, deepest);
     set->ApplyCacheModeOnEnter();
     screen->DrawComps();
-    EXPECT_TRUE(set->comps[kComps - 1]->IsVisible());
+    EXPECT_TRUE(set->GetComps()[kComps - 1]->IsVisible());
 }
 
 TEST_F(UISetTest, ResourcesLoadOncePerEnterAndGoOnLeaveByCacheMode) {
@@ -330,7 +330,7 @@ TEST_F(UISetTest, ResourcesLoadOncePerEnterAndGoOnLeaveByCacheMode) {
     ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time = false;
     UISet *quiet = env.LoadFreeSet("ui/quiet.lua");
     quiet->AddComp(new RecordingComp("Still", &calls));
-    UICompTestAccess(quiet->comps[0]).cache_mode = UICOMP_CACHE_PRELOAD;
+    UICompTestAccess(quiet->GetComps()[0]).cache_mode = UICOMP_CACHE_PRELOAD;
     quiet->ApplyCacheModeOnEnter();
     EXPECT_FALSE(ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time);
 }
@@ -347,9 +347,9 @@ TEST_F(UISetTest, LocalisingAsksTheScriptAndTheLocalisedComponents) {
     set->AddComp(fixed);
     set->UpdateLocalizations();
     EXPECT_EQ(std::vector<std::string>{"Localize Title"}, calls);
-    lua_getglobal(set->lua, "count");
-    EXPECT_EQ(1, (int)lua_tonumber(set->lua, -1));
-    lua_pop(set->lua, 1);
+    lua_getglobal(set->GetLua(), "count");
+    EXPECT_EQ(1, (int)lua_tonumber(set->GetLua(), -1));
+    lua_pop(set->GetLua(), 1);
 }
 
 } // namespace
