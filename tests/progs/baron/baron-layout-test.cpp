@@ -169,12 +169,12 @@ void BaronLayoutTest::Check() {
             run.core.Frame(kStepMs);
         std::vector<std::string> faults = LayoutFaults(screen, below);
         // Where buttons stand close together (the game screen's corner buttons side by side, the
-        // main menu's stack, the wardrobe's grid of items), a focused one's brackets must not
-        // reach over the next.
+        // main menu's stack, the wardrobe's grid of items, the level editor's bar of tools), a
+        // focused one's brackets must not reach over the next.
         if (KV_StrEqual(c.screen, "GameBaronTumble")) {
             ASSERT_EQ(2u, ShownButtons(screen).size()) << "Pause and Restart";
         }
-        for (const char *close : {"GameBaronTumble", "MainMenu", "Wardrobe"}) {
+        for (const char *close : {"GameBaronTumble", "MainMenu", "Wardrobe", "WorldLab"}) {
             if (KV_StrEqual(c.screen, close))
                 for (const std::string &fault : BracketsOverNeighbours(screen))
                     faults.push_back(fault);
