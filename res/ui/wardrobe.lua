@@ -16,11 +16,13 @@ SetProperty ("textbox.text", "Wardrobe");
 SetProperty ("textbox.shadow_offset", 4);
 SetProperty ("position", 0.5, 0.1);
 
+-- The slots stand 119 pixels apart, far enough that the focus brackets around one stay clear of
+-- the next.
 for i = 0, 15 do
 	CreateComp ("Button", "ITEM_" .. i);
 	SetProperty ("button.bm_idle", "ui/gfx/slot.png");
 	SetProperty ("button.bm_disabled", "ui/gfx/slot-locked.png");
-	SetProperty ("position", 0.13 + 0.105 * (i % 4), 0.28 + 0.14 * math.floor (i / 4));
+	SetProperty ("position", 0.13 + 0.116 * (i % 4), 0.28 + 0.155 * math.floor (i / 4));
 end
 
 CreateComp ("Marker", "Head");

@@ -25,9 +25,10 @@ SetProperty ("align", "HCENTER VCENTER");
 SetProperty ("position", 0.3, 0.64);
 SetProperty ("custom_draw", 1);
 
+-- The buttons stand 96 pixels apart: the focus brackets around one stay clear of the next.
 CreateComp ("Button", "Play");
 SetProperty ("button.text", "Play");
-SetProperty ("position", 0.68, 0.44);
+SetProperty ("position", 0.68, 0.435);
 
 CreateComp ("Button", "Wardrobe");
 SetProperty ("button.text", "Wardrobe");
@@ -35,8 +36,8 @@ SetProperty ("position", 0.68, 0.56);
 
 CreateComp ("Button", "Achievements");
 SetProperty ("button.text", "Achievements");
-SetProperty ("position", 0.68, 0.68);
+SetProperty ("position", 0.68, 0.685);
 
 CreateComp ("Button", "Quit");
 SetProperty ("button.text", "Quit");
-SetProperty ("position", 0.68, 0.8);
+SetProperty ("position", 0.68, 0.81);

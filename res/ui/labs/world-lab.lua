@@ -17,18 +17,19 @@ SetProperty ("rectangle.rect_height", 70);
 SetProperty ("color", 0.08, 0.09, 0.11, 0.85);
 
 -- The tools stand far enough from the window's edges and its frame's corners that the focus
--- brackets around the first and the last show whole.
-LabButton ("Reset", "Reset", 0.065, 0.04, 0.6);
-LabButton ("Load", "Load", 0.159, 0.04, 0.6);
-LabButton ("Save", "Save", 0.253, 0.04, 0.6);
-LabButton ("Play", "Play", 0.347, 0.04, 0.6);
+-- brackets around the first and the last show whole, and far enough apart that the brackets
+-- around one stay clear of the next.
+LabButton ("Reset", "Reset", 0.062, 0.04, 0.56);
+LabButton ("Load", "Load", 0.1585, 0.04, 0.56);
+LabButton ("Save", "Save", 0.255, 0.04, 0.56);
+LabButton ("Play", "Play", 0.3515, 0.04, 0.56);
 SetProperty ("localize", 0);
-LabButton ("ModeCreate", "Create", 0.441, 0.04, 0.6);
-LabButton ("ModeEdit", "Edit", 0.535, 0.04, 0.6);
-LabButton ("SelectObject", "Shapes", 0.629, 0.04, 0.6);
-LabButton ("WorldParms", "World", 0.723, 0.04, 0.6);
-LabButton ("UpdateStep", "Settle", 0.817, 0.04, 0.6);
-LabButton ("Exit", "Exit", 0.935, 0.04, 0.6);
+LabButton ("ModeCreate", "Create", 0.448, 0.04, 0.56);
+LabButton ("ModeEdit", "Edit", 0.5445, 0.04, 0.56);
+LabButton ("SelectObject", "Shapes", 0.641, 0.04, 0.56);
+LabButton ("WorldParms", "World", 0.7375, 0.04, 0.56);
+LabButton ("UpdateStep", "Settle", 0.834, 0.04, 0.56);
+LabButton ("Exit", "Exit", 0.936, 0.04, 0.56);
 
 -- What Save did, or why it saved nothing, on the bar under the tools: readable over any terrain.
 LabText ("Status", 0.01, 0.075);

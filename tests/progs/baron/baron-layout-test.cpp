@@ -1,8 +1,8 @@
 // The layout check over the shipped UI files, in the states a player meets them: on every screen
 // and dialog every shown text fits inside its panel (or the screen), every shown component sits
 // inside the panel it belongs to, the focus brackets stay inside the window (on a mirrored level
-// too), and a screen beneath shows under a panel only dimmed. Small UI files of each fault show
-// that the check finds it.
+// too) and, where buttons stand close together, clear of the next button, and a screen beneath
+// shows under a panel only dimmed. Small UI files of each fault show that the check finds it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -168,12 +168,16 @@ void BaronLayoutTest::Check() {
         for (int frame = 0; frame < 30; frame++)
             run.core.Frame(kStepMs);
         std::vector<std::string> faults = LayoutFaults(screen, below);
-        // The corner buttons of the game screen stand side by side, close to each other: a focused
-        // one's brackets must not reach over the next.
+        // Where buttons stand close together (the game screen's corner buttons side by side, the
+        // main menu's stack, the wardrobe's grid of items, the level editor's bar of tools), a
+        // focused one's brackets must not reach over the next.
         if (KV_StrEqual(c.screen, "GameBaronTumble")) {
             ASSERT_EQ(2u, ShownButtons(screen).size()) << "Pause and Restart";
-            for (const std::string &fault : BracketsOverNeighbours(screen))
-                faults.push_back(fault);
+        }
+        for (const char *close : {"GameBaronTumble", "MainMenu", "Wardrobe", "WorldLab"}) {
+            if (KV_StrEqual(c.screen, close))
+                for (const std::string &fault : BracketsOverNeighbours(screen))
+                    faults.push_back(fault);
         }
         EXPECT_EQ("", Joined(faults));
     }
