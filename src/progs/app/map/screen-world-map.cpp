@@ -43,7 +43,7 @@ void LogDistrictEvent(const char *map, int district) {
 } // namespace
 
 ScreenWorldMap::ScreenWorldMap()
-    : auto_timer_(0.0f), saved_avatar_x_(0), saved_avatar_y_(0), has_map_(false) {
+    : has_map_(false), auto_timer_(0.0f), saved_avatar_x_(0), saved_avatar_y_(0) {
     SetName("WorldMap");
 }
 

@@ -92,9 +92,9 @@ void ScreenLoadingThread(void *argument) {
 }
 
 ScreenLoading::ScreenLoading()
-    : loader_started_(false), intro_time_(0.0f), started_(false), start_time_(0.0f),
-      cover_alpha_(0.0f), screen_time_(0.0f), music_started_(false), halloween_intro_(false),
-      halloween_time_(0.0f), frame_loading_done_(false) {
+    : frame_loading_done_(false), loader_started_(false), intro_time_(0.0f), started_(false),
+      start_time_(0.0f), cover_alpha_(0.0f), screen_time_(0.0f), music_started_(false),
+      halloween_intro_(false), halloween_time_(0.0f) {
     SetName("Loading");
 }
 
