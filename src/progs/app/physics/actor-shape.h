@@ -86,8 +86,7 @@ class ActorShape {
     const char *GetName() const { return name_; }
 
     const ShapeSettings &GetSettings() const { return settings_; }
-    // The object editor's way to change the values a save writes; the level loader also lends
-    // the shape a placement's flags while it makes that actor.
+    // The object editor's way to change the values a save writes.
     ShapeSettings &EditSettings() { return settings_; }
 
     // Null when no material exists at all.

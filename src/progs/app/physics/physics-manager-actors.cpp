@@ -26,6 +26,12 @@ static b2BodyType BodyTypeOf(const ActorShape *shape) {
 
 Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, float angle,
                                    float scale, int32_t layer) {
+    uint32_t flags = shape != nullptr ? shape->GetSettings().flags : 0;
+    return CreateActor(shape, position, angle, scale, layer, flags);
+}
+
+Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, float angle,
+                                   float scale, int32_t layer, uint32_t flags) {
     if (world == nullptr) {
         kv->Popup(KV_LOG_ERROR, "PhysicsManager::CreateActor: there is no world to create '%s' in.",
                   ActorShape::NameOf(shape));
@@ -65,6 +71,8 @@ Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, f
     b2compat::SetActor(&def, actor);
     b2Body *body = world->CreateBody(&def);
     actor->Start(shape, body, position, scale, KV_RandomFloat(0.0f, 1.0f));
+    actor->ReplaceFlags(flags);
+    actor->ResetForcefieldFade();
 
     int32_t effective_layer =
         shape->GetSettings().layer != LAYER_NONE ? shape->GetSettings().layer : layer;

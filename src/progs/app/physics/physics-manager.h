@@ -154,6 +154,10 @@ class PhysicsManager {
     // finite positive number becomes 1.
     Actor *CreateActor(ActorShape *shape, const Vector2 &position, float angle, float scale,
                        int32_t layer);
+    // The same with flags of its own in place of the shape's (a level's placement gives them);
+    // its joints, sensors and forcefield follow these flags.
+    Actor *CreateActor(ActorShape *shape, const Vector2 &position, float angle, float scale,
+                       int32_t layer, uint32_t flags);
     // Ends an actor the ordinary way: its behaviour may refuse; otherwise it starts to fade out,
     // its destruction effects play and the event listener hears of it. In editor mode the actor
     // is freed at once, silently.

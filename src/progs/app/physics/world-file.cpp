@@ -112,8 +112,8 @@ WorldFileContents ReadWorldFile(const DataManDatabase *db, const char *file_name
     return file;
 }
 
-// Creates the placed actor with the flags given for it; the shape carries them only while the
-// actor is made (joints and sensors are decided then). Null, with a warning, when the node names
+// Creates the placed actor with the flags given for it (in the foreground; a decoration keeps
+// its shape's). Null, with a warning, when the node names
 // no actor file or the manager refuses it.
 Actor *Place(PhysicsManager *manager, const Placement &p, int index, int32_t layer,
              const char *file_name) {
@@ -124,17 +124,14 @@ Actor *Place(PhysicsManager *manager, const Placement &p, int index, int32_t lay
                   file_name, index);
         return nullptr;
     }
-    uint32_t own_flags = shape->GetSettings().flags;
-    uint32_t flags = own_flags;
+    uint32_t flags = shape->GetSettings().flags;
     if (layer == LAYER_FOREGROUND) {
         if (p.tags)
             flags = Actor::GetFlagsFromString(p.tags->c_str());
         if (p.additional_tags)
             flags |= Actor::GetFlagsFromString(p.additional_tags->c_str());
     }
-    shape->EditSettings().flags = flags;
-    Actor *actor = manager->CreateActor(shape, p.position, p.angle, p.scale, layer);
-    shape->EditSettings().flags = own_flags;
+    Actor *actor = manager->CreateActor(shape, p.position, p.angle, p.scale, layer, flags);
     if (actor == nullptr) {
         kv->Popup(KV_LOG_WARNING,
                   "PhysicsManager::LoadWorld '%s': Actor #%d (%s) could not be created; skipped.",

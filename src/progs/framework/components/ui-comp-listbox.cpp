@@ -142,7 +142,7 @@ UICompListbox::UICompListbox()
       content_height_(400), dragging_(false), last_drag_time_(0), drag_previous_(0.0f, 0.0f),
       drag_anchor_(0.0f, 0.0f), drag_last_(0.0f, 0.0f), text_color_(1.0f, 1.0f, 1.0f, 1.0f),
       font_(nullptr), selected_(0), position_(0.0f), pending_scroll_(0.0f), line_height_(10),
-      icon_column_(0), icons_unsized_(false), measured_line_height_(10), measured_text_width_(160) {
+      icon_column_(0), icons_unsized_(false), measured_line_height_(-1), measured_text_width_(-1) {
     type = TYPE;
     interactive = false;
 }

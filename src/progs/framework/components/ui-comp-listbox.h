@@ -97,7 +97,7 @@ class UICompListbox : public UIComp {
     int32_t line_height_;
     mutable int32_t icon_column_; // widened by IconColumn as the icons get their sizes
     // What IconColumn last measured the icons for: an icon without a size then, the line height
-    // and the text area's width (less the paddings).
+    // and the text area's width (less the paddings); -1 before the first measure.
     mutable bool icons_unsized_;
     mutable int32_t measured_line_height_, measured_text_width_;
 
