@@ -1,11 +1,9 @@
 #include "core-boot.h"
 
-#include <chrono>
-#include <thread>
-
 #include "engine-database.h"
 #include "frame.h"
 #include "threads.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -81,18 +79,13 @@ void CoreBoot::Shutdown() {
     KVI_Shutdown();
 }
 
-bool CoreBoot::WaitForEngineThreads(int limit_ms) {
-    auto start = std::chrono::steady_clock::now();
-    while (KVI_GetRunningThreadCount() > 0) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limit_ms))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+bool CoreBoot::WaitForEngineThreads(const char *file, int line) {
+    return WaitFor(
+        "every engine thread to end", [] { return KVI_GetRunningThreadCount() == 0; }, file, line);
 }
 
-bool CoreBoot::ShutdownAfterThreads() {
-    bool ended = WaitForEngineThreads();
+bool CoreBoot::ShutdownAfterThreads(const char *file, int line) {
+    bool ended = WaitForEngineThreads(file, line);
     Shutdown();
     return ended;
 }

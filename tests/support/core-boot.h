@@ -47,12 +47,14 @@ class CoreBoot {
     // Moves the clock on by the given time and runs one frame.
     void Frame(double advance_ms);
     void Shutdown();
-    // Waits in real time (up to limit_ms) until every engine thread has ended; a test does so
-    // before it rewrites rows of the interface table those threads read. false on time-out.
-    static bool WaitForEngineThreads(int limit_ms = 20000);
+    // Waits until every engine thread has ended; a test does so before it rewrites rows of the
+    // interface table those threads read. False when the hang guard passed first (wait-for.h: the
+    // test then fails).
+    static bool WaitForEngineThreads(const char *file = __builtin_FILE(),
+                                     int line = __builtin_LINE());
     // Lets the engine threads end (they may still talk to a test's server or read the interface
     // table), then shuts down. false when the threads outlasted the wait; the core goes anyway.
-    bool ShutdownAfterThreads();
+    bool ShutdownAfterThreads(const char *file = __builtin_FILE(), int line = __builtin_LINE());
 
     // The log file the run writes into logs:// (empty when there is none).
     std::string LogFileText() const;

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -17,7 +16,6 @@
 #include <system_error>
 #include <vector>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +37,7 @@
 #include "screens/timeline-transition.h"
 #include "screens/timeline.h"
 #include "startup/game-startup.h"
+#include "wait-for.h"
 
 // One frame of the core, in milliseconds.
 inline const double kStepMs = 16.0;
@@ -73,11 +72,13 @@ inline bool EmptyScreenStack(CoreBoot &core) {
 
 // A start as the player makes it, from the loading screen the first frame pushed: frames (each
 // through step) until its prompt shows, a click on it, and frames until the first screen of the
-// player's timeline is on top and in. False when either did not come within most_frames.
-inline bool PassTheTitle(const std::function<void()> &step, int most_frames) {
+// player's timeline is on top and in. False when either did not come within most_frames of the
+// program's own time (StepUntil: the frames while the loader reads the screens do not count).
+inline bool PassTheTitle(const std::function<void()> &step, int most_frames,
+                         const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
     if (!StepUntil(
             step, [] { return ScreenLoadingTestAccess(g_ScreenLoading).intro_time > 0.6f; },
-            most_frames))
+            most_frames, file, line))
         return false;
     PostClickAt(Vector2(512.0f, 384.0f), step);
     return StepUntil(
@@ -87,7 +88,7 @@ inline bool PassTheTitle(const std::function<void()> &step, int most_frames) {
             return top != nullptr && !KV_StrEqual(top->GetName(), "Loading") &&
                    top->IsFullyEntered() && !g_ScreenManager.IsScreenInStack("TimelineTransition");
         },
-        most_frames);
+        most_frames, file, line);
 }
 
 // One frame of the game as its screen runs it: the update, then the drawing, which poses the
@@ -143,7 +144,8 @@ inline bool ThrowWhenAimed(int) { return AimedAtATarget(); }
 
 // A level played frame by frame: before each frame (through step) the rock let go when the game
 // can release it and the policy says so, until done holds after a frame, at most most_frames of
-// them. False when done did not come.
+// them. False when done did not come. The count is the play's own time, whatever runs beside it,
+// so that a level and a policy always play the same frames.
 inline bool PlayLevel(const std::function<void()> &step, const ThrowPolicy &throw_now,
                       const std::function<bool()> &done, int most_frames) {
     for (int frame = 0; frame < most_frames; frame++) {
@@ -176,27 +178,27 @@ class ProgramDriver {
 
     void Step() { core.Frame(kStepMs); }
 
-    // Frames until done holds after one, at most frames of them.
-    bool RunUntil(const std::function<bool()> &done, int frames = 3000) {
-        return StepUntil([this] { Step(); }, done, frames);
+    // Frames until done holds after one, at most frames of them in the program's own time: the
+    // frames while an engine thread works (a loader, a save) wait on that work and do not count
+    // (StepUntil).
+    bool RunUntil(const std::function<bool()> &done, int frames = 3000,
+                  const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
+        return StepUntil([this] { Step(); }, done, frames, file, line);
     }
 
     // frames frames, each followed by after (given the frame's number, from 0) where one is given.
     void RunFrames(int frames, const std::function<void(int frame)> &after = nullptr) {
-        int frame = 0;
-        RunUntil(
-            [&] {
-                if (after)
-                    after(frame);
-                frame++;
-                return false;
-            },
-            frames);
+        for (int frame = 0; frame < frames; frame++) {
+            Step();
+            if (after)
+                after(frame);
+        }
     }
 
-    // Frames until done holds after one, at most the frames of game_seconds of play.
-    bool RunUntilSeconds(const std::function<bool()> &done, double game_seconds) {
-        return RunUntil(done, (int)(game_seconds * 1000.0 / kStepMs + 0.5));
+    // Frames until done holds after one, at most the frames of game_seconds of play (RunUntil).
+    bool RunUntilSeconds(const std::function<bool()> &done, double game_seconds,
+                         const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
+        return RunUntil(done, (int)(game_seconds * 1000.0 / kStepMs + 0.5), file, line);
     }
 
     void ClickAt(Vector2 at) {
@@ -216,29 +218,34 @@ class ProgramDriver {
     }
 
     // From start-up past the title to the first screen of the player's timeline.
-    bool PassTheTitle() {
-        return ::PassTheTitle([this] { Step(); }, 3000);
+    bool PassTheTitle(const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
+        return ::PassTheTitle([this] { Step(); }, 3000, file, line);
     }
 
     // Pushes the screen over what is there and runs frames until it has come in.
-    Screen *Show(const char *name) {
+    Screen *Show(const char *name, const char *file = __builtin_FILE(),
+                 int line = __builtin_LINE()) {
         Screen *screen = Screen::FindScreen(name);
         if (screen == nullptr || !screen->Preload())
             return nullptr;
         g_ScreenManager.PushScreen(screen, 0);
-        RunUntil([screen] { return screen->GetTrans() >= 1.0f; }, 200);
+        RunUntil([screen] { return screen->GetTrans() >= 1.0f; }, 200, file, line);
         return screen->GetTrans() >= 1.0f ? screen : nullptr;
     }
 
     // A level of the map, started as the map starts one (with the district's effects, if any),
     // played until the game has set it up.
-    bool StartLevel(const char *level_file, const char *effects = "") {
+    bool StartLevel(const char *level_file, const char *effects = "",
+                    const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
         g_GameBaronTumble.SetCurrentLevel(level_file, "Main", "", effects);
         g_Timeline.SetActiveTimeline("timeline.xml");
         g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
-        return RunUntil([level_file] {
-            return OnTop("GameBaronTumble") && KV_StrEqual(g_GameBaronTumble.GetLevelFile(), level_file);
-        });
+        return RunUntil(
+            [level_file] {
+                return OnTop("GameBaronTumble") &&
+                       KV_StrEqual(g_GameBaronTumble.GetLevelFile(), level_file);
+            },
+            3000, file, line);
     }
 
     // The level on the game screen played through the core's frames with the policy, until done.
@@ -298,9 +305,10 @@ template <class Body> inline void InFreshProcess(Body body) {
 
 // Runs body in a child forked from this process, whose globals are this one's as they are now
 // (fresh where the process has started no game yet), and gives back the text body returned,
-// through a pipe; the parent waits at most ten minutes for it. The child then exits by itself, or,
-// with killed_after, is killed (SIGKILL) as it stands: a player's game killed at that moment, with
-// no quit. A failure of the test when the child did not end so; the child's own checks stay in it.
+// through a pipe; the parent waits for it (up to the hang guard, which kills the child). The child
+// then exits by itself, or, with killed_after, is killed (SIGKILL) as it stands: a player's game
+// killed at that moment, with no quit. A failure of the test when the child did not end so; the
+// child's own checks stay in it.
 inline std::string InForkedProcess(const std::function<std::string()> &body,
                                    bool killed_after = false) {
     int reply[2];
@@ -336,17 +344,20 @@ inline std::string InForkedProcess(const std::function<std::string()> &body,
     close(reply[1]);
     std::string text;
     char buffer[4096];
-    pollfd wait_for = {reply[0], POLLIN, 0};
-    for (ssize_t got = 1; got > 0 && poll(&wait_for, 1, 10 * 60 * 1000) == 1;) {
+    bool replied = true;
+    for (ssize_t got = 1; got > 0;) {
+        replied = WaitForReadable(reply[0], "the forked child's reply");
+        if (!replied)
+            break;
         got = read(reply[0], buffer, sizeof buffer);
         if (got > 0)
             text.append(buffer, (size_t)got);
     }
     close(reply[0]);
-    if (killed_after)
+    if (killed_after || !replied)
         kill(child, SIGKILL);
     int status = 0;
-    EXPECT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WaitForExit(child, "the forked child's end", &status));
     if (killed_after)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     else

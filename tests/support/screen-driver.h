@@ -1,12 +1,10 @@
 // The framework's half of the program driver (program-driver.h), for the tests of one screen as
-// much as for the whole program's: steps (a frame of a core, a pump of a window's loop, an update
-// of the game) until a condition, a component found and clicked by name in the three ways a click
-// reaches a screen (as the player's input, through the screen manager, or handed to the screen
-// itself), the screen on top, and stand-in screens. Header only, on the framework's library. Test
-// thread only.
+// much as for the whole program's: a component found and clicked by name in the three ways a
+// click reaches a screen (as the player's input, through the screen manager, or handed to the
+// screen itself), the screen on top, and stand-in screens; the steps until a condition are
+// wait-for.h's StepUntil. Header only, on the framework's library. Test thread only.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,31 +16,7 @@
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
-
-// Steps (each a frame of the core, a pump of the window's loop, an update of the game) until done
-// holds after one, at most most_frames of them. False when it did not come.
-inline bool StepUntil(const std::function<void()> &step, const std::function<bool()> &done,
-                      int most_frames) {
-    for (int frame = 0; frame < most_frames; frame++) {
-        step();
-        if (done())
-            return true;
-    }
-    return false;
-}
-
-// Steps until done holds after one, for at most the given real time: the wait for work on other
-// threads (screens loading on their own), which a count of frames does not bound.
-inline bool StepUntilWithin(const std::function<void()> &step, const std::function<bool()> &done,
-                            std::chrono::seconds most) {
-    auto deadline = std::chrono::steady_clock::now() + most;
-    while (std::chrono::steady_clock::now() < deadline) {
-        step();
-        if (done())
-            return true;
-    }
-    return false;
-}
+#include "wait-for.h"
 
 // The name of the screen on top of the stack, for messages.
 inline std::string TopName() {

@@ -1,13 +1,12 @@
 #include "sound-test-table.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "core-state.h"
 #include "threads.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -59,9 +58,8 @@ SoundTestTable::~SoundTestTable() {
     kv_state.kv = previous_state_kv_;
     if (--tables_alive == 0) {
         // A thread can still be leaving the registry after its owner saw it stop.
-        for (int i = 0; i < 300 && KVI_GetRunningThreadCount() > threads_before; i++) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitFor("the sound threads to leave the thread registry",
+                [] { return KVI_GetRunningThreadCount() <= threads_before; });
         KVI_DestroyThreadRecordMutex();
     }
 }

@@ -7,17 +7,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
+#include "wait-for.h"
 
-bool WaitUntil(const std::function<bool()> &done, int limit_ms) {
-    auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limit_ms))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+namespace {
+
+// The stop flag of the server whose thread runs here, so that a handler's hold on a connection
+// ends with the server.
+thread_local const std::atomic<bool> *t_server_stopping = nullptr;
+
+} // namespace
 
 bool SendAll(int fd, const std::string &bytes) {
     size_t sent = 0;
@@ -30,12 +28,14 @@ bool SendAll(int fd, const std::string &bytes) {
     return true;
 }
 
-void WaitForClientToClose(int fd, int limit_ms) {
+void WaitForClientToClose(int fd, const char *file, int line) {
     char c;
-    struct pollfd entry = {fd, POLLIN, 0};
-    auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(limit_ms)) {
+    WaitWatch watch("the client to close its connection", file, line);
+    while (t_server_stopping == nullptr || !t_server_stopping->load()) {
+        struct pollfd entry = {fd, POLLIN, 0};
         if (poll(&entry, 1, 20) > 0 && recv(fd, &c, 1, 0) <= 0)
+            return;
+        if (watch.Tripped())
             return;
     }
 }
@@ -96,11 +96,14 @@ std::vector<std::string> TinyServer::RequestLines() const {
     return lines;
 }
 
-bool TinyServer::WaitForRequests(size_t count, int limit_ms) const {
-    return WaitUntil([this, count] { return Requests().size() >= count; }, limit_ms);
+bool TinyServer::WaitForRequests(size_t count, const char *file, int line) const {
+    return WaitFor(
+        std::to_string(count) + " requests at the test server",
+        [this, count] { return Requests().size() >= count; }, file, line);
 }
 
 void TinyServer::Run() {
+    t_server_stopping = &stop_;
     while (!stop_) {
         struct pollfd entry = {listen_fd_, POLLIN, 0};
         if (poll(&entry, 1, 20) <= 0)
@@ -127,12 +130,16 @@ std::string TinyServer::ReadRequest(int fd, bool read_body) {
     size_t body_wanted = 0;
     size_t header_end = std::string::npos;
     char buffer[4096];
+    WaitWatch watch("the client's whole request", __FILE__, __LINE__);
     for (;;) {
         if (header_end != std::string::npos && request.size() >= header_end + body_wanted)
             return request;
         struct pollfd entry = {fd, POLLIN, 0};
-        if (poll(&entry, 1, 2000) <= 0)
+        int ready = poll(&entry, 1, 20);
+        if (ready < 0 || t_server_stopping->load() || watch.Tripped())
             return request;
+        if (ready == 0)
+            continue;
         ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
         if (n <= 0)
             return request;

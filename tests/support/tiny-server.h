@@ -11,13 +11,11 @@
 #include <thread>
 #include <vector>
 
-// Waits in real time (the work is another thread's) until done answers true; false when the
-// limit passes first.
-bool WaitUntil(const std::function<bool()> &done, int limit_ms = 20000);
 // Sends every byte; false when the peer is gone.
 bool SendAll(int fd, const std::string &bytes);
-// Blocks until the client closes its end, or the limit passes.
-void WaitForClientToClose(int fd, int limit_ms = 20000);
+// A handler's hold on its connection: blocks until the client closes its end, the server is
+// being destroyed, or the hang guard passes (wait-for.h: the test then fails).
+void WaitForClientToClose(int fd, const char *file = __builtin_FILE(), int line = __builtin_LINE());
 // A whole reply: the status line, header lines (each ending in CRLF), the empty line, the body.
 std::string HttpReply(const std::string &status_line, const std::string &headers,
                       const std::string &body);
@@ -49,9 +47,10 @@ class TinyServer {
     // The request lines ("GET /?a=b HTTP/1.0"), without their CRLF.
     std::vector<std::string> RequestLines() const;
     int Connections() const { return connections_.load(); }
-    // Waits (in real time: the requests come from other threads) until at least count requests
-    // are in; false when the limit passes first.
-    bool WaitForRequests(size_t count, int limit_ms = 20000) const;
+    // Waits until at least count requests are in (they come from other threads); false when the
+    // hang guard passed first (wait-for.h: the test then fails).
+    bool WaitForRequests(size_t count, const char *file = __builtin_FILE(),
+                         int line = __builtin_LINE()) const;
 
   private:
     void Run();

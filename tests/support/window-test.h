@@ -1,17 +1,18 @@
 // Helpers for tests that open a real window through the AppShell: whether a display is there,
-// a URL opener that opens nothing, and a loop that pumps the shell until a condition holds.
+// a URL opener that opens nothing, and the wait that pumps the shell until a condition holds.
 // Main thread only (the thread that made the shell).
 #pragma once
 
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app-shell.h"
 #include "library-pin.h"
+#include "wait-for.h"
 
 // True when SDL's video can start here (an X or Wayland display); window tests skip otherwise.
 inline bool DisplayAvailable() {
@@ -51,11 +52,16 @@ inline bool PushKeyPress(SDL_Window *window, SDL_Keycode key, Uint16 mod = KMOD_
     return SDL_PushEvent(&event) == 1;
 }
 
-// False when done() did not hold within the time, or the shell stopped first without it.
-inline bool PumpShellUntil(AppShell &shell, const std::function<bool()> &done, int seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+// Pumps the shell's events until done() holds (the window mapped, a frame drawn, a mode
+// applied). False when the shell stopped first without it, or the hang guard passed (wait-for.h:
+// the test then fails, naming the wait's place).
+inline bool PumpShellUntil(AppShell &shell, const std::function<bool()> &done,
+                           const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
+    WaitWatch watch("the window's condition awaited at " + std::string(file) + ":" +
+                        std::to_string(line),
+                    file, line);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
+        if (watch.Tripped())
             return false;
         if (!shell.Pump(5))
             return done();

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "screen-test-access.h"
 #include "screens/timeline-transition.h"
 #include "screens/ui-set.h"
 #include "test-font.h"
+#include "wait-for.h"
 
 namespace boottree {
 
@@ -76,11 +74,11 @@ bool UIFileScreen::OnScreenMessage(Screen *sender, const char *message, const ch
     return true;
 }
 
-void WaitForTimelineLoader(int most_ms) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(most_ms);
-    while (g_TimelineTransition.GetLoaderState() == TimelineTransitionLoader::LOADING &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
+void WaitForTimelineLoader(const char *file, int line) {
+    WaitFor(
+        "the timeline's loader to finish",
+        [] { return g_TimelineTransition.GetLoaderState() != TimelineTransitionLoader::LOADING; },
+        file, line);
 }
 
 void ForgetScreen(Screen *screen) {

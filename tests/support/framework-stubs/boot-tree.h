@@ -49,10 +49,10 @@ class UIFileScreen : public Screen {
     std::vector<std::string> messages; // "name=value", as they arrived
 };
 
-// Lets a running "TimelineLoader" thread finish (waiting at most that long) before the next
+// Lets a running "TimelineLoader" thread finish (up to the hang guard, wait-for.h) before the next
 // frame: a test's frames follow each other without the pause a display gives, and would keep the
 // main-loop lock, which the loader takes for each screen, from it.
-void WaitForTimelineLoader(int most_ms = 5000);
+void WaitForTimelineLoader(const char *file = __builtin_FILE(), int line = __builtin_LINE());
 
 // Forgets what a test loaded into a screen that lives on for the run: its UI set (which goes
 // before the core does) and its preloaded state, and takes it out of the stack's flags.

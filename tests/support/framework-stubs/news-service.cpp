@@ -7,6 +7,7 @@
 #include "screens/screen-pravel-news.h"
 #include "temp-tree.h"
 #include "test-bitmap.h"
+#include "wait-for.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,9 @@ std::vector<std::string> NewsService::LinesStartingWith(const std::string &start
     return found;
 }
 
-bool NewsService::WaitForFetch() {
-    return WaitUntil([] { return !g_NewsFetcher.IsFetchRunning(); });
+bool NewsService::WaitForFetch(const char *file, int line) {
+    return WaitFor(
+        "the news fetch to end", [] { return !g_NewsFetcher.IsFetchRunning(); }, file, line);
 }
 
 void NewsService::ForgetScreen() {

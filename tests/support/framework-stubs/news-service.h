@@ -35,8 +35,8 @@ class NewsService {
     static std::string ClientQuery() {
         return "version=1.0&app=test&platform=LINUX&form_factor=LARGE&locale=en&area_size=960x600";
     }
-    // Waits in real time for the fetch under way, if any, to end; false on time-out.
-    static bool WaitForFetch();
+    // Waits for the fetch under way, if any, to end; false when the hang guard passed first.
+    static bool WaitForFetch(const char *file = __builtin_FILE(), int line = __builtin_LINE());
     // The news screen lives for the run: it leaves the stack, and the UI set a boot loaded into
     // it goes before that boot's core does. Nothing when the fetcher has not made the screen.
     static void ForgetScreen();
