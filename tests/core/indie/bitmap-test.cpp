@@ -22,6 +22,7 @@
 #include "file-system.h"
 #include "image-loader.h"
 #include "upload-queue.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -658,9 +659,10 @@ TEST_F(BitmapTest, LoaderThreadsShareOneEntryAndKeepAnExactCount) {
     EXPECT_EQ(nullptr, bitmap->pixels);
 }
 
-// Polls from the test thread while other threads run; false when the condition did not come
-// true within the limit.
-bool WaitUntil(const std::function<bool()> &condition, int limit_ms) {
+// Gives other threads a moment (limit_ms) to make the condition true, looking from the test
+// thread; false when they did not. For what must not happen: a slow machine only makes the look
+// likelier to pass. A wait for what must happen is wait-for.h's WaitFor.
+bool SeenWithin(const std::function<bool()> &condition, int limit_ms) {
     for (int waited = 0; waited < limit_ms; waited++) {
         if (condition())
             return true;
@@ -696,11 +698,12 @@ TEST_F(BitmapTest, RequestOvertakingTheLastReleaseLeavesTheBitmapLoaded) {
         KVI_LockBitmap(bitmap);
         size_t sleeps = env.clock.Sleeps().size();
         std::thread releaser([bitmap] { kv->ReleaseBitmap(bitmap); });
-        ASSERT_TRUE(WaitUntil([&] { return env.clock.Sleeps().size() > sleeps; }, 5000));
+        ASSERT_TRUE(WaitFor("the releaser's sleep on the busy lock",
+                            [&] { return env.clock.Sleeps().size() > sleeps; }));
         ASSERT_EQ(0, bitmap->ref_count);
         std::thread requester([&c] { c.request("ui/a.png"); });
         // The request counts at once unless it has to wait for the hibernation to finish.
-        WaitUntil([bitmap] { return RefCount(bitmap) == 1; }, 100);
+        SeenWithin([bitmap] { return RefCount(bitmap) == 1; }, 100);
         KVI_UnlockBitmap(bitmap);
         releaser.join();
         requester.join();
@@ -741,7 +744,7 @@ TEST_F(BitmapTest, SecondCreatorOfANameGetsTheBitmapOnlyOnceItIsMade) {
             seen_state = bitmap ? bitmap->load_state : -2;
         });
         // It returns at once unless it waits for this creation to finish.
-        WaitUntil([&seen_state] { return seen_state != -1; }, 100);
+        SeenWithin([&seen_state] { return seen_state != -1; }, 100);
     };
     KvBitmap *first = kv->CreateBitmap("rt", 16, 16, true);
     second.join();

@@ -19,6 +19,7 @@
 #include "test-clock.h"
 #include "test-program.h"
 #include "threads.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -609,8 +610,9 @@ TEST_F(ConsoleDrawTest, AHistoryLineIsDrawnWhileOtherThreadsCanLog) {
             kv->Log(KV_LOG_INFO, "loader line");
             done.set_value();
         });
-        // Bounded: with PRINT held by the drawing thread the log line cannot finish.
-        other_thread_logged = logged.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        // Bounded by the hang guard: with PRINT held by the drawing thread the log line cannot
+        // finish.
+        other_thread_logged = logged.wait_for(HangGuard()) == std::future_status::ready;
     };
     KVI_DrawConsole(&kv_console);
     draw_text_hook = nullptr;

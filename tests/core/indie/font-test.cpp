@@ -20,6 +20,7 @@
 #include "file-system.h"
 #include "test-font.h"
 #include "upload-queue.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -566,8 +567,7 @@ TEST_F(FontTest, AFontStillBeingReadOnAnotherThreadIsHandedOutOnlyWhenItIsReady)
     KvFont *loaded = nullptr;
     std::thread loader(
         [&] { BitmapTestEnv::OnLoaderThread([&] { loaded = kv->LoadFont("fonts/slow.mft"); }); });
-    while (!generation_started)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitFor("the generation to start", [] { return generation_started.load(); });
 
     std::atomic<KvFont *> found{nullptr};
     std::atomic<int> height_when_found{-1};
@@ -606,8 +606,7 @@ TEST_F(FontTest, ARendererRestartLeavesAFontStillBeingReadToItsLoader) {
     KvFont *loaded = nullptr;
     std::thread loader(
         [&] { BitmapTestEnv::OnLoaderThread([&] { loaded = kv->LoadFont("fonts/slow.mft"); }); });
-    while (!generation_started)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitFor("the generation to start", [] { return generation_started.load(); });
 
     // The loader is about to replace these glyphs with the ones it reads back from the saved
     // file: nothing walking the table may upload or draw them meanwhile.

@@ -25,6 +25,7 @@
 #include "recording-log.h"
 #include "temp-tree.h"
 #include "tiny-server.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -341,28 +342,36 @@ class FullQueue {
 TEST_F(HttpTest, AConnectionThatIsNeverMadeTimesOutOrIsCancelled) {
     FullQueue queue;
     ASSERT_TRUE(queue.filled());
-    KVI_SetHttpTimeouts(300, 300);
     std::string url = queue.Url();
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, nullptr),
-              KV_HTTP_CONNECT_FAILED);
-    auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(250));
-    EXPECT_LT(took, std::chrono::seconds(5));
-    EXPECT_EQ(log->Count(RecordingLog::LOG, "Connect to '127.0.0.1' failed.\n"), 1);
+    // The time-out given, not the default: five times as long a one, in the same run, takes at
+    // least twice as long.
+    std::chrono::steady_clock::duration took[2];
+    const int timeouts_ms[2] = {300, 1500};
+    for (int i = 0; i < 2; i++) {
+        KVI_SetHttpTimeouts(timeouts_ms[i], 300);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, nullptr),
+                  KV_HTTP_CONNECT_FAILED);
+        took[i] = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took[i], std::chrono::milliseconds(timeouts_ms[i] - 50));
+    }
+    EXPECT_GE(took[1], 2 * took[0]);
+    EXPECT_EQ(log->Count(RecordingLog::LOG, "Connect to '127.0.0.1' failed.\n"), 2);
 
-    // The cancel word is watched while the connection is awaited.
-    KVI_SetHttpTimeouts(0, 300);
+    // The cancel word is watched while the connection is awaited: the time-out and the deadline,
+    // as long as the hang guard, never come.
+    const int guard_ms = (int)HangGuard().count();
+    KVI_SetHttpTimeouts(guard_ms, 300);
+    KVI_SetHttpDeadline(guard_ms);
     std::atomic<int> cancel{0};
     std::thread canceller([&cancel] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         cancel = 1;
     });
-    start = std::chrono::steady_clock::now();
     EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, &cancel),
               KV_HTTP_CANCELLED);
     canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    KVI_SetHttpDeadline(0);
 }
 
 TEST_F(HttpTest, CancelFlagOfOneStopsBeforeAnythingIsSent) {
@@ -400,10 +409,13 @@ TEST_F(HttpTest, CancellingWhileTheServerIsSilentEndsTheWait) {
         WaitForClientToClose(fd);
     });
     std::string url = server.Url("/slow");
-    auto start = std::chrono::steady_clock::now();
+    // The time-out and the deadline, as long as the hang guard, never come.
+    const int guard_ms = (int)HangGuard().count();
+    KVI_SetHttpTimeouts(0, guard_ms);
+    KVI_SetHttpDeadline(guard_ms);
     EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, &cancel),
               KV_HTTP_CANCELLED);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    KVI_SetHttpDeadline(0);
     EXPECT_EQ(body.data, nullptr);
 }
 
@@ -416,10 +428,11 @@ TEST_F(HttpTest, ASilentServerTimesOut) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, nullptr),
               KV_HTTP_BAD_REPLY);
-    auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(150));
-    EXPECT_LT(took, std::chrono::seconds(5));
-    EXPECT_EQ(log->CountContaining(RecordingLog::LOG, "no reply from"), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    // The time-out given, not the default, as the log names it.
+    EXPECT_EQ(log->Count(RecordingLog::LOG,
+                         "KVI_HttpRequestRaw: no reply from '" + url + "' in 200 ms.\n"),
+              1);
 
     // A body that stalls halfway times out the same way.
     server.SetHandler([](int fd, const std::string &) {
@@ -503,9 +516,9 @@ TEST_F(HttpTest, ARequestIsGivenUpAtItsDeadlineHoweverSteadilyTheServerDrips) {
         EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, url.c_str(), nullptr, nullptr, 0, &body, nullptr),
                   KV_HTTP_BAD_REPLY)
             << c.what;
-        auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_GE(took, std::chrono::milliseconds(350)) << c.what;
-        EXPECT_LT(took, std::chrono::seconds(3)) << c.what;
+        // Given up at the deadline (the log says so), long before the drip would end.
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(350))
+            << c.what;
         EXPECT_EQ(body.data, nullptr) << c.what;
         EXPECT_EQ(log->Count(RecordingLog::LOG, "KVI_HttpRequestRaw: '" + url +
                                                     "' was not done within 400 ms; given up.\n"),
@@ -518,10 +531,12 @@ TEST_F(HttpTest, ARequestIsGivenUpAtItsDeadlineHoweverSteadilyTheServerDrips) {
     ASSERT_TRUE(queue.filled());
     KVI_SetHttpTimeouts(10000, 2000);
     std::string never = queue.Url();
-    auto start = std::chrono::steady_clock::now();
+    log->Clear();
     EXPECT_EQ(kv->HttpRequest(KV_HTTP_GET, never.c_str(), nullptr, nullptr, 0, &body, nullptr),
               KV_HTTP_CONNECT_FAILED);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(log->Count(RecordingLog::LOG, "KVI_HttpRequestRaw: '" + never +
+                                                "' was not done within 400 ms; given up.\n"),
+              1);
     KVI_SetHttpDeadline(0);
 }
 

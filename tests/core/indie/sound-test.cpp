@@ -21,6 +21,7 @@
 #include "sound-imp.h"
 #include "test-program.h"
 #include "threads.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -574,7 +575,8 @@ class GatedSound : public RecordingSound {
 
     void WaitUntilHeld() {
         std::unique_lock<std::mutex> guard(gate_lock_);
-        gate_changed_.wait(guard, [this]() { return entered_; });
+        if (!gate_changed_.wait_for(guard, HangGuard(), [this]() { return entered_; }))
+            ADD_FAILURE() << "gave up (the hang guard) waiting for the load to reach the gate";
     }
 
     void Open() {

@@ -18,13 +18,15 @@
 #include "korva-string.h"
 #include "recording-log.h"
 #include "test-clock.h"
+#include "wait-for.h"
 
 namespace {
 
-// Real threads must really run; waits are bounded so that a fault fails instead of hanging. The
-// bound is generous: on a loaded machine a sanitised build takes seconds to start 64 threads.
-template <typename Predicate> bool WaitUntil(Predicate done, int timeout_ms = 60000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+// Real threads must really run; every wait on one is wait-for.h's, bounded only by the hang guard
+// so that a fault fails instead of hanging. Whether something stays undone is looked at for a
+// while: a slow machine only makes such a look likelier to pass.
+template <typename Predicate> bool SeenWithin(Predicate done, int ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -54,7 +56,8 @@ class ThreadsTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        ASSERT_TRUE(WaitUntil([] { return KVI_GetRunningThreadCount() == 0; }));
+        ASSERT_TRUE(
+            WaitFor("every thread to end", [] { return KVI_GetRunningThreadCount() == 0; }));
         KVI_FreeCoreMutexes();
         KVI_FreeNamedMutexes();
         KVI_DestroyThreadRecordMutex();
@@ -89,7 +92,7 @@ struct Probe {
         p->nice = OwnNice();
         p->seen = true;
         p->ran = true;
-        WaitUntil([p] { return p->release.load(); });
+        WaitFor("the release", [p] { return p->release.load(); });
     }
 };
 
@@ -229,7 +232,7 @@ TEST_F(ThreadsTest, CreateThreadWithFlagsIsRefusedWithAPopup) {
     EXPECT_EQ(lines[0].text,
               "KV_CreateThread flags parm must be set to zero - reserved for future use.");
     // Had a thread been started, it would have run by now.
-    EXPECT_FALSE(WaitUntil([&] { return probe.ran.load(); }, 100));
+    EXPECT_FALSE(SeenWithin([&] { return probe.ran.load(); }, 100));
     EXPECT_EQ(KVI_GetRunningThreadCount(), 0);
 }
 
@@ -238,7 +241,7 @@ TEST_F(ThreadsTest, CreatedThreadRunsNamedCountedAndBelowItsCreator) {
     KvThreadHandle handle = kv->CreateThread("Loader", Probe::Body, &probe, 0);
     ASSERT_NE(handle, nullptr);
 
-    ASSERT_TRUE(WaitUntil([&] { return probe.seen.load(); }));
+    ASSERT_TRUE(WaitFor("the probe to run", [&] { return probe.seen.load(); }));
     EXPECT_EQ(KVI_GetRunningThreadCount(), 1);
     EXPECT_FALSE(probe.record_name_null);
     EXPECT_EQ(probe.record_name, "Loader");
@@ -247,17 +250,17 @@ TEST_F(ThreadsTest, CreatedThreadRunsNamedCountedAndBelowItsCreator) {
     EXPECT_EQ(probe.nice.load(), creator + 20 > 19 ? 19 : creator + 20);
 
     probe.release = true;
-    EXPECT_TRUE(WaitUntil([] { return KVI_GetRunningThreadCount() == 0; }));
+    EXPECT_TRUE(WaitFor("every thread to end", [] { return KVI_GetRunningThreadCount() == 0; }));
 }
 
 TEST_F(ThreadsTest, ThreadWithoutANameGetsAnEmptyNameNotNone) {
     Probe probe;
     ASSERT_NE(kv->CreateThread(nullptr, Probe::Body, &probe, 0), nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return probe.seen.load(); }));
+    ASSERT_TRUE(WaitFor("the probe to run", [&] { return probe.seen.load(); }));
     EXPECT_FALSE(probe.record_name_null);
     EXPECT_EQ(probe.record_name, "");
     probe.release = true;
-    EXPECT_TRUE(WaitUntil([] { return KVI_GetRunningThreadCount() == 0; }));
+    EXPECT_TRUE(WaitFor("every thread to end", [] { return KVI_GetRunningThreadCount() == 0; }));
 }
 
 TEST_F(ThreadsTest, RunningThreadCountStaysExactUnderConcurrentStartsAndEnds) {
@@ -267,11 +270,12 @@ TEST_F(ThreadsTest, RunningThreadCountStaysExactUnderConcurrentStartsAndEnds) {
         probes.emplace_back(new Probe());
         ASSERT_NE(kv->CreateThread("worker", Probe::Body, probes.back().get(), 0), nullptr);
     }
-    EXPECT_TRUE(WaitUntil([&] { return KVI_GetRunningThreadCount() == kThreads; }))
-        << KVI_GetRunningThreadCount();
+    EXPECT_TRUE(WaitFor("every thread to start", [&] {
+        return KVI_GetRunningThreadCount() == kThreads;
+    })) << KVI_GetRunningThreadCount();
     for (auto &p : probes)
         p->release = true;
-    EXPECT_TRUE(WaitUntil([] { return KVI_GetRunningThreadCount() == 0; }))
+    EXPECT_TRUE(WaitFor("every thread to end", [] { return KVI_GetRunningThreadCount() == 0; }))
         << KVI_GetRunningThreadCount();
 }
 
@@ -290,7 +294,7 @@ TEST_F(ThreadsTest, AThreadCountsAsRunningFromTheMomentItIsCreated) {
     EXPECT_EQ(counted_late, 0);
     for (auto &p : probes)
         p->release = true;
-    EXPECT_TRUE(WaitUntil([] { return KVI_GetRunningThreadCount() == 0; }))
+    EXPECT_TRUE(WaitFor("every thread to end", [] { return KVI_GetRunningThreadCount() == 0; }))
         << KVI_GetRunningThreadCount();
     for (auto &p : probes)
         EXPECT_TRUE(p->ran.load());
@@ -346,9 +350,9 @@ TEST_F(ThreadsTest, MainLoopLockIsSkippedOnTheMainThreadAndTakenElsewhere) {
         entered = true;
         kv->UnlockMainLoop();
     });
-    EXPECT_FALSE(WaitUntil([&] { return entered.load(); }, 100));
+    EXPECT_FALSE(SeenWithin([&] { return entered.load(); }, 100));
     KVI_UnlockCoreMutex(KV_MUTEX_MAIN_LOOP);
-    EXPECT_TRUE(WaitUntil([&] { return entered.load(); }));
+    EXPECT_TRUE(WaitFor("the thread to enter", [&] { return entered.load(); }));
     loader.join();
 }
 
@@ -362,14 +366,14 @@ TEST_F(ThreadsTest, AThreadHoldingTheMainLoopTakesItAgainAndLetsGoWithTheLastUnl
         kv->LockMainLoop();
         kv->UnlockMainLoop();
         step = 1;
-        WaitUntil([&] { return step.load() == 2; });
+        WaitFor("step 2", [&] { return step.load() == 2; });
         kv->UnlockMainLoop();
         step = 3;
     });
-    ASSERT_TRUE(WaitUntil([&] { return step.load() == 1; }));
+    ASSERT_TRUE(WaitFor("step 1", [&] { return step.load() == 1; }));
     EXPECT_EQ(pthread_mutex_trylock(mutex), EBUSY) << "held after the inner unlock";
     step = 2;
-    ASSERT_TRUE(WaitUntil([&] { return step.load() == 3; }));
+    ASSERT_TRUE(WaitFor("step 3", [&] { return step.load() == 3; }));
     EXPECT_EQ(pthread_mutex_trylock(mutex), 0) << "let go with the last unlock";
     pthread_mutex_unlock(mutex);
     loader.join();
@@ -389,11 +393,11 @@ TEST_F(ThreadsTest, OnlyTheThreadThatTookTheMainLoopHoldsItsLock) {
         kv->UnlockMainLoop();
         held_after_inner_unlock = KVI_HoldsMainLoopLock();
         step = 1;
-        WaitUntil([&] { return step.load() == 2; });
+        WaitFor("step 2", [&] { return step.load() == 2; });
         kv->UnlockMainLoop();
         held_after = KVI_HoldsMainLoopLock();
     });
-    ASSERT_TRUE(WaitUntil([&] { return step.load() == 1; }));
+    ASSERT_TRUE(WaitFor("step 1", [&] { return step.load() == 1; }));
     EXPECT_FALSE(KVI_HoldsMainLoopLock()) << "main thread while the loader holds it";
     bool other = true;
     std::thread([&] { other = KVI_HoldsMainLoopLock(); }).join();

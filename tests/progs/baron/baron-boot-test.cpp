@@ -7,7 +7,6 @@
 // test-labels: threads
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,16 +32,17 @@ class BaronBootTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(BootBaron(core)); }
 
-    // Runs frames until the condition holds. The screens load on threads of their own: the wait
-    // is bounded in real time.
-    bool RunUntil(const std::function<bool()> &done, int seconds = 30) {
-        return StepUntilWithin([this] { core.Frame(kStepMs); }, done,
-                               std::chrono::seconds(seconds));
+    // Runs frames until the condition holds. The screens load on threads of their own: the
+    // frames wait on them (StepUntil), and count only in the program's own time.
+    bool RunUntil(const std::function<bool()> &done, const char *file = __builtin_FILE(),
+                  int line = __builtin_LINE()) {
+        return StepUntil([this] { core.Frame(kStepMs); }, done, 3000, file, line);
     }
 
     // The named screen on top with nothing above it leaving or covering.
-    bool RunUntilOnTop(const char *name) {
-        return RunUntil([name] { return OnTop(name); });
+    bool RunUntilOnTop(const char *name, const char *file = __builtin_FILE(),
+                       int line = __builtin_LINE()) {
+        return RunUntil([name] { return OnTop(name); }, file, line);
     }
 
     std::vector<std::string> StackNames() {

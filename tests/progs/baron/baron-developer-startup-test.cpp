@@ -3,7 +3,6 @@
 // test-labels: threads
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "baron-core.h"
@@ -23,7 +22,7 @@ TEST(BaronDeveloperStartupTest, LoaderThreadsRegisterTheirBindingsWithoutAWarnin
         ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml("", true)));
         BaronRun run(tree);
         ASSERT_TRUE(run.Boot());
-        // The screens load on threads of their own: the wait is bounded in real time.
+        // The screens load on threads of their own: the frames wait on them.
         const char *const bindings[] = {"Wardrobe_IsActiveItem", "BT_DrawHeadSmall"};
         auto registered = [&] {
             for (const char *binding : bindings)
@@ -31,11 +30,10 @@ TEST(BaronDeveloperStartupTest, LoaderThreadsRegisterTheirBindingsWithoutAWarnin
                     return false;
             return true;
         };
-        EXPECT_TRUE(StepUntilWithin(
-            [&] { run.Step(); },
-            [&] { return g_ScreenManager.AreAllScreensPreloaded() && registered(); },
-            std::chrono::seconds(60)))
-            << "on top: " << TopName();
+        EXPECT_TRUE(run.RunUntil([&] {
+            return g_ScreenManager.AreAllScreensPreloaded() && registered();
+        })) << "on top: "
+            << TopName();
         run.End();
         EXPECT_EQ(0, Count(run.log, "from non-main thread")) << run.log;
     });

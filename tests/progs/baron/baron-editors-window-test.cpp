@@ -134,8 +134,9 @@ class BaronEditorsWindowTest : public ::testing::Test {
         KVI_FreeDataMan(nullptr, "res://developer.xml");
     }
 
-    bool PumpUntil(const std::function<bool()> &done, int seconds = 60) {
-        return PumpShellUntil(*shell, done, seconds);
+    bool PumpUntil(const std::function<bool()> &done, const char *file = __builtin_FILE(),
+                   int line = __builtin_LINE()) {
+        return PumpShellUntil(*shell, done, file, line);
     }
 
     // The screen on top (baron-core.h), looked at inside the frame gate.

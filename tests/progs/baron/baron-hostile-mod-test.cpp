@@ -27,6 +27,7 @@
 #include "baron-core.h"
 #include "quit-signals.h"
 #include "temp-tree.h"
+#include "wait-for.h"
 #include "window-test.h"
 
 extern char **environ;
@@ -34,11 +35,6 @@ extern char **environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-// The game gets this long to end after SIGTERM before the test kills it and fails.
-const int kSafetySeconds = 30;
-// And this long to start and reach its mod (a sanitised build starts slowly).
-const int kStartSeconds = 180;
 
 struct HostileMod {
     const char *name;
@@ -66,7 +62,7 @@ class ModdedRun {
     ~ModdedRun() {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+            WaitForExit(pid_, "the killed game to end");
         }
         std::error_code error;
         if (!dir_.empty())
@@ -98,38 +94,42 @@ class ModdedRun {
         return failed == 0;
     }
 
-    // Waits until the game's log holds the text; false when the game ended or the time ran out.
-    bool WaitForLog(const std::string &text, int seconds) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Log().find(text) != std::string::npos)
-                return true;
-            if (Ended(0))
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+    // Waits until the game's log holds the text; false when the game ended first or the hang
+    // guard passed (wait-for.h).
+    bool WaitForLog(const std::string &text) {
+        bool found = false;
+        WaitFor("the game's log to say \"" + text + "\"", [&] {
+            found = Log().find(text) != std::string::npos;
+            return found || Ended();
+        });
+        return found;
     }
 
-    // Whether the game ended within the time; its wait status in *status.
-    bool Ended(int seconds, int *status = nullptr) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        for (;;) {
-            int wait_status = 0;
-            pid_t done = waitpid(pid_, &wait_status, WNOHANG);
-            if (done == pid_) {
-                pid_ = -1;
-                status_ = wait_status;
-            }
-            if (pid_ < 0) {
-                if (status)
-                    *status = status_;
-                return true;
-            }
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Whether the game has ended; its wait status in *status.
+    bool Ended(int *status = nullptr) {
+        int wait_status = 0;
+        if (pid_ > 0 && waitpid(pid_, &wait_status, WNOHANG) == pid_) {
+            pid_ = -1;
+            status_ = wait_status;
         }
+        if (pid_ > 0)
+            return false;
+        if (status)
+            *status = status_;
+        return true;
+    }
+
+    // Waits until the game ends (the hang guard kills it: the test then fails); its wait status
+    // in *status.
+    bool WaitForEnd(int *status) {
+        if (pid_ > 0) {
+            pid_t child = pid_;
+            pid_ = -1;
+            if (!WaitForExit(child, "the game to end after SIGTERM", &status_))
+                return false;
+        }
+        *status = status_;
+        return true;
     }
 
     void Signal(int signal_number) { kill(pid_, signal_number); }
@@ -258,17 +258,15 @@ TEST(BaronHostileModTest, SigtermEndsTheGameWhateverTheModDoes) {
         ModdedRun run(mod);
         ASSERT_TRUE(run.Ok());
         ASSERT_TRUE(run.Start());
-        ASSERT_TRUE(run.WaitForLog("hostile mod at work", kStartSeconds))
-            << "log:\n"
-            << run.Log() << "\nstderr:\n"
-            << run.Stderr();
+        ASSERT_TRUE(run.WaitForLog("hostile mod at work")) << "log:\n"
+                                                           << run.Log() << "\nstderr:\n"
+                                                           << run.Stderr();
         // The mod has the frame now (or soon).
         std::this_thread::sleep_for(std::chrono::seconds(1));
         run.Signal(SIGTERM);
         int status = 0;
-        bool ended = run.Ended(kSafetySeconds, &status);
-        ASSERT_TRUE(ended) << "still running " << kSafetySeconds << " s after SIGTERM; log:\n"
-                           << run.Log();
+        // Its own deadlines bound how long that takes; the test's wait is only a hang guard.
+        ASSERT_TRUE(run.WaitForEnd(&status)) << "still running after SIGTERM; log:\n" << run.Log();
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "; stderr:\n" << run.Stderr();
         int code = WEXITSTATUS(status);
         std::string log = run.Log();

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -85,20 +84,13 @@ TEST_P(BaronScriptQuitTest, ASignalWhileAScriptLoopsEndsTheRunInOrder) {
     ASSERT_TRUE(shell->Start());
     kvtest::KeepLoadedLibrariesMapped();
     // Not pumping meanwhile: the main thread's window work would wait for the stuck frame.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!looping && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(looping);
+    ASSERT_TRUE(WaitFor("the script's loop", [] { return looping.load(); }));
 
     ASSERT_EQ(0, kill(getpid(), signal_number));
-    auto signalled = std::chrono::steady_clock::now();
-    ASSERT_TRUE(PumpShellUntil(
-        *shell, [this] { return !shell->Running(); }, 60));
-    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - signalled);
+    ASSERT_TRUE(PumpShellUntil(*shell, [this] { return !shell->Running(); }));
 
-    // Well within the main thread's wait for a shutdown, which a stuck frame would outlast.
-    EXPECT_LT(took.count(), LINUX_SHUTDOWN_WAIT_MS / 2);
+    // In order: a stuck frame would outlast the main thread's wait for the shutdown, which then
+    // ends the run without completing it (or the quit's deadline ends the process).
     EXPECT_EQ(128 + signal_number, shell->ExitCode());
     EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
     std::string log = tree.LogFileText();

@@ -69,8 +69,9 @@ class BaronWindowTest : public ::testing::Test {
         KVI_FreeDataMan(nullptr, "res://developer.xml");
     }
 
-    bool PumpUntil(const std::function<bool()> &done, int seconds = 30) {
-        return PumpShellUntil(*shell, done, seconds);
+    bool PumpUntil(const std::function<bool()> &done, const char *file = __builtin_FILE(),
+                   int line = __builtin_LINE()) {
+        return PumpShellUntil(*shell, done, file, line);
     }
 
     // The loading screen on top of the backdrop, its intro running, for a few frames (so it has

@@ -67,17 +67,6 @@ int Count(const std::string &text, const std::string &piece) {
     return count;
 }
 
-// Waits, within a bound, for something another thread does.
-bool WaitFor(const std::function<bool()> &done, int seconds = 10) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 class AppShellTest : public ::testing::Test {
   protected:
     AppShellTest() : platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls) {}
@@ -132,13 +121,15 @@ class AppShellTest : public ::testing::Test {
         })) << "start-up did not end";
     }
 
-    // Runs the event loop until done() holds; false when it did not within the time.
-    bool PumpUntil(const std::function<bool()> &done, int seconds = 10) {
-        return PumpShellUntil(*shell, done, seconds);
+    // Runs the event loop until done() holds; false when the shell stopped first or the hang
+    // guard passed.
+    bool PumpUntil(const std::function<bool()> &done, const char *file = __builtin_FILE(),
+                   int line = __builtin_LINE()) {
+        return PumpShellUntil(*shell, done, file, line);
     }
 
-    bool RunToTheEnd() {
-        return PumpUntil([this] { return !shell->Running(); }, 15);
+    bool RunToTheEnd(const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
+        return PumpUntil([this] { return !shell->Running(); }, file, line);
     }
 
     void Push(SDL_Event event) { ASSERT_EQ(1, SDL_PushEvent(&event)); }
@@ -290,13 +281,13 @@ TEST_F(AppShellTest, TheCloseButtonDuringABusyFrameRaisesTheQuitByteThatFrameCan
         if (!hold.exchange(false))
             return;
         held = true;
-        seen_in_frame = WaitFor(
-            [&] { return __atomic_load_n(&program.record.parms.quit_requested, __ATOMIC_ACQUIRE); },
-            5);
+        seen_in_frame = WaitFor("the close request in the program record", [&] {
+            return __atomic_load_n(&program.record.parms.quit_requested, __ATOMIC_ACQUIRE);
+        });
     };
     Start();
     hold = true;
-    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+    ASSERT_TRUE(WaitFor("the frame held", [&] { return held.load(); }));
     PushClose();
     ASSERT_TRUE(RunToTheEnd());
     EXPECT_TRUE(seen_in_frame);
@@ -554,7 +545,7 @@ TEST_F(AppShellTest, FramesSendNothingOverTheConnectionTheMainThreadWaitsOn) {
     // and each would wake the main thread's wait for input with its reply.
     unsigned long before = XNextRequest(info.info.x11.display);
     int frames = updates;
-    ASSERT_TRUE(WaitFor([&] { return updates > frames + 5; }));
+    ASSERT_TRUE(WaitFor("five more frames", [&] { return updates > frames + 5; }));
     EXPECT_EQ(before, XNextRequest(info.info.x11.display));
 }
 
@@ -615,9 +606,8 @@ class AppShellPromptTest : public AppShellTest {
         SDL_Event enter = SdlKey(SDL_KEYDOWN, SDLK_RETURN);
         enter.key.windowID = SDL_GetWindowID(shell->Window());
         std::thread guard([&pumped, enter]() mutable {
-            for (int i = 0; i < 200 && !pumped; i++)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (!pumped)
+            if (!WaitFor("ten rounds of the main loop under the prompt",
+                         [&pumped] { return pumped.load(); }))
                 SDL_PushEvent(&enter);
         });
         for (int i = 0; i < 10; i++)
@@ -739,7 +729,7 @@ TEST_F(AppShellSignalTest, SigintDuringABusyFrameRaisesTheQuitFlagThatFrameCanSe
         // A long load: it checks the quit flag between its files; a script watches the program
         // record's quit byte.
         kill(getpid(), SIGINT);
-        seen_in_frame = WaitFor([&] {
+        seen_in_frame = WaitFor("the signal's quit request in the frame", [&] {
             return kv_state.quit_requested.load() &&
                    __atomic_load_n(&program.record.parms.quit_requested, __ATOMIC_ACQUIRE);
         });
@@ -759,7 +749,7 @@ TEST_F(AppShellSignalTest, ASignalDuringThePreInitialisationShutsDownWithoutOpen
         if (event.type != KV_EVENT_PRE_VIDEO_INIT)
             return;
         kill(getpid(), SIGTERM);
-        seen = WaitFor([] { return LinuxQuitSignal() != 0; });
+        seen = WaitFor("the signal seen", [] { return LinuxQuitSignal() != 0; });
     };
     shell.reset(new AppShell());
     EXPECT_FALSE(shell->Start());
@@ -825,16 +815,16 @@ class AppShellQuitDeadlineTest : public AppShellSignalTest {
     }
 
     // In the ended process: starts the shell, sticks a frame, asks to quit as `quit` does, and
-    // pumps the events as the game does. A run that outlives the deadlines well ends by SIGALRM,
+    // pumps the events as the game does. A run that outlives the hang guard ends by SIGALRM,
     // which the death test then reports as the wrong ending.
     void RunStuck(const std::function<void()> &quit) {
-        alarm(LINUX_QUIT_END_MS / 1000 + 20);
+        alarm((unsigned)std::chrono::duration_cast<std::chrono::seconds>(HangGuard()).count());
         Start();
         stick = true;
-        if (!WaitFor([this] { return stuck.load(); }))
+        if (!WaitFor("the frame stuck", [this] { return stuck.load(); }))
             _exit(90);
         quit();
-        PumpUntil([this] { return !shell->Running(); }, 60);
+        PumpUntil([this] { return !shell->Running(); });
         _exit(91);
     }
 

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "wait-for.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -76,25 +78,26 @@ TEST(GLContextLockTest, OtherThreadsGiveTheContextUpAtEveryUnlock) {
 TEST(GLContextLockTest, AnIdleHomeThreadHandsTheContextOverAtOnce) {
     PretendContext context;
     std::atomic<bool> holding{false};
+    // A long idle, as long as the hang guard: the other thread must not have to wait for it to
+    // end.
+    std::atomic<Clock::time_point> idle_end{Clock::now() + HangGuard()};
     std::thread frame([&] {
         context.lock.SetHomeThread(true);
         context.lock.Lock();
         context.lock.Unlock();
+        idle_end = Clock::now() + HangGuard();
         holding = true;
-        // A long idle: the other thread must not have to wait for it to end.
-        context.lock.IdleUntil(Clock::now() + std::chrono::seconds(30));
+        context.lock.IdleUntil(idle_end.load());
         context.lock.Lock();
         EXPECT_TRUE(context.CurrentHere());
         context.lock.Unlock();
         context.lock.SetHomeThread(false);
     });
-    while (!holding)
-        std::this_thread::yield();
-    auto start = Clock::now();
+    WaitFor("the home thread's idle", [&] { return holding.load(); });
     context.lock.Lock();
     EXPECT_TRUE(context.CurrentHere());
     context.lock.Unlock();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(Clock::now(), idle_end.load()) << "the lock waited for the idle to end";
     context.lock.Wake();
     frame.join();
     EXPECT_EQ(0, context.violations);
@@ -142,9 +145,10 @@ TEST(GLContextLockTest, ManyThreadsNeverShareTheContextOrTheLock) {
 TEST(GLContextLockTest, WakeEndsAnIdleWaitEarly) {
     PretendContext context;
     context.lock.Wake();
-    auto start = Clock::now();
-    context.lock.IdleUntil(Clock::now() + std::chrono::seconds(30));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    // As long as the hang guard: a wake that went unheard waits for all of it.
+    Clock::time_point idle_end = Clock::now() + HangGuard();
+    context.lock.IdleUntil(idle_end);
+    EXPECT_LT(Clock::now(), idle_end);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "platform-state.h"
 #include "startup-trace.h"
 #include "threads.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -137,11 +138,11 @@ class FrameDriverTest : public ::testing::Test {
 
     size_t Updates() const { return boot.program.updates.size(); }
 
-    // Waits, up to the deadline, for the frame thread to finish the core's shutdown.
-    static void AwaitShutdown(std::chrono::steady_clock::time_point deadline) {
-        while (!LinuxGetPlatformState()->shutdown_complete &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Waits for the frame thread to finish the core's shutdown.
+    static void AwaitShutdown(const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
+        WaitFor(
+            "the frame thread to finish the shutdown",
+            [] { return LinuxGetPlatformState()->shutdown_complete.load(); }, file, line);
     }
 
     int CountLogLines(const std::string &text) {
@@ -404,12 +405,10 @@ TEST_F(FrameDriverTest, TheFrameThreadRunsFramesAndTheShutdownOnItself) {
 
     FrameThread frames;
     ASSERT_TRUE(frames.Start(&surface, 240));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    AwaitShutdown(deadline);
+    AwaitShutdown();
     // A few more ticks after the shutdown must not run it again.
     int ticks = frames.TickCount();
-    while (frames.TickCount() < ticks + 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    WaitFor("three more ticks", [&] { return frames.TickCount() >= ticks + 3; });
     frames.Stop();
 
     ASSERT_TRUE(LinuxGetPlatformState()->shutdown_complete);
@@ -446,8 +445,7 @@ TEST_F(FrameDriverTest, APreparedFrameThreadTicksOnlyOnceStartedAndStopsWithoutE
     // Ticks run already: a second surface is refused.
     RecordingSurface other;
     EXPECT_FALSE(frames.Start(&other, 240));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    AwaitShutdown(deadline);
+    AwaitShutdown();
     frames.Stop();
     EXPECT_TRUE(LinuxGetPlatformState()->shutdown_complete);
     EXPECT_EQ(2, updates);
@@ -468,8 +466,7 @@ TEST_F(FrameDriverTest, TheFirstFrameFollowsTheSkippedTickAtOnceAndLaterFramesKe
     };
     FrameThread frames;
     ASSERT_TRUE(frames.Start(&surface, 1));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    AwaitShutdown(deadline);
+    AwaitShutdown();
     frames.Stop();
     ASSERT_EQ(2u, idles_at_update.size());
     // The skipped tick, then the first frame with no wait between them.

@@ -21,6 +21,7 @@
 #include "recording-log.h"
 #include "sound-fixtures.h"
 #include "sound-test-table.h"
+#include "wait-for.h"
 
 using kvtest::Bytes;
 using kvtest::ToneSpec;
@@ -59,17 +60,6 @@ class NullDriverEnvironment : public ::testing::Environment {
 };
 ::testing::Environment *const null_driver =
     ::testing::AddGlobalTestEnvironment(new NullDriverEnvironment);
-
-// Polls until the condition holds or two seconds have passed.
-template <typename F> bool WaitFor(F condition) {
-    for (int i = 0; i < 200; i++) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 class QuilOpenALTest : public ::testing::Test {
   protected:
@@ -304,7 +294,8 @@ TEST_F(QuilOpenALTest, FinishedSoundCanNoLongerBeReachedByItsHandle) {
     ASSERT_NE(0, handle);
     QuilChannel *channel = engine_.FindChannelByHandle(handle);
     ASSERT_NE(nullptr, channel);
-    ASSERT_TRUE(WaitFor([&] { return engine_.FindChannelByHandle(handle) == nullptr; }));
+    ASSERT_TRUE(WaitFor("the channel to be freed",
+                        [&] { return engine_.FindChannelByHandle(handle) == nullptr; }));
     EXPECT_FALSE(engine_.IsPlaying(channel));
     // The record keeps its handle until the channel is taken again.
     EXPECT_EQ(handle, channel->handle);
@@ -448,7 +439,8 @@ TEST_F(QuilOpenALTest, FreeingAFinishedSoundReleasesItsBuffer) {
     int32_t handle = engine_.Play(sound, 1.0f, 0.0f, 1.0f);
     QuilChannel *channel = engine_.FindChannelByHandle(handle);
     ASSERT_NE(nullptr, channel);
-    ASSERT_TRUE(WaitFor([&] { return engine_.FindChannelByHandle(handle) == nullptr; }));
+    ASSERT_TRUE(WaitFor("the channel to be freed",
+                        [&] { return engine_.FindChannelByHandle(handle) == nullptr; }));
     ASSERT_EQ(ALint(buffer), SourceInt(channel, AL_BUFFER));
 
     alGetError();
@@ -498,11 +490,13 @@ TEST_F(QuilOpenALTest, ShutdownSilencesEverythingAndASecondInitStartsAfresh) {
 TEST_F(QuilOpenALTest, UpdateThreadRunsUntilTheCoreQuitsOrShutdownStopsIt) {
     engine_.StartUpdateThread();
     EXPECT_TRUE(engine_.IsUpdateThreadRunning());
-    ASSERT_TRUE(WaitFor(
-        [&] { return log_.Count(RecordingLog::PRINT, "Created OpenAL update thread.\n") == 1; }));
+    ASSERT_TRUE(WaitFor("the update thread's start in the log", [&] {
+        return log_.Count(RecordingLog::PRINT, "Created OpenAL update thread.\n") == 1;
+    }));
 
     kv_state.quit_requested = true;
-    bool ended = WaitFor([&] { return !engine_.IsUpdateThreadRunning(); });
+    bool ended =
+        WaitFor("the update thread to end", [&] { return !engine_.IsUpdateThreadRunning(); });
     kv_state.quit_requested = false;
     EXPECT_TRUE(ended);
 

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "core-state.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void CountWake() {
 
 bool WaitForWakes(int count) {
     std::unique_lock<std::mutex> lock(wake_mutex);
-    return woken.wait_for(lock, std::chrono::seconds(10), [&] { return wakes >= count; });
+    return woken.wait_for(lock, HangGuard(), [&] { return wakes >= count; });
 }
 
 TEST(QuitSignalsTest, ASignalBecomesAQuitRequestAndTheFirstOneIsKept) {

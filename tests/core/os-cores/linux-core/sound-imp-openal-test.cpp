@@ -25,6 +25,7 @@
 #include "sound-record.h"
 #include "sound-test-table.h"
 #include "test-clock.h"
+#include "wait-for.h"
 
 using kvtest::Bytes;
 using kvtest::ToneSpec;
@@ -70,16 +71,6 @@ class WaveWriterEnvironment : public ::testing::Environment {
 };
 ::testing::Environment *const wave_writer =
     ::testing::AddGlobalTestEnvironment(new WaveWriterEnvironment);
-
-template <typename F> bool WaitFor(F condition) {
-    for (int i = 0; i < 300; i++) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 // The recorded mix: interleaved stereo 16-bit frames.
 struct Recording {
@@ -370,7 +361,7 @@ TEST_F(SoundImpOpenALTest, ChannelOperationsActOnTheirHandleAndIgnoreFinishedOne
     int32_t finished = imp_->Play(blip, 1.0f, 0.0f, 1.0f);
     ASSERT_NE(0, finished);
     int32_t playing = imp_->Play(tone, 1.0f, 0.0f, 1.0f);
-    ASSERT_TRUE(WaitFor([&] { return !imp_->IsPlaying(finished); }));
+    ASSERT_TRUE(WaitFor("the sound to end", [&] { return !imp_->IsPlaying(finished); }));
     QuilChannel *channel = ChannelOf(playing);
     ASSERT_NE(nullptr, channel);
 
@@ -431,7 +422,8 @@ TEST_F(SoundImpOpenALTest, MusicPlaysThroughTheCoreChannelsAndLoops) {
 TEST_F(SoundImpOpenALTest, FrameUpdateTicksTheEngineOnlyOnceItsThreadHasEnded) {
     ASSERT_TRUE(engine()->IsUpdateThreadRunning());
     kv_state.quit_requested = true;
-    bool ended = WaitFor([&] { return !engine()->IsUpdateThreadRunning(); });
+    bool ended =
+        WaitFor("the update thread to end", [&] { return !engine()->IsUpdateThreadRunning(); });
     kv_state.quit_requested = false;
     ASSERT_TRUE(ended);
 
@@ -450,7 +442,7 @@ TEST_F(SoundImpOpenALTest, PlayedToneReachesTheOutput) {
     KvSound *sound = LoadTone(0.2, 0.5);
     int32_t handle = imp_->Play(sound, 1.0f, 0.0f, 1.0f);
     ASSERT_NE(0, handle);
-    ASSERT_TRUE(WaitFor([&] { return !imp_->IsPlaying(handle); }));
+    ASSERT_TRUE(WaitFor("the sound to end", [&] { return !imp_->IsPlaying(handle); }));
     Recording r = Record();
     ASSERT_EQ(2, r.channels);
     ASSERT_EQ(16, r.bits);
@@ -476,7 +468,8 @@ TEST_F(SoundImpOpenALTest, SilentVolumesGiveSilence) {
         imp_->SetMasterVolume(c.master);
         int32_t handle = imp_->Play(sound, c.volume, 0.0f, 1.0f);
         ASSERT_NE(0, handle) << c.what;
-        ASSERT_TRUE(WaitFor([&] { return !imp_->IsPlaying(handle); })) << c.what;
+        ASSERT_TRUE(WaitFor("the sound to end", [&] { return !imp_->IsPlaying(handle); }))
+            << c.what;
         Recording r = Record();
         ASSERT_GT(r.Frames(), 8820u) << c.what;
         EXPECT_EQ(0, r.Peak()) << c.what;
@@ -513,7 +506,7 @@ TEST_F(SoundImpOpenALTest, PanMovesTheToneToOneSide) {
         }
         KvSound *sound = LoadTone(0.2, 0.5);
         int32_t handle = imp_->Play(sound, 1.0f, pan, 1.0f);
-        ASSERT_TRUE(WaitFor([&] { return !imp_->IsPlaying(handle); }));
+        ASSERT_TRUE(WaitFor("the sound to end", [&] { return !imp_->IsPlaying(handle); }));
         Recording r = Record();
         int left = r.Peak(0, r.Frames(), 0);
         int right = r.Peak(0, r.Frames(), 1);

@@ -11,15 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <map>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -96,7 +94,7 @@ void Stop(pid_t pid) {
     if (pid <= 0)
         return;
     kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    WaitForExit(pid, "the display's program to end after SIGTERM");
 }
 
 // A display of its own with a window manager on it, for the length of one test.
@@ -129,7 +127,7 @@ class FramedDisplay {
                          "-nolisten", "tcp"},
                         "", pipe_fds[1]);
         close(pipe_fds[1]);
-        std::string number = ReadLine(pipe_fds[0], 10000);
+        std::string number = ReadLine(pipe_fds[0]);
         close(pipe_fds[0]);
         if (number.empty())
             return "Xvfb did not start";
@@ -138,7 +136,7 @@ class FramedDisplay {
         if (!probe_)
             return "the new display cannot be opened";
         manager_ = Spawn({openbox, "--sm-disable"}, name_);
-        if (!WaitForWindowManager(10000))
+        if (!WaitForWindowManager())
             return "no window manager could run on the display";
         return "";
     }
@@ -148,13 +146,10 @@ class FramedDisplay {
     ScreenSize Size() const { return size_; }
 
   private:
-    static std::string ReadLine(int fd, int timeout_ms) {
+    // The first line Xvfb writes there; "" when it ended first.
+    static std::string ReadLine(int fd) {
         std::string line;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p = {fd, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
+        while (WaitForReadable(fd, "Xvfb to name its display")) {
             char c;
             if (read(fd, &c, 1) != 1)
                 break;
@@ -165,11 +160,12 @@ class FramedDisplay {
         return "";
     }
 
-    // A running manager names its check window on the root window.
-    bool WaitForWindowManager(int timeout_ms) {
+    // A running manager names its check window on the root window. False when the manager
+    // ended first.
+    bool WaitForWindowManager() {
         Atom check = XInternAtom(probe_, "_NET_SUPPORTING_WM_CHECK", False);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (std::chrono::steady_clock::now() < deadline) {
+        bool running = false;
+        WaitFor("the window manager to run", [&] {
             Atom type;
             int format;
             unsigned long count, after;
@@ -179,16 +175,16 @@ class FramedDisplay {
                 data) {
                 XFree(data);
                 if (count == 1)
-                    return true;
+                    return running = true;
             }
             int status = 0;
             if (waitpid(manager_, &status, WNOHANG) == manager_) {
                 manager_ = 0;
-                return false;
+                return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+            return false;
+        });
+        return running;
     }
 
     ScreenSize size_;
@@ -374,15 +370,12 @@ TEST_F(WindowManagerFitTest, TheWindowAndItsTitleBarFitAScreenWithoutAPanel) {
     // The window manager frames the window some time after it is shown; the game goes on
     // pumping its events meanwhile, as it does in a run.
     Placement placed;
-    bool fits = PumpShellUntil(
-        *shell,
-        [&] {
-            if (!(SDL_GetWindowFlags(shell->Window()) & SDL_WINDOW_SHOWN))
-                return false;
-            placed = Measure(display.Probe(), window);
-            return FrameOnScreen(placed, screen);
-        },
-        5);
+    bool fits = PumpShellUntil(*shell, [&] {
+        if (!(SDL_GetWindowFlags(shell->Window()) & SDL_WINDOW_SHOWN))
+            return false;
+        placed = Measure(display.Probe(), window);
+        return FrameOnScreen(placed, screen);
+    });
     placed = Measure(display.Probe(), window);
     EXPECT_TRUE(fits) << "content " << placed.w << "x" << placed.h << " at " << placed.x << ","
                       << placed.y << ", frame left " << placed.left << " right " << placed.right
@@ -414,8 +407,7 @@ class FullScreenToggleTest : public FramedWindowTest,
         Picture last, now;
         int same = 0;
         PumpShellUntil(
-            *shell,
-            [&] {
+            *shell, [&] {
                 now = ReadPicture(display.Probe(), window);
                 same = now.w > 0 && now.x == last.x && now.y == last.y && now.w == last.w &&
                                now.h == last.h
@@ -423,8 +415,7 @@ class FullScreenToggleTest : public FramedWindowTest,
                            : 0;
                 last = now;
                 return same >= 5;
-            },
-            10);
+            });
         return now;
     }
 };
@@ -444,23 +435,21 @@ TEST_P(FullScreenToggleTest, F11GoesToFullScreenAndBackAndThePictureKeepsItsShap
     SDL_Window *sdl_window = shell->Window();
     Window window = XWindow();
     ASSERT_NE(0u, window);
-    ASSERT_TRUE(PumpShellUntil(*shell, [&] { return Settled(false); }, 10));
+    ASSERT_TRUE(PumpShellUntil(*shell, [&] { return Settled(false); }));
     // Framed by the window manager (and fitted to the room left), as the player first sees it.
     ASSERT_TRUE(PumpShellUntil(
-        *shell, [&] { return FrameOnScreen(Measure(display.Probe(), window), screen); }, 10));
+        *shell, [&] { return FrameOnScreen(Measure(display.Probe(), window), screen); }));
     SteadyPicture(window);
 
     // The player makes the window wide and low and puts it elsewhere.
     SDL_SetWindowSize(sdl_window, 900, 500);
     SDL_SetWindowPosition(sdl_window, 40, 60);
     int width = 0, height = 0, x = 0, y = 0;
-    ASSERT_TRUE(PumpShellUntil(
-        *shell,
-        [&] {
-            SDL_GetWindowSize(sdl_window, &width, &height);
-            return width == 900 && height == 500;
-        },
-        10))
+    ASSERT_TRUE(PumpShellUntil(*shell,
+                               [&] {
+                                   SDL_GetWindowSize(sdl_window, &width, &height);
+                                   return width == 900 && height == 500;
+                               }))
         << width << "x" << height;
     Picture windowed = SteadyPicture(window);
     // 500 high, 667 wide, between bars.
@@ -471,8 +460,7 @@ TEST_P(FullScreenToggleTest, F11GoesToFullScreenAndBackAndThePictureKeepsItsShap
     SDL_GetWindowPosition(sdl_window, &x, &y);
 
     ASSERT_TRUE(PushKeyPress(sdl_window, SDLK_F11));
-    ASSERT_TRUE(PumpShellUntil(
-        *shell, [&] { return Settled(true); }, 10));
+    ASSERT_TRUE(PumpShellUntil(*shell, [&] { return Settled(true); }));
     Picture full = SteadyPicture(DefaultRootWindow(display.Probe()));
     EXPECT_TRUE(full.only_black_beside);
     EXPECT_EQ(screen.height, full.h);
@@ -489,25 +477,19 @@ TEST_P(FullScreenToggleTest, F11GoesToFullScreenAndBackAndThePictureKeepsItsShap
     click.button.x = full.x + full.w / 4;
     click.button.y = full.y + full.h / 2;
     ASSERT_EQ(1, SDL_PushEvent(&click));
-    ASSERT_TRUE(PumpShellUntil(
-        *shell, [&] { return click_x >= 0; }, 10));
+    ASSERT_TRUE(PumpShellUntil(*shell, [&] { return click_x >= 0; }));
     EXPECT_NEAR(256, click_x.load(), 2);
     EXPECT_NEAR(384, click_y.load(), 2);
 
     ASSERT_TRUE(PushKeyPress(sdl_window, SDLK_F11));
-    ASSERT_TRUE(PumpShellUntil(
-        *shell, [&] { return Settled(false); }, 10))
-        << tree.LogFileText();
+    ASSERT_TRUE(PumpShellUntil(*shell, [&] { return Settled(false); })) << tree.LogFileText();
     // The window the player had, where it was.
     int back_width = 0, back_height = 0, back_x = 0, back_y = 0;
-    PumpShellUntil(
-        *shell,
-        [&] {
-            SDL_GetWindowSize(sdl_window, &back_width, &back_height);
-            SDL_GetWindowPosition(sdl_window, &back_x, &back_y);
-            return back_width == width && back_height == height && back_x == x && back_y == y;
-        },
-        10);
+    PumpShellUntil(*shell, [&] {
+        SDL_GetWindowSize(sdl_window, &back_width, &back_height);
+        SDL_GetWindowPosition(sdl_window, &back_x, &back_y);
+        return back_width == width && back_height == height && back_x == x && back_y == y;
+    });
     EXPECT_EQ(width, back_width);
     EXPECT_EQ(height, back_height);
     EXPECT_EQ(x, back_x);

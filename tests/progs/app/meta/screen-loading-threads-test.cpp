@@ -17,6 +17,7 @@
 #include "framework-stubs.h"
 #include "front-end-env.h"
 #include "screen-loading-test-access.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -42,16 +43,6 @@ class GatedScreen : public Screen {
 
 GatedScreen gated_a("GatedA");
 GatedScreen gated_b("GatedB");
-
-template <class Condition> bool WaitFor(Condition done, int seconds = 20) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 class LoaderTest : public FrontEndTest {
   protected:
@@ -105,7 +96,8 @@ TEST_F(LoaderTest, StartsASecondAfterHalfTheFadeInPreloadsEveryScreenAndCountsIt
     // The frames go on while it works.
     for (int i = 0; i < 5; i++)
         boot.Frame(16.0);
-    ASSERT_TRUE(WaitFor([] { return g_ScreenManager.GetLoadingCount() == 0; }));
+    ASSERT_TRUE(
+        WaitFor("the loader to finish", [] { return g_ScreenManager.GetLoadingCount() == 0; }));
     EXPECT_TRUE(g_ScreenManager.AreAllScreensPreloaded());
     EXPECT_TRUE(gated_a.IsPreloaded() && gated_b.IsPreloaded());
     // Not before the last screen: while these loaded, the flag was still down. (Read after the
@@ -145,7 +137,8 @@ TEST_F(LoaderTest, StopsAfterTheScreenItIsLoadingWhenTheProgramQuits) {
     // before it ends, so that frame may wait for the gate itself.
     std::atomic<bool> loading_seen{false};
     std::thread quitter([&loading_seen] {
-        loading_seen = WaitFor([] { return gated_a.started || gated_b.started; });
+        loading_seen = WaitFor("a gated screen to start loading",
+                               [] { return gated_a.started || gated_b.started; });
         __atomic_store_n(&ProgramRecord()->parms.quit_requested, true, __ATOMIC_RELEASE);
         gated_a.gate = true;
         gated_b.gate = true;
@@ -153,7 +146,8 @@ TEST_F(LoaderTest, StopsAfterTheScreenItIsLoadingWhenTheProgramQuits) {
     RunUntilLoaderStarts();
     quitter.join();
     ASSERT_TRUE(loading_seen);
-    ASSERT_TRUE(WaitFor([] { return g_ScreenManager.GetLoadingCount() == 0; }));
+    ASSERT_TRUE(
+        WaitFor("the loader to finish", [] { return g_ScreenManager.GetLoadingCount() == 0; }));
     EXPECT_NE(gated_a.IsPreloaded(), gated_b.IsPreloaded()) << "one screen per call";
     EXPECT_FALSE(gated_a.started && gated_b.started);
     EXPECT_FALSE(g_ScreenManager.AreAllScreensPreloaded());

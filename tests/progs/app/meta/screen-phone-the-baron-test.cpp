@@ -16,6 +16,7 @@
 #include "screen-phone-the-baron-test-access.h"
 #include "test-bitmap.h"
 #include "tiny-server.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class PhoneTest : public MetaScreenTest {
     }
     void TearDown() override {
         // No query may outlive the test's tree.
-        WaitUntil([this] {
+        WaitFor("the last query to end", [this] {
             return ScreenPhoneTheBaronTestAccess(screen).ready ||
                    ScreenPhoneTheBaronTestAccess(screen).query.done.load();
         });
@@ -78,9 +79,11 @@ class PhoneTest : public MetaScreenTest {
         screen.OnCompClicked(screen.GetComp("Speak"), 510);
     }
     // Waits for the query thread, then lets the screen take its result.
-    void Finish() {
-        ASSERT_TRUE(
-            WaitUntil([this] { return ScreenPhoneTheBaronTestAccess(screen).query.done.load(); }));
+    void Finish(const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
+        ASSERT_TRUE(WaitFor(
+            "the query's answer",
+            [this] { return ScreenPhoneTheBaronTestAccess(screen).query.done.load(); }, file,
+            line));
         screen.Update(0.0f);
     }
     const char *Speech() { return screen.GetComp<UICompTextbox>("BaronSpeech")->GetText(); }
@@ -295,8 +298,9 @@ TEST_F(PhoneTest, LeavingTheScreenEndsTheRunningQuery) {
     EXPECT_STREQ("Hmm...", Speech());
     g_ScreenManager.PopScreen(&screen, false);
     Update(0.5f);
-    ASSERT_TRUE(
-        WaitUntil([this] { return ScreenPhoneTheBaronTestAccess(screen).query.done.load(); }));
+    ASSERT_TRUE(WaitFor("the left query's end", [this] {
+        return ScreenPhoneTheBaronTestAccess(screen).query.done.load();
+    }));
     EXPECT_FALSE(ScreenPhoneTheBaronTestAccess(screen).query.success.load());
 
     HeadMedium.SetEmotion(EMOTION_IDLE);

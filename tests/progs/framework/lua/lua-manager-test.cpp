@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "temp-tree.h"
 #include "test-program.h"
 #include "threads.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -581,8 +583,10 @@ TEST_F(LuaManagerTest, ADownloadedFileNeverRunsWhateverNameReachesIt) {
     EXPECT_EQ(Eval(state, "result = ran_mine"), "true");
 }
 
-// A script that escapes the limits holds the test for ever: the alarm ends the process instead.
-const unsigned kHangSeconds = 120;
+// A script that escapes the limits holds the test for ever: the alarm ends the process instead,
+// once the hang guard has passed.
+const unsigned kHangSeconds =
+    (unsigned)std::chrono::duration_cast<std::chrono::seconds>(HangGuard()).count();
 
 // The scripts' time limit on a clock the scripts move themselves (MoveClock).
 class ScriptTimeLimitTest : public LuaManagerTest {

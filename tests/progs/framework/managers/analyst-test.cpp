@@ -9,7 +9,6 @@
 #include <string.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +23,7 @@
 #include "recording-log.h"
 #include "temp-tree.h"
 #include "tiny-server.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -88,7 +88,8 @@ TEST_F(AnalystTest, ALevelTimeGoesToThePlatformThePlayLogAndTheService) {
         (std::vector<std::string>{"GET /?app_id=test&version=1.0&platform=LINUX/LARGE&udid=" +
                                   udid + "&event_id=LEVELTIME&k[level]=L&k[time]=42 HTTP/1.0"}),
         server.RequestLines());
-    EXPECT_TRUE(WaitUntil([this] { return log->Count(RecordingLog::PRINT, "ret:200\n") == 1; }));
+    EXPECT_TRUE(WaitFor("the request's answer",
+                        [this] { return log->Count(RecordingLog::PRINT, "ret:200\n") == 1; }));
 }
 
 TEST_F(AnalystTest, TheLuaFunctionsReadTheirArgumentsLikeLua) {
@@ -189,7 +190,7 @@ TEST(AnalystBuilds, TheFeaturesChooseWhereEventsGo) {
             EXPECT_EQ(c.logged ? 3 : 0, printed.CountContaining(RecordingLog::PRINT, "LogEvent ("));
             // The shutdown would cancel requests still under way.
             if (c.sent) {
-                EXPECT_TRUE(WaitUntil([&printed] {
+                EXPECT_TRUE(WaitFor("the three answers", [&printed] {
                     return printed.CountContaining(RecordingLog::PRINT, "ret:") == 3;
                 }));
             }
@@ -262,7 +263,8 @@ TEST_F(AnalystTest, ABurstOfEventsReachesTheServiceWhole) {
     Boot("ANALYST,ANALYST_LIVELOGGER");
     for (int i = 0; i < 20; i++)
         g_Analyst.LogEventWithKeyValue("BURST", "n", std::to_string(i).c_str());
-    EXPECT_TRUE(WaitUntil([this] { return log->Count(RecordingLog::PRINT, "ret:200\n") == 20; }));
+    EXPECT_TRUE(WaitFor("the twenty answers",
+                        [this] { return log->Count(RecordingLog::PRINT, "ret:200\n") == 20; }));
     std::vector<std::string> lines = server.RequestLines();
     for (int i = 0; i < 20; i++) {
         std::string wanted = "&event_id=BURST&k[n]=" + std::to_string(i) + " HTTP/1.0";

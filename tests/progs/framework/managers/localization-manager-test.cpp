@@ -26,6 +26,7 @@
 #include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "temp-tree.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -557,9 +558,7 @@ TEST_F(LocalizationTest, TextsRecordedSoonAfterAWriteWaitForTheNextOneAfterTheIn
 
     boot.core.clock.AdvanceMs(1);
     g_LocalizationManager.Translate("Later");
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!on_disk("Later") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitFor("the new strings written with \"Later\"", [&] { return on_disk("Later"); });
     EXPECT_TRUE(on_disk("Soon"));
     EXPECT_TRUE(on_disk("Still soon"));
     EXPECT_TRUE(on_disk("Later"));

@@ -16,6 +16,7 @@
 #include "managers/web-query.h"
 #include "news-test-env.h"
 #include "screens/screen.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST_F(NewsTest, RepliesWithoutAUsableItemLeaveNoneReadyAndSaySo) {
         log->Clear();
         if (c.timeout_ms > 0) {
             KVI_SetHttpTimeouts(c.timeout_ms, c.timeout_ms);
-            server.SetHandler([](int fd, const std::string &) { WaitForClientToClose(fd, 3000); });
+            server.SetHandler([](int fd, const std::string &) { WaitForClientToClose(fd); });
         }
         SetNewsReply(c.reply);
         FetchInNextSlot();
@@ -233,7 +234,7 @@ TEST_F(NewsTest, InDeveloperModeEveryMinuteOfPlayFetchesButNeverTwoAtOnceOrOverA
     // A service that takes its time: no second fetch starts meanwhile.
     std::atomic<bool> answer{false};
     server.SetHandler([&answer](int fd, const std::string &) {
-        WaitUntil([&answer] { return answer.load(); });
+        WaitFor("the test's word to answer", [&answer] { return answer.load(); });
         SendAll(fd, HttpOk("{}"));
     });
     g_NewsFetcher.FetchIfDue();
