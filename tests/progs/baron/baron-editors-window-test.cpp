@@ -269,8 +269,7 @@ TEST_F(BaronEditorsWindowTest, TheObjectEditorsOutlineShowsAndItsTypePromptTakes
         [&] {
             shown = Shown();
             return LongestWhiteUpright(shown) >= 80;
-        },
-        10))
+        }))
         << "the box's sides";
     EXPECT_LT(LongestWhiteUpright(game), 40);
     // Below the box: the lists and the shape's texts, darker but there.
