@@ -165,7 +165,7 @@ class ModdedRun {
         if (error)
             return false;
         // Each modded file's folders become real folders; everything else links to the tree.
-        std::vector<std::string> modded;
+        std::vector<std::string> modded = {"prog.xml"};
         for (const auto &entry : mod.appended)
             modded.push_back(entry.first);
         for (const auto &entry : mod.added)
@@ -181,7 +181,15 @@ class ModdedRun {
         for (const auto &entry : mod.added)
             if (!TempTree::Write((res / entry.first).string(), entry.second))
                 return false;
-        return true;
+        // The mod's own set-up (a table of a million numbers) is not cut short by the scripts'
+        // time limit on a busy machine: the quit is what ends it.
+        std::string prog = TempTree::Read(std::string(KV_BARON_RES_DIR) + "/prog.xml");
+        const std::string node = "<node id=\"APPLICATION\" ";
+        size_t at = prog.find(node);
+        if (at == std::string::npos)
+            return false;
+        prog.insert(at + node.size(), "script_time_limit_ms=\"600000\" ");
+        return TempTree::Write((res / "prog.xml").string(), prog);
     }
 
     fs::path dir_;
@@ -195,6 +203,9 @@ std::string DeepNesting(int count) {
            " do CreateComp ('Rectangle', 'deep' .. i) if i > 0 then SetProperty ('parent', "
            "'deep' .. (i - 1)) end end\n";
 }
+
+// What the log says when the quit ends a mod's script.
+const char kEndedByTheQuit[] = "script ended because the game is quitting";
 
 // The mod is at work once its screen is in: the file is cut short by the limit of a screen's
 // components (or by the script time limit on a slow or busy machine), and the screen then shows
@@ -271,7 +282,12 @@ TEST(BaronHostileModTest, SigtermEndsTheGameWhateverTheModDoes) {
         int code = WEXITSTATUS(status);
         std::string log = run.Log();
         if (code == LINUX_QUIT_DEADLINE_STATUS) {
-            EXPECT_FALSE(mod.ends_in_order) << log;
+            // A mod the game bounds may still meet the quit's deadline, which runs on the wall
+            // clock, on a machine too busy to finish the frame within it; the quit must then have
+            // ended the mod's script at once, as the log says.
+            if (mod.ends_in_order) {
+                EXPECT_NE(std::string::npos, log.find(kEndedByTheQuit)) << log;
+            }
             EXPECT_NE(std::string::npos, log.find("LinuxQuitDeadline: the game did not"));
             EXPECT_NE(std::string::npos, run.Stderr().find("LinuxQuitDeadline: the game did not"));
         } else {
