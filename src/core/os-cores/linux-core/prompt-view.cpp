@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "atomic-file.h"
 #include "core-state.h"
 #include "display.h"
 #include "draw-batcher.h"
@@ -195,7 +196,8 @@ std::vector<std::string> LinuxListDataFiles() {
     KvFileList list = {nullptr, 0};
     if (kv && kv->FindFiles && kv->FindFiles(&list, "", "*.*", true)) {
         for (int i = 0; i < list.count; ++i)
-            names.insert(list.names[i]);
+            if (!KV_IsSaveTempName(list.names[i]))
+                names.insert(list.names[i]);
         kv->FreeFileList(&list);
     }
     char native[KVFS_MAX_PATH + 1];
@@ -205,7 +207,8 @@ std::vector<std::string> LinuxListDataFiles() {
         std::error_code error;
         for (fs::recursive_directory_iterator it(native, error), end; !error && it != end;
              it.increment(error)) {
-            if (it->is_regular_file(error))
+            // A save in progress, or one that ended before its rename, is no file to open.
+            if (it->is_regular_file(error) && !KV_IsSaveTempName(it->path().c_str()))
                 names.insert(it->path().lexically_relative(native).generic_string());
         }
     }

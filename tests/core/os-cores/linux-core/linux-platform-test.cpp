@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -372,6 +374,9 @@ TEST_F(PromptExtensionTest, ValuePromptsAnswerTheEditedValueOrNothing) {
 }
 
 TEST_F(PromptExtensionTest, FilePromptsListTheDataFolderAndAnswerOnlyNamesInsideIt) {
+    // Another game's save of a level, not renamed yet: no file to open.
+    ASSERT_TRUE(boot.tree.WriteRes(
+        "data/levels/new.xml." + std::to_string(getppid()) + "-3.tmp", "<root/>"));
     EXPECT_EQ((std::vector<std::string>{"actors/rock.xml", "levels/a.xml", "levels/b.xml",
                                         "levels/new.xml"}),
               LinuxListDataFiles());
