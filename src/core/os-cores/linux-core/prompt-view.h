@@ -23,8 +23,8 @@ const char *LinuxPromptExtension(const char *key, const char *parameter);
 std::vector<std::string> LinuxListDataFiles();
 
 // The prompt over the game on a tick's surface. Made and destroyed inside the tick, under its
-// context lock: it keeps the game's picture and the core's drawing state on creation and gives
-// them back when destroyed.
+// context lock: it keeps the game's picture on creation (a second prompt of the same frame takes
+// the one the first kept), and the core's drawing state around each showing.
 class WindowPromptScreen : public PromptScreen {
   public:
     explicit WindowPromptScreen(FrameSurface *surface);

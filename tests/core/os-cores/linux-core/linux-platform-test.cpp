@@ -376,8 +376,8 @@ TEST_F(PromptExtensionTest, ValuePromptsAnswerTheEditedValueOrNothing) {
 
 TEST_F(PromptExtensionTest, FilePromptsListTheDataFolderAndAnswerOnlyNamesInsideIt) {
     // Another game's save of a level, not renamed yet: no file to open.
-    ASSERT_TRUE(boot.tree.WriteRes(
-        "data/levels/new.xml." + std::to_string(getppid()) + "-3.tmp", "<root/>"));
+    ASSERT_TRUE(boot.tree.WriteRes("data/levels/new.xml." + std::to_string(getppid()) + "-3.tmp",
+                                   "<root/>"));
     EXPECT_EQ((std::vector<std::string>{"actors/rock.xml", "levels/a.xml", "levels/b.xml",
                                         "levels/new.xml"}),
               LinuxListDataFiles());
