@@ -8,8 +8,8 @@
 
 namespace {
 
-const float kLeastReadingTime = 3.0f;
-const float kFindingTime = 1.0f;
+const float kLeastReadingTime = 4.0f;
+const float kFindingTime = 1.5f;
 const float kCharactersPerSecond = 15.0f;
 
 } // namespace

@@ -7,8 +7,8 @@ class UIComp;
 
 class EditorStatusLine {
   public:
-    // Seconds a message that fades stays in full first: a second to find it, and about fifteen
-    // characters a second to read it, at least three seconds.
+    // Seconds a message that fades stays in full first: a second and a half to find it, and about
+    // fifteen characters a second to read it; at least four seconds.
     static float ReadingTime(const char *text);
 
     // The status component shows the text at once; with fades it starts fading once its reading

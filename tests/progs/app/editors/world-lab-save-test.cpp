@@ -304,7 +304,7 @@ TEST_F(WorldLabSaveTest, TheStatusLineStaysToBeReadAndEndsWithItsSession) {
     ASSERT_EQ(saved, Status());
     Run(EditorStatusLine::ReadingTime(saved.c_str()) - 0.1f);
     EXPECT_EQ(1.0f, StatusAlpha()) << "still being read";
-    EXPECT_GE(EditorStatusLine::ReadingTime(saved.c_str()), 3.0f);
+    EXPECT_GE(EditorStatusLine::ReadingTime(saved.c_str()), 4.0f);
     Run(1.5f);
     EXPECT_EQ(0.0f, StatusAlpha()) << "faded once read";
 
