@@ -27,6 +27,7 @@
 #include "editors/editor-screens.h"
 #include "engine-database.h"
 #include "file-system.h"
+#include "game/game-baron-tumble.h"
 #include "game/wardrobe.h"
 #include "gl-window.h"
 #include "input.h"
@@ -41,6 +42,7 @@
 #include "screen-object-lab-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "screens/timeline.h"
 #include "screens/ui-set.h"
 #include "sdl-events.h"
 #include "sound-imp.h"
@@ -443,6 +445,60 @@ TEST_F(BaronEditorsWindowTest, LeavingTheEditorsShowsTheMainMenuAsItAlwaysLooks)
     ASSERT_TRUE(Capture());
     EXPECT_LT(BlackShare(picture), BlackShare(menu) + 0.05)
         << "black where the menu's background was";
+}
+
+// A map cell played, the level editor opened on it with T, another level loaded and changed:
+// Save & Play writes the level loaded and plays it; the cell's level stays as the game has it.
+TEST_F(BaronEditorsWindowTest, SaveAndPlayOverAMapCellWritesTheLevelLoadedNotTheCell) {
+    const std::string other =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n <array id=\"info\">\n"
+        "  <node id=\"name\" value=\"Other Level\" />\n"
+        "  <node id=\"background\" value=\"Terrain_white\" />\n"
+        "  <node id=\"ammos\" value=\"ROCK,ROCK,ROCK\" />\n"
+        "  <node id=\"world_bounds\" x1=\"-12\" y1=\"-24\" x2=\"36\" y2=\"12\" />\n"
+        " </array>\n <array id=\"actors\">\n"
+        "  <node actor=\"actors/terrain-white-ground.xml\" x=\"12\" y=\"11\" />\n"
+        "  <node actor=\"actors/game-swing.xml\" x=\"-6\" y=\"-5\" />\n"
+        "  <node actor=\"actors/enemy-tank.xml\" x=\"24\" y=\"7\" />\n"
+        " </array>\n</root>\n";
+    ASSERT_TRUE(TempTree::Write(res + "/data/levels/other.xml", other));
+    const char kCell[] = "map-1/cell-1-2.xml";
+    ClickAt(Vector2(512.0f, 384.0f));
+    ASSERT_TRUE(PumpUntil([] { return OnTop("MainMenu"); })) << "past the title";
+    {
+        FrameGateLock gate;
+        g_GameBaronTumble.SetCurrentLevel(kCell, "Main", "", "");
+        g_Timeline.SetActiveTimeline("timeline.xml");
+        g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+    }
+    ASSERT_TRUE(PumpUntil([] { return OnTop("GameBaronTumble"); })) << "the cell's level";
+    Type("", {SDLK_t});
+    ASSERT_TRUE(PumpUntil([] { return OnTop("WorldLab"); })) << "T opens the editor";
+
+    ClickForPrompt("Load");
+    Type("levels/other.xml", {SDLK_RETURN});
+    ASSERT_TRUE(PromptAnswered());
+    ScreenWorldLab &lab = GetEditorScreens().worldLab;
+    int loaded;
+    {
+        FrameGateLock gate;
+        loaded = lab.GetWorld().GetActors().Count();
+    }
+    ASSERT_EQ(3, loaded) << "the level loaded";
+    ClickAt(Vector2(500.0f, 300.0f));
+    ASSERT_TRUE(PumpUntil([&] {
+        FrameGateLock gate;
+        return lab.GetWorld().GetActors().Count() == loaded + 1;
+    }));
+    Click("Play");
+    ASSERT_TRUE(PumpUntil([] { return OnTop("GameBaronTumble"); })) << "back in the game";
+    FrameGateLock gate;
+    EXPECT_FALSE(fs::exists(res + "/data/" + kCell)) << "the cell's level is not written";
+    EXPECT_NE(other, TempTree::Read(res + "/data/levels/other.xml")) << "the level edited is";
+    EXPECT_NE(std::string::npos,
+              std::string(g_GameBaronTumble.GetLevelFile()).find("levels/other.xml"))
+        << g_GameBaronTumble.GetLevelFile();
+    EXPECT_EQ(loaded + 1, g_GameBaronTumble.GetWorld()->GetActors().Count()) << "what was edited";
 }
 
 } // namespace
