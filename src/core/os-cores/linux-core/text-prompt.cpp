@@ -249,6 +249,10 @@ bool TextPrompt::Accept() {
     std::string written = kind_ == PromptKind::SAVE_FILE ? PromptSavedName(name) : name;
     if (const char *problem = KVFS_FileNameProblem(PromptDataPath(written).c_str())) {
         message_ = problem;
+        // The name as typed would do: the reason lies in what the save adds.
+        if (written != name && KVFS_FileNameProblem(PromptDataPath(name).c_str()) == nullptr)
+            message_ +=
+                std::string(" The name is saved with \"") + PROMPT_SAVE_EXTENSION + "\" added.";
         return false;
     }
     if (kind_ == PromptKind::OPEN_FILE) {

@@ -199,7 +199,13 @@ TEST(TextPromptTest, FilePromptsRefuseWhatTheFileSystemWouldRefuse) {
             const std::string written = saving ? PromptSavedName(c.typed) : c.typed;
             const char *problem = KVFS_FileNameProblem(("res://data/" + written).c_str());
             EXPECT_EQ(taken, problem == nullptr);
-            EXPECT_EQ(problem != nullptr ? problem : "", prompt.Message());
+            // Refused only once ".xml" is added (the name as typed would do): the message says so.
+            const bool for_xml = saving && problem != nullptr && c.opened;
+            EXPECT_EQ(problem == nullptr
+                          ? ""
+                          : std::string(problem) +
+                                (for_xml ? " The name is saved with \".xml\" added." : ""),
+                      prompt.Message());
             if (taken) {
                 EXPECT_EQ(saving ? c.typed : "data/" + c.typed, prompt.Answer());
             }
