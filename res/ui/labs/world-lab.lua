@@ -13,7 +13,7 @@ CreateComp ("Rectangle", "panel");
 SetProperty ("align", "TOPLEFT");
 SetProperty ("position", 0, 0);
 SetProperty ("rectangle.rect_width", 1024);
-SetProperty ("rectangle.rect_height", 70);
+SetProperty ("rectangle.rect_height", 76);
 SetProperty ("color", 0.08, 0.09, 0.11, 0.85);
 
 -- The tools stand far enough from the window's edges and its frame's corners that the focus
@@ -31,6 +31,7 @@ LabButton ("WorldParms", "World", 0.7375, 0.04, 0.56);
 LabButton ("UpdateStep", "Settle", 0.834, 0.04, 0.56);
 LabButton ("Exit", "Exit", 0.936, 0.04, 0.56);
 
--- What Save did, or why it saved nothing, on the bar under the tools: readable over any terrain.
-LabText ("Status", 0.01, 0.075);
+-- What Save did, or why it saved nothing, on the bar under the tools (clear of the focus brackets
+-- around them): readable over any terrain.
+LabText ("Status", 0.01, 0.08);
 SetProperty ("visible", 0);

@@ -33,7 +33,7 @@ std::vector<unsigned> &InFlight() {
     return *list;
 }
 
-// Folders below the user folder are at most this deep for the start-up clean-up.
+// Folders below a cleaned folder are at most this deep for the start-up clean-up.
 const int kMaxCleanDepth = 8;
 
 void LogFailure(const char *step, const char *path, int error) {
@@ -293,6 +293,16 @@ bool KV_WriteFileAtomically(const char *native_path, const void *data, size_t le
     }
     close(dir_fd);
     return ok;
+}
+
+bool KV_IsSaveTempName(const char *name) {
+    if (name == nullptr)
+        return false;
+    const char *leaf = strrchr(name, '/');
+    size_t base_length = 0;
+    pid_t pid = 0;
+    unsigned counter = 0;
+    return ParseTempName(leaf != nullptr ? leaf + 1 : name, &base_length, &pid, &counter);
 }
 
 int KV_RemoveStaleTempFilesBelow(const char *native_folder) {

@@ -1133,6 +1133,10 @@ bool KVFS_CreateUserFolders() {
     if (!KVFS_MakeDirectories(user, 0700))
         return false;
     KV_RemoveStaleTempFilesBelow(user);
+    // The developer's editors save actor files and levels there.
+    char data_folder[KVFS_MAX_PATH + 1];
+    if (KVFS_MakeNativePath("res://data", data_folder, (int)sizeof(data_folder)))
+        KV_RemoveStaleTempFilesBelow(data_folder);
     return true;
 }
 

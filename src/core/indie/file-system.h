@@ -141,7 +141,8 @@ void KVFS_SetupPaths();
 // "..", or is longer than KVFS_MAX_FOLDER characters.
 bool KVFS_SetUserFolder(const char *native_path);
 // Creates the developer folder and the user folder (0700), and removes the temporary files
-// that interrupted saves left anywhere below the user folder.
+// that interrupted saves left anywhere below the user folder and the resource tree's data
+// folder (res://data, where the developer's editors save).
 bool KVFS_CreateUserFolders();
 // Part of the core state reset: empties the search paths and the open-file count. The folders
 // and the openers stay (KVFS_Init sets them).

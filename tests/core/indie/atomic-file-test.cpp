@@ -143,4 +143,65 @@ TEST(AtomicFile, StartUpRemovesStaleTemporaryFilesBelowTheUserFolder) {
     EXPECT_EQ(Entries(outside), std::vector<std::string>{TempName("theirs.xml", ended, 5)});
 }
 
+// A save's temporary file is known by its name alone, wherever it lies, so that file lists can
+// leave it out.
+TEST(AtomicFile, ASavesTemporaryFileIsKnownByItsName) {
+    const struct {
+        const char *name;
+        bool temporary;
+    } cases[] = {
+        {"big.xml.4798-2.tmp", true},
+        {"/home/a/res/data/levels/big.xml.4798-2.tmp", true},
+        {"levels/a.4798-0.tmp", true},
+        {"big.xml", false},
+        {"big.xml.tmp", false},
+        {"big.xml.4798-.tmp", false},
+        {"big.xml.0-1.tmp", false},
+        {"levels.4798-2.tmp/big.xml", false},
+        {nullptr, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name != nullptr ? c.name : "(null)");
+        EXPECT_EQ(c.temporary, KV_IsSaveTempName(c.name));
+    }
+}
+
+// The process ends where a kill between the complete temporary file and the rename would end it.
+bool EndBeforeTheRename(const char *) { _exit(0); }
+
+// A save killed before its rename leaves the saved file as it was and its temporary file beside
+// it; the next start takes the temporary file away wherever saves go: the user folder, and the
+// resource tree's data folder, where the developer's editors save their levels.
+TEST(AtomicFile, ASaveKilledBeforeItsRenameLeavesNothingBehindAfterTheNextStart) {
+    TempTree tree;
+    const std::string folders[] = {tree.ResPath("data/levels"), tree.UserPath("profiles")};
+    for (const std::string &folder : folders) {
+        SCOPED_TRACE(folder);
+        const std::string target = folder + "/big.xml";
+        ASSERT_TRUE(TempTree::Write(target, "as it was"));
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KVI_SetSaveFaultHook(EndBeforeTheRename);
+            KV_WriteFileAtomically(target.c_str(), "never seen", 10);
+            _exit(1);
+        }
+        int status = -1;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "killed before the rename";
+        std::vector<std::string> left = Entries(folder);
+        ASSERT_EQ(2u, left.size());
+        EXPECT_EQ("big.xml", left[0]);
+        EXPECT_EQ(0u, left[1].find("big.xml." + std::to_string(child) + "-")) << left[1];
+        EXPECT_TRUE(KV_IsSaveTempName(left[1].c_str()));
+    }
+
+    ASSERT_TRUE(KVFS_CreateUserFolders()); // what the next start does first
+    for (const std::string &folder : folders) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(std::vector<std::string>{"big.xml"}, Entries(folder));
+        EXPECT_EQ("as it was", TempTree::Read(folder + "/big.xml"));
+    }
+}
+
 } // namespace

@@ -1,8 +1,10 @@
 // The developer's editors as baron runs them in developer mode, in the game window on a real
 // display (Xvfb with Mesa in the tests), on a copy of the assembled tree whose data folder is its
-// own: the object editor's outline shows in the picture the game draws, and the editors' value
-// and file prompts come up over the game and take typing injected as SDL key events, which the
-// main loop hands over while the frame waits for the answer. Skips when no display can be opened.
+// own: the object editor's outline shows in the picture the game draws, the editors' value and
+// file prompts come up over the game (one after another without the first showing round the
+// second) and take typing injected as SDL key events, which the main loop hands over while the
+// frame waits for the answer, and leaving the editors shows the main menu as it always looks.
+// Skips when no display can be opened.
 // test-labels: threads
 #include <gtest/gtest.h>
 
@@ -25,6 +27,8 @@
 #include "editors/editor-screens.h"
 #include "engine-database.h"
 #include "file-system.h"
+#include "game/game-baron-tumble.h"
+#include "game/wardrobe.h"
 #include "gl-window.h"
 #include "input.h"
 #include "library-pin.h"
@@ -38,6 +42,7 @@
 #include "screen-object-lab-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "screens/timeline.h"
 #include "screens/ui-set.h"
 #include "sdl-events.h"
 #include "sound-imp.h"
@@ -88,6 +93,33 @@ int RowBrightness(const std::vector<unsigned char> &image, int y) {
         sum += p.r + p.g + p.b;
     }
     return sum;
+}
+
+// The rows with a white run of at least min_run pixels: a prompt's box has one at its top and one
+// at its bottom.
+std::vector<int> WhiteRows(const std::vector<unsigned char> &image, int min_run = 400) {
+    std::vector<int> rows;
+    for (int y = 0; y < kHeight; y++) {
+        int run = 0, longest = 0;
+        for (int x = 0; x < kWidth; x++) {
+            run = White(PictureAt(image, x, y)) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest >= min_run)
+            rows.push_back(y);
+    }
+    return rows;
+}
+
+// The share of the picture's pixels that are black, or nearly.
+double BlackShare(const std::vector<unsigned char> &image) {
+    int black = 0;
+    for (int y = 0; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++) {
+            Pixel p = PictureAt(image, x, y);
+            black += p.r + p.g + p.b < 24 ? 1 : 0;
+        }
+    return (double)black / (kWidth * kHeight);
 }
 
 // Typing as SDL reports it: the text of the keys, then the keys that are no text.
@@ -302,8 +334,11 @@ TEST_F(BaronEditorsWindowTest, TheLevelEditorSavesAndLoadsThroughTheFilePrompts)
 
     // A name outside the data folder, or one the file system would refuse there, is refused:
     // the prompt stays until Escape, and nothing is saved.
+    // A name that fits until the save adds ".xml" is refused in the prompt, where it can be
+    // mended, not after it closed.
     const std::string refused[] = {"../outside", "levels/a b", "levels/t\xC3\xABst",
-                                   "levels/" + std::string(300, 'x')};
+                                   "levels/" + std::string(300, 'x'),
+                                   "levels/" + std::string(222, 'x')};
     for (const std::string &name : refused) {
         SCOPED_TRACE(name.substr(0, 20));
         ClickForPrompt("Save");
@@ -335,6 +370,135 @@ TEST_F(BaronEditorsWindowTest, TheLevelEditorSavesAndLoadsThroughTheFilePrompts)
     ASSERT_TRUE(PromptAnswered());
     FrameGateLock gate;
     EXPECT_EQ(template_actors + 1, lab.GetWorld().GetActors().Count()) << "the saved level";
+}
+
+// The question whether to replace a level comes up over the game's picture, not over the file
+// prompt before it, whose taller box would show around the question's.
+TEST_F(BaronEditorsWindowTest, TheReplaceQuestionShowsOverTheGameAlone) {
+    ScaleTheWindow();
+    Open("WorldLab");
+    ClickForPrompt("Save");
+    Type("levels/replace-me", {SDLK_RETURN});
+    ASSERT_TRUE(PromptAnswered());
+    ASSERT_TRUE(fs::exists(res + "/data/levels/replace-me.xml"));
+    Click("Reset");
+    ASSERT_TRUE(Capture());
+    std::vector<unsigned char> game = picture;
+
+    ClickForPrompt("Save");
+    std::vector<int> save_box;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            save_box = WhiteRows(Shown());
+            return save_box.size() >= 2;
+        },
+        10))
+        << "the file prompt's box";
+    Type("levels/replace-me", {SDLK_RETURN});
+    // The question, a box of its own (shorter: it lists no files).
+    std::vector<unsigned char> shown;
+    std::vector<int> question_box;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            shown = Shown();
+            question_box = WhiteRows(shown);
+            return LinuxPromptOpen() && question_box.size() >= 2 &&
+                   question_box.front() > save_box.front() + 4;
+        },
+        10))
+        << "the question's box";
+    // No edge of the file prompt's box beside the question's; between the two top edges the game
+    // darkened once, as around any prompt.
+    for (int y : question_box)
+        EXPECT_TRUE(y <= question_box.front() + 1 || y >= question_box.back() - 1) << y;
+    int row = (save_box.front() + question_box.front()) / 2;
+    int before = RowBrightness(game, row), under = RowBrightness(shown, row);
+    EXPECT_GT(under, before * 3 / 10) << "row " << row;
+    EXPECT_LT(under, before * 6 / 10) << "row " << row;
+    Type("yes", {SDLK_RETURN});
+    ASSERT_TRUE(PromptAnswered());
+}
+
+// Exit leaves the editors for the main menu as the game shows it: over its background, the Baron
+// wearing what he wore before.
+TEST_F(BaronEditorsWindowTest, LeavingTheEditorsShowsTheMainMenuAsItAlwaysLooks) {
+    ClickAt(Vector2(512.0f, 384.0f));
+    ASSERT_TRUE(PumpUntil([] { return OnTop("MainMenu"); })) << "past the title";
+    ASSERT_TRUE(Capture());
+    std::vector<unsigned char> menu = picture;
+    std::string worn;
+    {
+        FrameGateLock gate;
+        worn = g_Wardrobe.GetActiveItemId() != nullptr ? g_Wardrobe.GetActiveItemId() : "";
+    }
+    ASSERT_FALSE(worn.empty());
+
+    Open("WorldLab");
+    Click("Exit");
+    ASSERT_TRUE(PumpUntil([] { return OnTop("MainMenu"); })) << "back at the menu";
+    {
+        FrameGateLock gate;
+        EXPECT_TRUE(g_ScreenManager.IsScreenInStack("MenuBackground"));
+        EXPECT_FALSE(g_ScreenManager.IsScreenInStack("WorldLab"));
+        EXPECT_STREQ(worn.c_str(), g_Wardrobe.GetActiveItemId());
+    }
+    ASSERT_TRUE(Capture());
+    EXPECT_LT(BlackShare(picture), BlackShare(menu) + 0.05)
+        << "black where the menu's background was";
+}
+
+// A map cell played, the level editor opened on it with T, another level loaded and changed:
+// Save & Play writes the level loaded and plays it; the cell's level stays as the game has it.
+TEST_F(BaronEditorsWindowTest, SaveAndPlayOverAMapCellWritesTheLevelLoadedNotTheCell) {
+    const std::string other =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n <array id=\"info\">\n"
+        "  <node id=\"name\" value=\"Other Level\" />\n"
+        "  <node id=\"background\" value=\"Terrain_white\" />\n"
+        "  <node id=\"ammos\" value=\"ROCK,ROCK,ROCK\" />\n"
+        "  <node id=\"world_bounds\" x1=\"-12\" y1=\"-24\" x2=\"36\" y2=\"12\" />\n"
+        " </array>\n <array id=\"actors\">\n"
+        "  <node actor=\"actors/terrain-white-ground.xml\" x=\"12\" y=\"11\" />\n"
+        "  <node actor=\"actors/game-swing.xml\" x=\"-6\" y=\"-5\" />\n"
+        "  <node actor=\"actors/enemy-tank.xml\" x=\"24\" y=\"7\" />\n"
+        " </array>\n</root>\n";
+    ASSERT_TRUE(TempTree::Write(res + "/data/levels/other.xml", other));
+    const char kCell[] = "map-1/cell-1-2.xml";
+    ClickAt(Vector2(512.0f, 384.0f));
+    ASSERT_TRUE(PumpUntil([] { return OnTop("MainMenu"); })) << "past the title";
+    {
+        FrameGateLock gate;
+        g_GameBaronTumble.SetCurrentLevel(kCell, "Main", "", "");
+        g_Timeline.SetActiveTimeline("timeline.xml");
+        g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+    }
+    ASSERT_TRUE(PumpUntil([] { return OnTop("GameBaronTumble"); })) << "the cell's level";
+    Type("", {SDLK_t});
+    ASSERT_TRUE(PumpUntil([] { return OnTop("WorldLab"); })) << "T opens the editor";
+
+    ClickForPrompt("Load");
+    Type("levels/other.xml", {SDLK_RETURN});
+    ASSERT_TRUE(PromptAnswered());
+    ScreenWorldLab &lab = GetEditorScreens().worldLab;
+    int loaded;
+    {
+        FrameGateLock gate;
+        loaded = lab.GetWorld().GetActors().Count();
+    }
+    ASSERT_EQ(3, loaded) << "the level loaded";
+    ClickAt(Vector2(500.0f, 300.0f));
+    ASSERT_TRUE(PumpUntil([&] {
+        FrameGateLock gate;
+        return lab.GetWorld().GetActors().Count() == loaded + 1;
+    }));
+    Click("Play");
+    ASSERT_TRUE(PumpUntil([] { return OnTop("GameBaronTumble"); })) << "back in the game";
+    FrameGateLock gate;
+    EXPECT_FALSE(fs::exists(res + "/data/" + kCell)) << "the cell's level is not written";
+    EXPECT_NE(other, TempTree::Read(res + "/data/levels/other.xml")) << "the level edited is";
+    EXPECT_NE(std::string::npos,
+              std::string(g_GameBaronTumble.GetLevelFile()).find("levels/other.xml"))
+        << g_GameBaronTumble.GetLevelFile();
+    EXPECT_EQ(loaded + 1, g_GameBaronTumble.GetWorld()->GetActors().Count()) << "what was edited";
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The layout check over the shipped UI files, in the states a player meets them: on every screen
 // and dialog every shown text fits inside its panel (or the screen), every shown component sits
 // inside the panel it belongs to, the focus brackets stay inside the window (on a mirrored level
-// too) and, where buttons stand close together, clear of the next button, and a screen beneath
-// shows under a panel only dimmed. Small UI files of each fault show that the check finds it.
+// too) and, where buttons stand close together, clear of the next button (and in the level
+// editor of its status line), and a screen beneath shows under a panel only dimmed. Small UI
+// files of each fault show that the check finds it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "baron-core.h"
 #include "baron-layout.h"
 #include "baron-run.h"
+#include "editors/editor-screens.h"
 #include "game/game-baron-tumble.h"
 #include "game/wardrobe.h"
 #include "map/world-map.h"
@@ -65,6 +67,13 @@ const struct Fixture {
      "SetProperty (\"button.bm_idle\", \"ui/art/button-small.png\");\n"
      "SetProperty (\"position\", 0.5, 0.5);\n",
      "over Back"},
+    // A line of text just under a button, as the level editor's status line once stood.
+    {"BracketsOverAText",
+     std::string(kButton) + "SetProperty (\"position\", 0.5, 0.5);\n" +
+         "CreateComp (\"Textbox\", \"Status\");\nSetProperty (\"localize\", 0);\n"
+         "SetProperty (\"textbox.text\", \"Saved\");\nSetProperty (\"scale\", 0.6);\n"
+         "SetProperty (\"position\", 0.5, 0.56);\n",
+     "over the text Status"},
 };
 
 class BaronLayoutTest : public ::testing::Test {
@@ -165,9 +174,15 @@ void BaronLayoutTest::Check() {
         ASSERT_NE(nullptr, screen);
         if (screen == below)
             below = nullptr;
+        // The level editor's status line, under its tools, says what Save did.
+        if (KV_StrEqual(c.screen, "WorldLab"))
+            GetEditorScreens().worldLab.SetStatus("Saved res://data/levels/a-level.xml", false);
         for (int frame = 0; frame < 30; frame++)
             run.core.Frame(kStepMs);
         std::vector<std::string> faults = LayoutFaults(screen, below);
+        if (KV_StrEqual(c.screen, "WorldLab"))
+            for (const std::string &fault : BracketsOverTexts(screen))
+                faults.push_back(fault);
         // Where buttons stand close together (the game screen's corner buttons side by side, the
         // main menu's stack, the wardrobe's grid of items, the level editor's bar of tools), a
         // focused one's brackets must not reach over the next.
@@ -189,8 +204,9 @@ void BaronLayoutTest::Check() {
         Screen *map = run.Show("WorldMap");
         Screen *screen = run.Show((std::string("Layout") + f.name).c_str());
         ASSERT_NE(nullptr, screen);
-        std::string faults =
-            Joined(LayoutFaults(screen, map)) + Joined(BracketsOverNeighbours(screen));
+        std::string faults = Joined(LayoutFaults(screen, map)) +
+                             Joined(BracketsOverNeighbours(screen)) +
+                             Joined(BracketsOverTexts(screen));
         EXPECT_NE(std::string::npos, faults.find(f.fault)) << faults;
     }
 }

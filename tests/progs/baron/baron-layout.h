@@ -137,22 +137,35 @@ inline std::vector<LayoutRect> BracketCorners(const UIComp *comp) {
             {r.high - Vector2(side, side), r.high}};
 }
 
-// Every shown button whose focus brackets, at their widest, reach over another shown button: the
-// player could not tell which of the two the brackets mark.
-inline std::vector<std::string> BracketsOverNeighbours(Screen *screen) {
+// Every shown button whose focus brackets, at their widest, reach over another shown component of
+// the kind; the fault names it after "over " and the label.
+inline std::vector<std::string> BracketsOverKind(Screen *screen, int kind,
+                                                 const std::string &label) {
     std::vector<std::string> faults;
     std::vector<UIComp *> shown = ShownComps(screen);
     for (UIComp *comp : shown) {
         if (comp->GetType() != UICOMP_BUTTON || !comp->IsInteractive())
             continue;
         for (UIComp *other : shown)
-            if (other != comp && other->GetType() == UICOMP_BUTTON &&
+            if (other != comp && other->GetType() == kind &&
                 BracketRect(comp).Overlaps(RectOf(other)))
                 faults.push_back(std::string("focus brackets of ") + comp->GetName() + " " +
-                                 BracketRect(comp).Text() + " over " + other->GetName() + " " +
-                                 RectOf(other).Text());
+                                 BracketRect(comp).Text() + " over " + label + other->GetName() +
+                                 " " + RectOf(other).Text());
     }
     return faults;
+}
+
+// Buttons whose focus brackets reach over another button: the player could not tell which of the
+// two the brackets mark.
+inline std::vector<std::string> BracketsOverNeighbours(Screen *screen) {
+    return BracketsOverKind(screen, UICOMP_BUTTON, "");
+}
+
+// Buttons whose focus brackets reach over a shown text: they would cut into its letters (the
+// level editor's status line under its tools).
+inline std::vector<std::string> BracketsOverTexts(Screen *screen) {
+    return BracketsOverKind(screen, UICOMP_TEXTBOX, "the text ");
 }
 
 // The faults of the layout of the screen on top, shown over the one beneath (null for none), one

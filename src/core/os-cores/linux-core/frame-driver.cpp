@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -21,8 +22,11 @@ const int kQuickStartTicks = 2;
 
 const char *const INIT_FAILED_TEXT = "Core initialization failed. See generated log for details.\n";
 
-// The surface of the tick this thread runs, while it runs it.
+// The surface of the tick this thread runs, while it runs it, and the tick's number (counted
+// across the process's ticks, never again the same).
 thread_local FrameSurface *tick_surface = nullptr;
+thread_local uint64_t tick_number = 0;
+std::atomic<uint64_t> ticks_started{0};
 
 // Takes one frame off the skip counter when there is one to take.
 bool ConsumeSkippedFrame(LinuxPlatformState *state) {
@@ -175,6 +179,7 @@ bool LinuxTick(FrameSurface *surface) {
 
     surface->LockContext();
     tick_surface = surface;
+    tick_number = ++ticks_started;
     state->game_framebuffer = surface->PrepareFrame();
     bool drew = false;
     if (kv_state.initialized) {
@@ -210,6 +215,8 @@ bool LinuxTick(FrameSurface *surface) {
 }
 
 FrameSurface *LinuxCurrentTickSurface() { return tick_surface; }
+
+uint64_t LinuxCurrentTickNumber() { return tick_surface != nullptr ? tick_number : 0; }
 
 FrameThread::~FrameThread() { Stop(); }
 

@@ -78,6 +78,8 @@ bool LinuxTick(FrameSurface *surface);
 // The surface of the tick the calling thread is running now, null elsewhere (on other threads,
 // and between ticks).
 FrameSurface *LinuxCurrentTickSurface();
+// The number of that tick, one of its own in the process's run; 0 outside a tick.
+uint64_t LinuxCurrentTickNumber();
 
 // The thread that plays the display's part: a tick per refresh.
 class FrameThread {

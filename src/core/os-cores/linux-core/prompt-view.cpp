@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "atomic-file.h"
 #include "core-state.h"
 #include "display.h"
 #include "draw-batcher.h"
@@ -44,6 +45,11 @@ const Colour kHint = {0.60f, 0.65f, 0.75f};
 
 // The answer of the last prompt, valid until the next.
 std::string answer;
+
+// The game's picture the surface keeps for the prompts, and the frame it was kept in: a prompt
+// that follows another in the same frame (the question after a file name) is drawn over the
+// game's picture, not over the prompt before it, whose box would show around its own.
+uint64_t kept_in_tick = 0;
 
 void Use(const Colour &colour, float alpha) {
     kv->SetColor(colour.r, colour.g, colour.b);
@@ -195,7 +201,8 @@ std::vector<std::string> LinuxListDataFiles() {
     KvFileList list = {nullptr, 0};
     if (kv && kv->FindFiles && kv->FindFiles(&list, "", "*.*", true)) {
         for (int i = 0; i < list.count; ++i)
-            names.insert(list.names[i]);
+            if (!KV_IsSaveTempName(list.names[i]))
+                names.insert(list.names[i]);
         kv->FreeFileList(&list);
     }
     char native[KVFS_MAX_PATH + 1];
@@ -205,7 +212,8 @@ std::vector<std::string> LinuxListDataFiles() {
         std::error_code error;
         for (fs::recursive_directory_iterator it(native, error), end; !error && it != end;
              it.increment(error)) {
-            if (it->is_regular_file(error))
+            // A save in progress, or one that ended before its rename, is no file to open.
+            if (it->is_regular_file(error) && !KV_IsSaveTempName(it->path().c_str()))
                 names.insert(it->path().lexically_relative(native).generic_string());
         }
     }
@@ -214,10 +222,15 @@ std::vector<std::string> LinuxListDataFiles() {
 
 WindowPromptScreen::WindowPromptScreen(FrameSurface *surface) : surface_(surface) {
     kv_draw_batcher.Flush();
-    surface_->KeepShownPicture();
+    const uint64_t tick = LinuxCurrentTickNumber();
+    if (tick != 0 && kept_in_tick == tick)
+        return;
+    kept_in_tick = surface_->KeepShownPicture() ? tick : 0;
 }
 
-WindowPromptScreen::~WindowPromptScreen() { surface_->DropShownPicture(); }
+// The picture stays kept for a prompt that may follow in this frame; the next frame's prompt
+// keeps a new one in the same place, and the window lets it go when it closes.
+WindowPromptScreen::~WindowPromptScreen() {}
 
 void WindowPromptScreen::Show(const TextPrompt &prompt) {
     // The frame's drawing state, put back afterwards: the prompt draws on the screen,

@@ -19,12 +19,12 @@ bool LinuxIsPromptKey(const char *key);
 const char *LinuxPromptExtension(const char *key, const char *parameter);
 
 // The names of the files inside the data folder: the data package's members and the loose files
-// beside it (the editors' saves), sorted, each once.
+// beside it (the editors' saves), sorted, each once; a save's temporary files are no such names.
 std::vector<std::string> LinuxListDataFiles();
 
 // The prompt over the game on a tick's surface. Made and destroyed inside the tick, under its
-// context lock: it keeps the game's picture and the core's drawing state on creation and gives
-// them back when destroyed.
+// context lock: it keeps the game's picture on creation (a second prompt of the same frame takes
+// the one the first kept), and the core's drawing state around each showing.
 class WindowPromptScreen : public PromptScreen {
   public:
     explicit WindowPromptScreen(FrameSurface *surface);

@@ -10,6 +10,7 @@
 #include "korva-string.h"
 
 const char PROMPT_DATA_FOLDER[] = "data";
+const char PROMPT_SAVE_EXTENSION[] = ".xml";
 
 namespace {
 
@@ -116,6 +117,12 @@ std::string PromptTextAsUtf8(const std::string &text) {
 
 std::string PromptDataPath(const std::string &name) {
     return std::string("res://") + PROMPT_DATA_FOLDER + "/" + name;
+}
+
+std::string PromptSavedName(const std::string &name) {
+    if (name.find(PROMPT_SAVE_EXTENSION) != std::string::npos)
+        return name;
+    return name + PROMPT_SAVE_EXTENSION;
 }
 
 const char *PromptNameProblem(const std::string &name) {
@@ -237,9 +244,15 @@ bool TextPrompt::Accept() {
         message_ = problem;
         return false;
     }
-    // What the file system refuses would close the prompt and then not be written (or read).
-    if (const char *problem = KVFS_FileNameProblem(PromptDataPath(name).c_str())) {
+    // What the file system refuses would close the prompt and then not be written (or read):
+    // a save is asked of the name it will write.
+    std::string written = kind_ == PromptKind::SAVE_FILE ? PromptSavedName(name) : name;
+    if (const char *problem = KVFS_FileNameProblem(PromptDataPath(written).c_str())) {
         message_ = problem;
+        // The name as typed would do: the reason lies in what the save adds.
+        if (written != name && KVFS_FileNameProblem(PromptDataPath(name).c_str()) == nullptr)
+            message_ +=
+                std::string(" The name is saved with \"") + PROMPT_SAVE_EXTENSION + "\" added.";
         return false;
     }
     if (kind_ == PromptKind::OPEN_FILE) {

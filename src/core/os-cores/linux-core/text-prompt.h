@@ -80,13 +80,19 @@ class TextPrompt {
 
 // The folder file prompts keep to: the game's data, where the editors save.
 extern const char PROMPT_DATA_FOLDER[];
+// What the editors save there are XML files: a name without ".xml" anywhere is saved with it
+// added at its end.
+extern const char PROMPT_SAVE_EXTENSION[];
+// The name a save of the typed name writes.
+std::string PromptSavedName(const std::string &name);
 
 // Why a file name does not stay inside the data folder, or null when it does: it must not be
 // empty, start or end with a separator, hold an empty or ".." folder or a ':' (a drive or a
 // scheme such as res://). Backslashes count as separators.
 const char *PromptNameProblem(const std::string &name);
 // The name inside the data folder as the file system names it ("res://data/levels/a.xml"). A file
-// prompt also refuses, with the file system's own reason, what the file system would refuse there.
+// prompt also refuses, with the file system's own reason, what the file system would refuse there
+// (a save prompt, of the name the save writes: PromptSavedName).
 std::string PromptDataPath(const std::string &name);
 // The text in lines no wider than the width (measured by the caller, in its font): broken at
 // spaces where it can, else between whole UTF-8 characters; every character is kept.

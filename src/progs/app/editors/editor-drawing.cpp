@@ -35,16 +35,6 @@ void DrawBitmapInComp(KvBitmap *bitmap, UIComp *frame, float max_scale) {
     kv->DrawBitmapRS(bitmap, at.x, at.y, 0.0f, scale);
 }
 
-void ShowEditorStatus(UIComp *status, const char *text, bool fades) {
-    if (status == nullptr)
-        return;
-    status->SetVisible(true);
-    // Shown in full at once, then fading out when asked.
-    status->SetFading(false, true);
-    status->SetFading(fades);
-    g_ScreenManager.SetCompText(status, "%s", text != nullptr ? text : "");
-}
-
 OwnedString TextThatFits(KvFont *font, const char *text, float width) {
     static const char kMore[] = "...";
     if (text == nullptr)

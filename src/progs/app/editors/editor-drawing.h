@@ -1,5 +1,5 @@
 // The drawing state every editor screen leaves behind it, the pictures the editors show in a
-// component's box, and their status line. Frame thread.
+// component's box, and texts cut to the room they have. Frame thread.
 #pragma once
 
 #include "korva-string.h"
@@ -19,10 +19,6 @@ float FitScaleInComp(const KvBitmap *bitmap, const UIComp *frame, float max_scal
 // The bitmap's frame 0 drawn as it is (white) centred in the component's box at FitScaleInComp:
 // a picture wider than the screen (a terrain) stays inside the box meant for it.
 void DrawBitmapInComp(KvBitmap *bitmap, UIComp *frame, float max_scale);
-
-// The editor's status line shows the text: a message that reports something done fades at once,
-// one that says what went wrong stays until the next.
-void ShowEditorStatus(UIComp *status, const char *text, bool fades);
 
 // The text as the font writes it within the width (unscaled pixels): whole when it fits, else its
 // longest beginning followed by "...".

@@ -75,8 +75,10 @@ void ScreenObjectLab::OnEnter() {
     FillLists();
     dragged_point_ = kNoPoint;
     g_ShapeCache.PreloadAllShapes();
-    SetStatus("");
+    status_.Clear(GetComp("Status"));
 }
+
+void ScreenObjectLab::Update(float dt) { status_.Update(GetComp("Status"), dt); }
 
 Vector2 ScreenObjectLab::SnapToPixel(const Vector2 &point) {
     return Vector2((float)(int)(point.x + 0.5f), (float)(int)(point.y + 0.5f));
@@ -196,7 +198,7 @@ void ScreenObjectLab::ShowInfo() {
         SetTextEndingBefore(GetComp<UICompTextbox>(line.comp), NameOr(line.text), right);
 }
 
-void ScreenObjectLab::SetStatus(const char *text) { ShowEditorStatus(GetComp("Status"), text, true); }
+void ScreenObjectLab::SetStatus(const char *text) { status_.Show(GetComp("Status"), text, true); }
 
 const char *ScreenObjectLab::AskValue(const char *what, const char *current) {
     OwnedString key = OwnedString::Format("EditValue: %s", what);

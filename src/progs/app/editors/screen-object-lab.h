@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "editors/editor-status.h"
 #include "korva-math.h"
 #include "screens/screen.h"
 
@@ -29,6 +30,8 @@ class ScreenObjectLab : public Screen {
     // The actor files listed again, both lists filled (the first actor file selected), no drag,
     // every listed shape loaded, the status empty.
     void OnEnter() override;
+    // The status message's reading time runs on.
+    void Update(float dt) override;
     bool OnCompClicked(UIComp *comp, int code) override;
     bool OnInputEvent(KvEvent *event) override;
 
@@ -38,7 +41,7 @@ class ScreenObjectLab : public Screen {
     void ShowValues();
     // The shape's name, body type, tags, behaviour, material and bitmap.
     void ShowInfo();
-    // Shows the text in "Status", which then fades.
+    // Shows the text in "Status", which fades once there was time to read it.
     void SetStatus(const char *text);
     // The line of "Materials" whose text is the name; none when no line has it.
     void SelectMaterialLine(const char *name);
@@ -75,4 +78,5 @@ class ScreenObjectLab : public Screen {
     // The index of the outline point being dragged, kCircleCentre or kNoPoint.
     int32_t dragged_point_;
     int32_t fitted_icon_column_; // the icon column the object names were fitted to; -1 for none
+    EditorStatusLine status_;
 };

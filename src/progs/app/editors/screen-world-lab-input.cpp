@@ -1,5 +1,5 @@
 // The level editor's input (placing, picking, dragging, turning and deleting actors, the keys)
-// and its frame (the camera, CONTROL turns of the selected actor, the standing world).
+// and the camera (CONTROL turns the selected actor instead).
 #include <cmath>
 
 #include "components/ui-comp.h"
@@ -139,11 +139,6 @@ void ScreenWorldLab::OnKeyDown(int key) {
     default:
         return;
     }
-}
-
-void ScreenWorldLab::Update(float dt) {
-    UpdateCamera(dt);
-    world_.Update(0.0f);
 }
 
 void ScreenWorldLab::UpdateCamera(float dt) {

@@ -22,7 +22,6 @@ const char kFilterPrefix[] = "FILTER_";
 // Widest and highest a shape is shown in its cell (screen pixels at the row's scale 1): a post
 // or a terrain stays inside its cell.
 const float kShownSize = 60.0f;
-const float kBandAlpha = 0.8f;
 
 } // namespace
 
@@ -139,8 +138,9 @@ void ScreenWorldLabObjectSelector::DrawPalette() {
 
     float strip_alpha = strip_->GetStaticAlpha();
     Vector2 corner = strip_->GetAlignedPosition();
+    // Opaque once the panel is in: the level's pieces under the row would pass for its shapes.
     kv->SetColor(0.0f, 0.0f, 0.0f);
-    kv->SetAlpha(kBandAlpha * strip_alpha);
+    kv->SetAlpha(strip_alpha);
     kv->DrawRect(corner.x, corner.y, (float)GetScreenSize().width, strip_->GetHeight());
 
     kv->SetAlpha(strip_alpha);

@@ -15,6 +15,7 @@
 #include "physics/game-names.h"
 #include "physics/shape-cache.h"
 #include "screens/screen-manager.h"
+#include "screens/timeline.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ const char *const ScreenWorldLab::kTempLevel = "user://temp-level.xml";
 
 ScreenWorldLab::ScreenWorldLab()
     : placing_shape_(nullptr), shape_index_(0), placing_angle_(0.0f), placing_scale_(1.0f),
-      selected_actor_(nullptr), mode_(ModeCreate) {
+      selected_actor_(nullptr), mode_(ModeCreate), item_taken_(false) {
     SetName("WorldLab");
 }
 
@@ -91,12 +92,16 @@ void ScreenWorldLab::OnEnter() {
     g_ShapeCache.ListActorFiles();
     g_ShapeCache.PreloadAllShapes();
     g_ScreenManager.SetCompText(GetComp("Play"), "%s", IsGameInStack() ? "Save & Play" : "Play");
+    item_before_.Set(g_Wardrobe.GetForcedItemId());
+    item_taken_ = true;
     g_Wardrobe.ForceItem("NONE");
+    // What an earlier session said is no news to this one.
+    status_.Clear(GetComp("Status"));
     mode_ = ModeCreate;
     // Before the load: decorations get their fixtures (and can be picked) only in editor mode.
     world_.SetEditorMode(true);
     world_.LoadWorld(kLevelTemplate);
-    level_file_.Set(kLevelTemplate);
+    level_file_.Set(nullptr);
     placing_angle_ = 0.0f;
     placing_scale_ = 1.0f;
     shape_index_ = 0;
@@ -108,6 +113,20 @@ void ScreenWorldLab::OnEnter() {
 void ScreenWorldLab::OnLeave() {
     ClearSelection();
     world_.DestroyWorld();
+    GiveBackWardrobeItem();
+}
+
+void ScreenWorldLab::GiveBackWardrobeItem() {
+    if (!item_taken_)
+        return;
+    item_taken_ = false;
+    g_Wardrobe.ForceItem(item_before_.Get());
+}
+
+void ScreenWorldLab::Update(float dt) {
+    status_.Update(GetComp("Status"), dt);
+    UpdateCamera(dt);
+    world_.Update(0.0f);
 }
 
 bool ScreenWorldLab::OnScreenMessage(Screen *sender, const char *message, const char *value) {
@@ -142,12 +161,12 @@ bool ScreenWorldLab::OnCompClicked(UIComp *comp, int code) {
     if (KV_StrEqual(name, "Reset")) {
         ClearSelection();
         world_.LoadWorld(kLevelTemplate);
-        level_file_.Set(kLevelTemplate);
+        level_file_.Set(nullptr);
     } else if (KV_StrEqual(name, "Exit")) {
         if (IsGameInStack())
             g_ScreenManager.PopScreen(this, true);
         else
-            g_ScreenManager.SwitchScreens(kMainMenu);
+            LeaveToMainMenu();
     } else if (KV_StrEqual(name, "Play")) {
         Play();
     } else if (KV_StrEqual(name, "ModeCreate")) {
@@ -168,33 +187,68 @@ bool ScreenWorldLab::OnCompClicked(UIComp *comp, int code) {
     return true;
 }
 
+const char *ScreenWorldLab::PlayedLevelFile() const {
+    if (!IsGameInStack())
+        return kTempLevel;
+    if (!level_file_.IsEmpty())
+        return level_file_.CStr();
+    return !game_level_file_.IsEmpty() ? game_level_file_.CStr() : kTempLevel;
+}
+
 void ScreenWorldLab::Play() {
     bool game_running = IsGameInStack();
-    // The game plays the level it sent; a game that sent none, or none at all, plays the edit
-    // from a file of its own.
-    const char *file =
-        game_running && !game_level_file_.IsEmpty() ? game_level_file_.CStr() : kTempLevel;
-    bool saved = EditorFiles::MakeFolderFor(PhysicsManager::GetSavePath(file).CStr()) &&
-                 world_.SaveWorld(file);
-    if (!saved) {
+    // The level plays from a file: over the game, the file of the level being edited, or the
+    // game's own once the designer agrees to replace it; else a file of the editor's own.
+    OwnedString file(PlayedLevelFile());
+    if (!HasGround())
+        return;
+    bool temporary = file.Equals(kTempLevel);
+    if (!temporary && !MaySaveTo(file.CStr()))
+        return;
+    if (!WriteLevel(file.CStr())) {
         // Playing now would play what the file held before.
         OwnedString text = OwnedString::Format(
-            "ScreenWorldLab: the level could not be saved to '%s'; it is not played.", file);
+            "ScreenWorldLab: the level could not be saved to '%s'; it is not played.", file.CStr());
         kv->Popup(KV_LOG_WARNING, "%s", text.CStr());
         SetStatus(text.CStr() + strlen("ScreenWorldLab: "), false);
         return;
     }
-    g_GameManager.InitGameLevel(file);
+    if (!temporary)
+        level_file_.Set(file.CStr());
     if (game_running) {
+        // The game puts on what its level wants.
+        GiveBackWardrobeItem();
+        g_GameManager.InitGameLevel(file.CStr());
         g_ScreenManager.PopScreen(this, true);
         return;
     }
+    g_GameManager.InitGameLevel(file.CStr());
     // As a map cell plays a level: its terrain's screen behind the game, which takes it away
     // again when it goes back to the editor.
     const char *background = world_.GetBackgroundName().CStr();
     if (Screen::FindScreen(background) != nullptr && !g_ScreenManager.IsScreenInStack(background))
         g_ScreenManager.PushScreenByName(background, 0);
     g_ScreenManager.PushScreenByName(kGameScreenName, 0);
+}
+
+bool ScreenWorldLab::HasGround() {
+    if (world_.HasTerrain())
+        return true;
+    // The pieces would fall out of the world at once, and the game would end as it began.
+    const char kNoGround[] = "Not played: the level has no ground. Place a terrain (TERRAIN in the "
+                             "palette) to stand on.";
+    kv->Log(KV_LOG_WARNING, "ScreenWorldLab: %s", kNoGround);
+    SetStatus(kNoGround, false);
+    return false;
+}
+
+void ScreenWorldLab::LeaveToMainMenu() {
+    // The menu's event puts its background behind it; a flow without one has the menu alone.
+    TimelineEventInfo event;
+    if (g_Timeline.GetEventInfo(kMainMenu, &event) &&
+        g_Timeline.StartEvent(kMainMenu, true, TIMELINE_TRANSITION_DEFAULT, false))
+        return;
+    g_ScreenManager.SwitchScreens(kMainMenu);
 }
 
 void ScreenWorldLab::LoadFromDialog() {
@@ -223,9 +277,7 @@ void ScreenWorldLab::SaveFromDialog() {
     }
     if (!MaySaveTo(path))
         return;
-    bool saved = EditorFiles::MakeFolderFor(PhysicsManager::GetSavePath(path).CStr()) &&
-                 world_.SaveWorld(path);
-    if (!saved) {
+    if (!WriteLevel(path)) {
         SetStatus(OwnedString::Format("Not saved: %s could not be written (a folder in the way, "
                                       "no right to write there, or no room).",
                                       SaveTarget(path).CStr())
@@ -237,13 +289,19 @@ void ScreenWorldLab::SaveFromDialog() {
     SetStatus(OwnedString::Format("Saved %s", SaveTarget(path).CStr()).CStr(), true);
 }
 
+bool ScreenWorldLab::WriteLevel(const char *path) {
+    return EditorFiles::MakeFolderFor(PhysicsManager::GetSavePath(path).CStr()) &&
+           world_.SaveWorld(path);
+}
+
 bool ScreenWorldLab::MaySaveTo(const char *path) {
     OwnedString target = SaveTarget(path);
     if (const char *problem = KVFS_FileNameProblem(target.CStr())) {
         SetStatus(OwnedString::Format("Not saved: %s", problem).CStr(), false);
         return false;
     }
-    if (KV_StrEqual(target.CStr(), SaveTarget(level_file_.CStr()).CStr()) ||
+    if ((!level_file_.IsEmpty() &&
+         KV_StrEqual(target.CStr(), SaveTarget(level_file_.CStr()).CStr())) ||
         !KVFS_FileExists(target.CStr()))
         return true;
     if (!PhysicsManager::IsWorldFile(target.CStr())) {
@@ -266,7 +324,7 @@ bool ScreenWorldLab::MaySaveTo(const char *path) {
 
 void ScreenWorldLab::SetStatus(const char *text, bool fades) {
     UIComp *status = GetComp("Status");
-    ShowEditorStatus(status, text, fades);
+    status_.Show(status, text, fades);
     // One line on the tool bar: a message about a very long name ends at the bar's edge.
     UIComp *panel = GetComp("panel");
     if (panel != nullptr && status != nullptr && status->GetType() == UICOMP_TEXTBOX)

@@ -7,6 +7,7 @@
 // and the frame's update), screen-world-lab-draw.cpp (drawing).
 #pragma once
 
+#include "editors/editor-status.h"
 #include "korva-math.h"
 #include "korva-string.h"
 #include "physics/physics-manager.h"
@@ -63,23 +64,41 @@ class ScreenWorldLab : public Screen {
     void DrawViewRects();
     void DrawBoundsOutline(const WorldRect &rect);
 
-    // Whether the game screen lies under the editor: Play then saves into the game's level.
+    // Whether the game screen lies under the editor: Play then saves the level and hands it back
+    // to the game.
     static bool IsGameInStack();
     // Whether a level played from the editor lies over it: the editor is then not seen.
     bool IsGameOnTop() const;
-    // The status line under the tools: what Save did, or why it saved nothing.
+    // The status line under the tools: what Save did (fading once there was time to read it), or
+    // why it saved nothing (staying until the next message).
     void SetStatus(const char *text, bool fades);
+    // The file of the level being edited: the one loaded or last saved; empty for a level begun
+    // from the template, which has none yet.
+    const OwnedString &GetLevelFile() const { return level_file_; }
 
   private:
     friend struct ScreenWorldLabTestAccess;
 
     void Play();
+    // Where "Save & Play" writes the level: its own file; for a level begun from the template,
+    // the game's level (which the save asks before replacing) or, when the game sent none, the
+    // temporary level.
+    const char *PlayedLevelFile() const;
     void LoadFromDialog();
     void SaveFromDialog();
     // Whether the save may go to the path: a name the file system takes, and over an existing
     // file only when it is the level being edited or a level the designer agrees to replace.
     // Else the status says why not.
     bool MaySaveTo(const char *path);
+    // Writes the world to the path, its folders made first; false when it could not be written.
+    bool WriteLevel(const char *path);
+    // Whether the level has ground to play on (terrain); else the status line and the log say
+    // so.
+    bool HasGround();
+    // Exit without the game: the main menu as the game's flow shows it.
+    void LeaveToMainMenu();
+    // The head item the Baron wore before the editor took it off, put back once.
+    void GiveBackWardrobeItem();
     // Decorations asleep and inactive while the world runs 30 steps of 1/60 s.
     void SettleStructure();
     void OnButtonDown(KvEvent *event);
@@ -97,9 +116,16 @@ class ScreenWorldLab : public Screen {
     float placing_scale_;
     Actor *selected_actor_;
     int32_t mode_;
-    // The level the game asked to edit ("LoadWorld"): where "Save & Play" saves.
+    // The level the game asked to edit ("LoadWorld"): where "Save & Play" of a level begun from
+    // the template saves, once the designer agrees.
     OwnedString game_level_file_;
-    // The file the world was read from or last saved to: Save replaces it without asking, any
-    // other existing file only once the designer agrees, and never a file that is no level.
+    // The file the world was read from or last saved to (empty for a level begun from the
+    // template): Save replaces it without asking, any other existing file only once the designer
+    // agrees, and never a file that is no level.
     OwnedString level_file_;
+    EditorStatusLine status_;
+    // The item forced on the Baron before the editor opened (null for the player's choice), and
+    // whether the editor still holds it off.
+    OwnedString item_before_;
+    bool item_taken_;
 };

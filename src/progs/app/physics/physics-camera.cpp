@@ -155,6 +155,13 @@ bool PhysicsManager::CalculateBounds() {
     return true;
 }
 
+bool PhysicsManager::HasTerrain() const {
+    for (int i = 0; i < actorList.Count(); i++)
+        if (IsTerrain(actorList[i]->GetShape()))
+            return true;
+    return false;
+}
+
 Vector2 PhysicsManager::WorldToScreen(const Vector2 &world_point) const {
     return viewTransform.TransformPoint(world_point) + PhysicsServices::GetScreenOrigin();
 }

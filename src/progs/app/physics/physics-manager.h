@@ -239,6 +239,9 @@ class PhysicsManager {
     // set with SetBoundsAndViews. Without terrain the bounds stay, with a warning popup, and the
     // answer is false.
     bool CalculateBounds();
+    // Whether the world holds terrain (a chain, or a shape of the TERRAIN category): the ground
+    // the level stands on, which CalculateBounds measures.
+    bool HasTerrain() const;
     // Bounds as a world file gives them: they are also the 16:9 rectangle, and the 4:3 one is as
     // wide and centred on them.
     void SetBoundsAndViews(const WorldRect &bounds);
@@ -267,8 +270,9 @@ class PhysicsManager {
     // Actor files and the other data files are not.
     static bool IsWorldFile(const char *file_name);
     // Writes the world as a world file, whole or not at all: "res://data/<name>" unless the name
-    // starts with "data/" or carries a prefix. Sorts both actor lists first. False when the file
-    // cannot be written.
+    // starts with "data/" or carries a prefix. The file lists the actors in their saving order
+    // (SortActorsForSaving); the world's lists keep theirs. False when the file cannot be
+    // written.
     bool SaveWorld(const char *file_name);
     // Where SaveWorld writes a name: "res://data/<name>", or the name itself ("data/..." goes
     // through the search paths). Null for null.

@@ -158,16 +158,20 @@ bool PhysicsManager::SaveWorld(const char *file_name) {
         InfoLine(&text, "tags", XmlValueText(worldTags.CStr()));
     text += " </array>\n\n";
 
-    SortActorsForSaving(&decorationList);
+    // The file takes the actors in order; the world keeps its own (the editor's newest actor
+    // stays the last one after a save).
+    DynArray<Actor *> written = decorationList;
+    SortActorsForSaving(&written);
     text += " <array id=\"actors_deco_background\">\n";
-    for (int i = 0; i < decorationList.Count(); i++)
-        AppendActorLine(&text, decorationList[i], false);
+    for (int i = 0; i < written.Count(); i++)
+        AppendActorLine(&text, written[i], false);
     text += " </array>\n\n";
 
-    SortActorsForSaving(&actorList);
+    written = actorList;
+    SortActorsForSaving(&written);
     text += " <array id=\"actors\">\n";
-    for (int i = 0; i < actorList.Count(); i++)
-        AppendActorLine(&text, actorList[i], true);
+    for (int i = 0; i < written.Count(); i++)
+        AppendActorLine(&text, written[i], true);
     text += " </array>\n\n";
     text += "</root>\n";
 

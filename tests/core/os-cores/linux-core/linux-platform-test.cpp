@@ -6,12 +6,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core-boot.h"
 #include "core-state.h"
+#include "file-system.h"
 #include "main-thread-queue.h"
 #include "pak-builder.h"
 #include "platform-state.h"
@@ -372,6 +375,9 @@ TEST_F(PromptExtensionTest, ValuePromptsAnswerTheEditedValueOrNothing) {
 }
 
 TEST_F(PromptExtensionTest, FilePromptsListTheDataFolderAndAnswerOnlyNamesInsideIt) {
+    // Another game's save of a level, not renamed yet: no file to open.
+    ASSERT_TRUE(boot.tree.WriteRes("data/levels/new.xml." + std::to_string(getppid()) + "-3.tmp",
+                                   "<root/>"));
     EXPECT_EQ((std::vector<std::string>{"actors/rock.xml", "levels/a.xml", "levels/b.xml",
                                         "levels/new.xml"}),
               LinuxListDataFiles());
@@ -380,12 +386,17 @@ TEST_F(PromptExtensionTest, FilePromptsListTheDataFolderAndAnswerOnlyNamesInside
     const PromptInput escape = Press(PromptInput::ESCAPE);
     const char all[] = "All\0*.*";
     const char worlds[] = "World definitions\0*.xml";
+    const std::string longest_saved = "levels/" + std::string(KVFS_MAX_NAME_PART - 4, 'x');
+    const std::string too_long_saved = longest_saved + "x";
     const Ask asks[] = {
         {"OpenFileDialog", all, {Typed("levels/"), down, down, enter}, "data/levels/b.xml"},
         {"OpenFileDialog", "All", {Typed("levels/new.xml"), enter}, "data/levels/new.xml"},
         {"OpenFileDialog", all, {Typed("levels/c.xml"), enter, escape}, nullptr},
         {"OpenFileDialog", all, {Typed("../prog.xml"), enter, escape}, nullptr},
         {"SaveFileDialog", worlds, {Typed("levels\\c"), enter}, "levels/c"},
+        // The save adds ".xml": a name that fits only without it is refused in the prompt.
+        {"SaveFileDialog", worlds, {Typed(longest_saved.c_str()), enter}, longest_saved.c_str()},
+        {"SaveFileDialog", worlds, {Typed(too_long_saved.c_str()), enter, escape}, nullptr},
         {"SaveFileDialog", worlds, {Typed("/tmp/x.xml"), enter, escape}, nullptr},
         {"SaveFileDialog", worlds, {Typed("res://prog.xml"), enter}, nullptr},
     };

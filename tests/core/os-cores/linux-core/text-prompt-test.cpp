@@ -164,36 +164,55 @@ TEST(TextPromptTest, FilePromptsListChooseAndRefuseNamesWithTheirMessage) {
 }
 
 // A file prompt takes only a name the file system takes under the data folder, and says why
-// it refuses one with the file system's own words; names it takes are answered as typed.
+// it refuses one with the file system's own words; names it takes are answered as typed. A save
+// prompt asks it of the name the save writes, ".xml" added where the name has none.
 TEST(TextPromptTest, FilePromptsRefuseWhatTheFileSystemWouldRefuse) {
     struct Case {
         std::string typed;
-        bool taken;
+        bool opened, saved; // taken by the open prompt, by the save prompt
     };
     const std::string longest(KVFS_MAX_NAME_PART, 'x');
+    const std::string longest_unsaved(KVFS_MAX_NAME_PART - 4, 'x'); // ".xml" still fits
     const Case cases[] = {
-        {"levels/a b.xml", false},
-        {"levels/t\xC3\xABst.xml", false},
-        {"levels/what?.xml", false},
-        {"levels/a%20b.xml", false},
-        {"..a/b.xml", false},
-        {"levels/a..xml", false},
-        {std::string(300, 'x'), false},
-        {"levels/" + longest + "x", false},
-        {"levels/" + longest, true},
-        {"level-sets/bomb/level_01@2x.xml", true},
+        {"levels/a b.xml", false, false},
+        {"levels/t\xC3\xABst.xml", false, false},
+        {"levels/what?.xml", false, false},
+        {"levels/a%20b.xml", false, false},
+        {"..a/b.xml", false, false},
+        {"levels/a..xml", false, false},
+        {std::string(300, 'x'), false, false},
+        {"levels/" + longest + "x", false, false},
+        {"levels/" + longest, true, false},
+        {"levels/" + longest_unsaved, true, true},
+        {"levels/" + longest_unsaved + "x", true, false},
+        {"levels/" + longest.substr(4) + ".xml", true, true},
+        {"level-sets/bomb/level_01@2x.xml", true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.substr(0, 40));
         for (PromptKind kind : {PromptKind::SAVE_FILE, PromptKind::OPEN_FILE}) {
+            const bool saving = kind == PromptKind::SAVE_FILE;
+            const bool taken = saving ? c.saved : c.opened;
             TextPrompt prompt(kind, "Save", c.typed, {}, [](const std::string &) { return true; });
             TextPrompt::State state = prompt.Apply(Press(PromptInput::ENTER));
-            EXPECT_EQ(c.taken ? TextPrompt::ACCEPTED : TextPrompt::EDITING, state);
-            const char *problem = KVFS_FileNameProblem(("res://data/" + c.typed).c_str());
-            EXPECT_EQ(c.taken, problem == nullptr);
-            EXPECT_EQ(problem != nullptr ? problem : "", prompt.Message());
+            EXPECT_EQ(taken ? TextPrompt::ACCEPTED : TextPrompt::EDITING, state);
+            const std::string written = saving ? PromptSavedName(c.typed) : c.typed;
+            const char *problem = KVFS_FileNameProblem(("res://data/" + written).c_str());
+            EXPECT_EQ(taken, problem == nullptr);
+            // Refused only once ".xml" is added (the name as typed would do): the message says so.
+            const bool for_xml = saving && problem != nullptr && c.opened;
+            EXPECT_EQ(problem == nullptr
+                          ? ""
+                          : std::string(problem) +
+                                (for_xml ? " The name is saved with \".xml\" added." : ""),
+                      prompt.Message());
+            if (taken) {
+                EXPECT_EQ(saving ? c.typed : "data/" + c.typed, prompt.Answer());
+            }
         }
     }
+    EXPECT_EQ("levels/a.xml", PromptSavedName("levels/a"));
+    EXPECT_EQ("levels/a.xml.bak", PromptSavedName("levels/a.xml.bak"));
 }
 
 // A refusal longer than the box is shown whole over several lines, not cut at the box's edge.

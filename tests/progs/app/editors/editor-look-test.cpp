@@ -1,5 +1,6 @@
 // How the editors lay out what they show: a panel's tools inside its box, long values and names
-// ending short of what lies beside them, and the picked actor's picture in its own colours.
+// ending short of what lies beside them, the picked actor's picture in its own colours, and the
+// palette's row over the level.
 #include <gtest/gtest.h>
 #include <math.h>
 
@@ -97,6 +98,36 @@ TEST_F(EditorLookTest, ThePalettesFilterNamesAreReadableOverTheWhiteLevel) {
         labels++;
     }
     EXPECT_EQ(6, labels) << "one name a filter";
+}
+
+// The palette's row hides the level under it: its band is opaque once the panel is in, so that no
+// piece of the level passes for one of the row's shapes.
+TEST_F(EditorLookTest, ThePalettesBandHidesTheLevelUnderTheRow) {
+    Push(screens().objectSelector);
+    g_ScreenManager.UpdateStack(1.0f);
+    UIComp *strip = screens().objectSelector.GetComp("TF");
+    ASSERT_NE(nullptr, strip);
+    ASSERT_EQ(1.0f, strip->GetStaticAlpha()) << "the panel is in";
+    recorder->Clear();
+    screens().objectSelector.Draw(0.016f);
+    std::vector<double> colour;
+    double alpha = -1.0;
+    int bands = 0;
+    for (const KvRecorder::Call &call : recorder->Calls()) {
+        if (call.row == "SetColor")
+            colour = call.numbers;
+        if (call.row == "SetAlpha")
+            alpha = call.numbers[0];
+        if (call.row != "DrawRect" || colour != std::vector<double>{0, 0, 0})
+            continue;
+        // Across the screen, as high as the row.
+        ASSERT_EQ(4u, call.numbers.size());
+        EXPECT_GE(call.numbers[2], (double)GetScreenSize().width - 1.0);
+        EXPECT_NEAR(strip->GetHeight(), call.numbers[3], 0.5);
+        EXPECT_EQ(1.0, alpha);
+        bands++;
+    }
+    EXPECT_EQ(1, bands);
 }
 
 class ObjectLabLookTest : public EditorsEnv {

@@ -13,6 +13,7 @@
 #include "components/ui-comp-slider.h"
 #include "components/ui-comp-textbox.h"
 #include "editors-env.h"
+#include "editors/editor-status.h"
 #include "korva-names.h"
 
 namespace {
@@ -181,8 +182,13 @@ TEST_F(ObjectLabTest, SaveWritesTheActorFileThatIsReadInsteadOfThePackedOne) {
     ASSERT_TRUE(Click(lab(), "Save"));
     EXPECT_EQ("Save OK", Text("Status"));
     UIComp *status = lab().GetComp("Status");
-    EXPECT_TRUE(!status->IsHidden() && status->IsFading());
+    // In full until there was time to read it, then fading.
+    EXPECT_TRUE(!status->IsHidden() && !status->IsFading());
     EXPECT_EQ(1.0f, status->GetFadeKey());
+    lab().Update(EditorStatusLine::ReadingTime("Save OK") - 0.1f);
+    EXPECT_FALSE(status->IsFading());
+    lab().Update(0.2f);
+    EXPECT_TRUE(status->IsFading());
 
     ShapeCache fresh;
     ActorShape *read = fresh.GetShape("actors/enemy-tank.xml");

@@ -317,12 +317,15 @@ TEST_F(WorldLabTest, SaveAndLoadTakeTheDialogsAnswersAsFileNames) {
     EXPECT_EQ(1, world().GetActors().Count()) << "as saved";
 }
 
-// What the editor saved is what is read next, over the packed file of the same name.
+// What the editor saved is what is read next, over the packed file of the same name (the
+// template, once the designer agrees to replace it with the level begun from it).
 TEST_F(WorldLabTest, ASavedLevelIsReadInsteadOfThePackedOne) {
     lab().SelectShape(1);
     ClickAt(500.0f, 300.0f);
     boot.core.platform.extension_answers = {
-        {"SaveFileDialog", "terrains/white/level-template.xml"}};
+        {"SaveFileDialog", "terrains/white/level-template.xml"},
+        {"EditValue: res://data/terrains/white/level-template.xml exists. Type yes to replace it",
+         "yes"}};
     ASSERT_TRUE(Click(lab(), "Save"));
     ASSERT_TRUE(Click(lab(), "Reset"));
     ASSERT_EQ(2, world().GetActors().Count());
@@ -387,6 +390,10 @@ TEST_F(WorldLabTest, PlayStopsWhenTheLevelCannotBeSaved) {
 
 TEST_F(WorldLabTest, SaveAndPlayOverTheGameSavesItsLevelAndReturnsToIt) {
     ASSERT_TRUE(g_GameManager.SetActiveGame(Game().GetName()));
+    ASSERT_TRUE(boot.core.tree.WriteRes(
+        "data/levels/cell.xml",
+        editorsenv::Database(
+            editorsenv::Array("actors", {"actor=\"actors/terrain-hill.xml\" x=\"0\" y=\"3\""}))));
     g_ScreenManager.PopScreen(&lab(), false);
     g_ScreenManager.UpdateStack(0.0f);
     Push(GameScreen());
@@ -396,7 +403,8 @@ TEST_F(WorldLabTest, SaveAndPlayOverTheGameSavesItsLevelAndReturnsToIt) {
     ClickAt(500.0f, 300.0f);
     ASSERT_TRUE(Click(lab(), "Play"));
     EXPECT_EQ(std::vector<std::string>{"levels/cell.xml"}, Game().levels);
-    EXPECT_TRUE(TempTree::Exists(boot.core.tree.ResPath("data/levels/cell.xml")));
+    EXPECT_NE(std::string::npos,
+              TempTree::Read(boot.core.tree.ResPath("data/levels/cell.xml")).find("enemy-tank"));
     EXPECT_TRUE(lab().IsLeaving()) << "the editor fades out to the game";
 }
 
