@@ -3,7 +3,7 @@
 // entries): the wardrobe's choice lasts over a restart and into the levels, where its effect
 // applies; its ink frame keeps all four sides; the talk screen takes a typed line; the map's menu
 // leads back to the main menu; Escape closes the dialogs; no two buttons shown together overlap;
-// a click on the selected level of a set or of the hall starts it.
+// a click on the selected level of a set or of the hall starts it; the focus follows the click.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -57,6 +58,7 @@ class BaronMetaScreensTest : public BaronPlayerTreeTest {
     void EscapeOut();
     void TalkScreen();
     void SelectedLevelClicks();
+    void FocusFollowsTheClick();
 };
 
 // A fresh player chooses the halo in the wardrobe; the next start of the game and every level
@@ -307,6 +309,69 @@ void BaronMetaScreensTest::SelectedLevelClicks() {
         EXPECT_TRUE(run.RunUntil([] { return OnTop("GameBaronTumble"); }))
             << "on top: " << TopName();
         EXPECT_EQ(file, g_GameBaronTumble.GetLevelFile());
+    }
+}
+
+// Where the player clicks an item of the wardrobe or an achievement, the focus brackets go: the
+// next frame draws them around the clicked slot, not around the first.
+TEST_F(BaronMetaScreensTest, TheFocusFollowsTheClickInTheWardrobeAndTheAchievements) {
+    InFreshProcess([this] { FocusFollowsTheClick(); });
+}
+
+// Where the next frame draws the focus brackets: the middle of the component they stand round,
+// in the screen's pixels; false when none were drawn.
+bool FocusBracketsDrawnAt(BaronRun &run, Vector2 *at) {
+    std::unique_ptr<KvRecorder> recorder(new KvRecorder());
+    run.Step();
+    std::vector<KvRecorder::Call> calls = recorder->Calls();
+    recorder.reset();
+    // The transforms pushed and not yet popped, each with those before it applied.
+    std::vector<Matrix4> stack;
+    for (const KvRecorder::Call &call : calls) {
+        if (call.row == "PushTransform" && call.numbers.size() == 16) {
+            Matrix4 pushed;
+            for (int i = 0; i < 16; i++)
+                pushed.m[i] = (float)call.numbers[(size_t)i];
+            Matrix4 top = pushed;
+            if (!stack.empty())
+                top.Multiply(stack.back(), pushed);
+            stack.push_back(top);
+        } else if (call.row == "PopTransform" && !stack.empty()) {
+            stack.pop_back();
+        } else if (call.row == "DrawBitmapRS" && call.text == "ui/gfx/selector-corner.png" &&
+                   !stack.empty()) {
+            // The brackets stand round the component's middle, where its transform puts (0, 0).
+            *at = Vector2(stack.back().m[3], stack.back().m[7]);
+            return true;
+        }
+    }
+    return false;
+}
+
+void BaronMetaScreensTest::FocusFollowsTheClick() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
+        g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.CStr());
+    for (const char *opened : {"Wardrobe", "Achievements"}) {
+        SCOPED_TRACE(opened);
+        ASSERT_TRUE(EmptyScreenStack(run.core));
+        ASSERT_NE(nullptr, run.Show("MainMenu"));
+        Screen *screen = run.Show(opened);
+        ASSERT_NE(nullptr, screen);
+        run.RunFrames(10);
+        for (const char *slot : {"ITEM_3", "ITEM_2"}) {
+            SCOPED_TRACE(slot);
+            UIComp *clicked = screen->GetComp(slot);
+            ASSERT_NE(nullptr, clicked);
+            ASSERT_TRUE(run.Click(slot));
+            Vector2 at;
+            ASSERT_TRUE(FocusBracketsDrawnAt(run, &at));
+            Vector2 middle = clicked->GetAlignedCenter();
+            EXPECT_NEAR(middle.x, at.x, 1.0f);
+            EXPECT_NEAR(middle.y, at.y, 1.0f);
+        }
     }
 }
 
