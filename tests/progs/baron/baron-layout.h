@@ -13,10 +13,10 @@
 
 #include "bitmap.h"
 #include "components/ui-comp-rectangle.h"
-#include "font.h"
-#include "kv-recorder.h"
 #include "components/ui-comp.h"
+#include "font.h"
 #include "korva-math.h"
+#include "kv-recorder.h"
 #include "screens/screen-size.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"

@@ -55,8 +55,8 @@ std::atomic<bool> measured{false};
 std::atomic<bool> name_found{false};
 KvRecorder *frame_recorder = nullptr; // set and taken away under the frame gate
 std::string name_shown;               // the same
-std::vector<unsigned char> drawn((size_t)kCaptureWidth * kCaptureHeight * 4);
-std::vector<unsigned char> letters((size_t)kCaptureWidth * kCaptureHeight * 4);
+std::vector<unsigned char> drawn((size_t)kCaptureWidth *kCaptureHeight * 4);
+std::vector<unsigned char> letters((size_t)kCaptureWidth *kCaptureHeight * 4);
 
 void ReadPicture(std::vector<unsigned char> *into) {
     kv_draw_batcher.Flush();
@@ -112,8 +112,8 @@ bool DrawTheNameAlone(const std::vector<KvRecorder::Call> &calls) {
     if (!text_stack.empty())
         kv->PushTransform(&text_stack.back());
     KvFont *font = (KvFont *)text->pointer;
-    kv->DrawText(font != nullptr ? font : g_ScreenManager.GetDefaultFont(),
-                 (float)text->numbers[0], (float)text->numbers[1], "%s", name_shown.c_str());
+    kv->DrawText(font != nullptr ? font : g_ScreenManager.GetDefaultFont(), (float)text->numbers[0],
+                 (float)text->numbers[1], "%s", name_shown.c_str());
     if (!text_stack.empty())
         kv->PopTransform();
     kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
@@ -172,8 +172,8 @@ NameContrast MeasureContrast() {
                 inside += Luminance(drawn, x, y);
                 continue;
             }
-            bool borders = letter(x - 1, y) || letter(x + 1, y) || letter(x, y - 1) ||
-                           letter(x, y + 1);
+            bool borders =
+                letter(x - 1, y) || letter(x + 1, y) || letter(x, y - 1) || letter(x, y + 1);
             if (borders) {
                 bordering++;
                 beside += Luminance(drawn, x, y);

@@ -289,7 +289,8 @@ void BaronScreensTest::LevelNames() {
                                centre + Vector2(w, h) * (0.5f * s)};
                 if (!drawn)
                     text = one;
-                text.low = Vector2(std::min(text.low.x, one.low.x), std::min(text.low.y, one.low.y));
+                text.low =
+                    Vector2(std::min(text.low.x, one.low.x), std::min(text.low.y, one.low.y));
                 text.high =
                     Vector2(std::max(text.high.x, one.high.x), std::max(text.high.y, one.high.y));
                 drawn = true;

@@ -6,17 +6,16 @@
 #include "components/ui-comp.h"
 #include "data-man.h"
 #include "file-system.h"
+#include "game/level-start.h"
 #include "korva-interface.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "game/level-start.h"
 #include "map/map-values.h"
 #include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
 WorldMap g_WorldMap;
-
 
 WorldMap::WorldMap()
     : emotion_(0), emotion_timer_(0.0f), bm_darkener_(nullptr), bm_avatar_shadow_(nullptr),

@@ -403,8 +403,7 @@ bool ScreenHallOfDiamonds::OnCompClicked(UIComp *comp, int) {
         // the button does nothing rather than start a level without a file.
         if (!HasPlayableSelection())
             return true;
-        OwnedString background =
-            OwnedString::Format("Terrain_%s", selected_level_terrain_.CStr());
+        OwnedString background = OwnedString::Format("Terrain_%s", selected_level_terrain_.CStr());
         LevelStartRequest request;
         request.level = selected_level_file_.CStr();
         request.set = set_name_.CStr();
