@@ -354,8 +354,7 @@ TEST_F(BaronMapProgressTest, AStartResumesWhereThePlayerWasNotInALevelLeft) {
         {"a level lost",
          [](BaronRun &run) {
              std::string cell = LoseTheLevelBesideTheEntry(run);
-             return !cell.empty() && BaronRun::Click("Continue") && run.BackOnTheMap() ? cell
-                                                                                       : "";
+             return !cell.empty() && BaronRun::Click("Continue") && run.BackOnTheMap() ? cell : "";
          },
          "WorldMap", "map-1", false, 0, false},
     };
@@ -430,6 +429,80 @@ TEST_F(BaronMapProgressTest, ALevelQuitWhileItRunsIsResumedAndWonForItsOwnCell) 
     EXPECT_EQ(0, g_WorldMap.GetCellStat(0, 2, "WINS"));
     // The throws left of the win are the cell's too.
     EXPECT_EQ(throws_left, g_WorldMap.GetCellStat(1, 2, "THROWS_LEFT"));
+}
+
+// Where the pieces of the tongue drawn in a frame land on the screen: every vertex of the tongue's
+// quads, through the transforms in force when it was drawn.
+std::vector<Vector2> TongueOnTheScreen(const std::vector<KvRecorder::Call> &calls) {
+    std::vector<Vector2> points;
+    std::vector<Matrix4> stack;
+    for (const KvRecorder::Call &call : calls) {
+        if (call.row == "PushTransform" && call.numbers.size() == 16) {
+            Matrix4 pushed;
+            for (int i = 0; i < 16; i++)
+                pushed.m[i] = (float)call.numbers[(size_t)i];
+            Matrix4 top = pushed;
+            if (!stack.empty())
+                top.Multiply(stack.back(), pushed);
+            stack.push_back(top);
+        } else if (call.row == "PopTransform" && !stack.empty()) {
+            stack.pop_back();
+        } else if (call.row == "DrawQuad" && call.text == "game/tongue.png" &&
+                   call.numbers.size() >= 24) {
+            // x, y, z, colour, u and v of each of the four vertices.
+            for (size_t k = 0; k < 4; k++) {
+                Vector2 p((float)call.numbers[6 * k], (float)call.numbers[6 * k + 1]);
+                if (!stack.empty()) {
+                    const Matrix4 &t = stack.back();
+                    p = Vector2(t.m[0] * p.x + t.m[1] * p.y + t.m[3],
+                                t.m[4] * p.x + t.m[5] * p.y + t.m[7]);
+                }
+                points.push_back(p);
+            }
+        }
+    }
+    return points;
+}
+
+// A level quit while it runs is resumed at the next start, through the title. In its first frames
+// the Baron swings down, reaches up for his first rock in the row at the top of the screen and
+// brings it down to swing it: every piece of the tongue drawn meanwhile lies on the screen (a
+// tongue bent out past the edge by the Baron's side shows a piece in the sky cut off from him).
+TEST_F(BaronMapProgressTest, AResumedLevelsFirstFramesDrawTheTongueOnTheScreen) {
+    {
+        BaronRun first(tree, data_home);
+        ASSERT_TRUE(first.booted);
+        ASSERT_TRUE(first.ShowMap());
+        // Wooden Stand: the Baron hangs near the screen's left edge.
+        ASSERT_TRUE(first.PlayCell(1, 2));
+    }
+    BaronRun next(tree, data_home, {true});
+    ASSERT_TRUE(next.booted);
+    ASSERT_EQ("GameBaronTumble", next.PassTheTitle());
+    ASSERT_NE(BARON_SWING, g_GameBaronTumble.GetState()) << "the first rock not yet fetched";
+    // The tongue's half width, beyond the screen's edge, is the most a drawn piece may reach.
+    const float margin = 16.0f;
+    const Vector2 low = GetScreenSize().origin - Vector2(margin, margin);
+    const Vector2 high = GetScreenSize().origin + Vector2((float)GetScreenSize().width + margin,
+                                                          (float)GetScreenSize().height + margin);
+    int frames_with_tongue = 0, swinging = 0;
+    for (int frame = 0; frame < kMostFrames && swinging < 60; frame++) {
+        std::unique_ptr<KvRecorder> recorder(new KvRecorder());
+        next.core.Frame(kStepMs);
+        std::vector<Vector2> tongue = TongueOnTheScreen(recorder->Calls());
+        recorder.reset();
+        if (g_GameBaronTumble.GetState() == BARON_SWING)
+            swinging++;
+        if (!tongue.empty())
+            frames_with_tongue++;
+        for (const Vector2 &p : tongue)
+            ASSERT_TRUE(p.x >= low.x && p.y >= low.y && p.x <= high.x && p.y <= high.y)
+                << "a piece of the tongue at (" << p.x << ", " << p.y
+                << ") off the screen at frame " << frame << ", the Baron's state "
+                << g_GameBaronTumble.GetState();
+    }
+    EXPECT_EQ(60, swinging);
+    EXPECT_LT(30, frames_with_tongue);
 }
 
 // On a fresh profile the bomb set's first level is played from its screen and won; back on the

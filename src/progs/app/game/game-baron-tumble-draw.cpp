@@ -4,6 +4,7 @@
 // is in.
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/game-baron-tumble.h"
@@ -27,6 +28,9 @@ const float kLevelNameHeight = 0.16f; // of the virtual height
 // read on every one of them.
 const float kLevelNameOutline = 3.0f;
 const float kOutlineColor[3] = {0.08f, 0.06f, 0.1f};
+// The tongue's middle keeps this far inside the screen's edges (reference pixels): half its
+// picture's width.
+const float kTongueEdgeInset = 14.0f;
 // Targets above the view get a marker, fully opaque this far above (reference pixels).
 const float kMarkerFadeHeight = 60.0f;
 const float kMarkerScale = 0.75f;
@@ -266,6 +270,17 @@ void GameBaronTumble::DrawBaronAndSwing(Actor *swing) {
             end_angle = (1.0f - p) * a + p * (a + kPi) + bend;
     }
     tongue_.SetEnd(swing_.tongue_tip.x, swing_.tongue_tip.y, end_angle);
+    // The tongue stays where the player sees it, its width clear of the screen's edges: beside a
+    // Baron hanging near an edge it would bend out past it, and a piece of it show in the sky cut
+    // off from him.
+    const Vector2 inset =
+        Vector2(kTongueEdgeInset, kTongueEdgeInset) * GetScreenSize().reference_scale;
+    Vector2 corner_a = world_.ScreenToWorld(GetScreenSize().origin + inset);
+    Vector2 corner_b = world_.ScreenToWorld(
+        GetScreenSize().origin +
+        Vector2((float)GetScreenSize().width, (float)GetScreenSize().height) - inset);
+    tongue_.SetView({Vector2(std::min(corner_a.x, corner_b.x), std::min(corner_a.y, corner_b.y)),
+                     Vector2(std::max(corner_a.x, corner_b.x), std::max(corner_a.y, corner_b.y))});
     tongue_.SetStartLength(start_length);
     tongue_.SetEndLength(swing_.tongue_extension * 30.0f);
 
