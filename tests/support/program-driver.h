@@ -25,6 +25,8 @@
 #include "core-boot.h"
 #include "file-system.h"
 #include "game/game-baron-tumble.h"
+#include "game/level-start.h"
+#include "game/map-progress.h"
 #include "input.h"
 #include "korva-math.h"
 #include "managers/program-hooks.h"
@@ -233,9 +235,12 @@ class ProgramDriver {
     // A level of the map, started as the map starts one (with the district's effects, if any),
     // played until the game has set it up.
     bool StartLevel(const char *level_file, const char *effects = "") {
-        g_GameBaronTumble.SetCurrentLevel(level_file, "Main", "", effects);
-        g_Timeline.SetActiveTimeline("timeline.xml");
-        g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+        LevelStartRequest request;
+        request.level = level_file;
+        request.set = kMapLevelSet;
+        request.tags = "";
+        request.effects = effects;
+        ::StartLevel(request);
         return RunUntil([level_file] {
             return OnTop("GameBaronTumble") && KV_StrEqual(g_GameBaronTumble.GetLevelFile(), level_file);
         });

@@ -20,6 +20,7 @@
 #include "app-shell.h"
 #include "baron-capture.h"
 #include "baron-core.h"
+#include "baron-drawn.h"
 #include "baron-levels.h"
 #include "data-man.h"
 #include "draw-batcher.h"
@@ -67,39 +68,25 @@ void ReadPicture(std::vector<unsigned char> *into) {
 // Draws the last text of the frame's record that is the name again, in white on black, with the
 // text state and the transforms in force when it was drawn; false when the name was not drawn.
 bool DrawTheNameAlone(const std::vector<KvRecorder::Call> &calls) {
-    int align = KV_ALIGN_TOP_LEFT;
-    float scale_x = 1.0f, scale_y = 1.0f, angle = 0.0f;
-    std::vector<Matrix4> stack;
+    int align = KV_ALIGN_TOP_LEFT, text_align = align;
+    float scale[3] = {1.0f, 1.0f, 0.0f}, text_scale[3] = {1.0f, 1.0f, 0.0f};
+    Matrix4 text_transform;
     const KvRecorder::Call *text = nullptr;
-    int text_align = align;
-    float text_scale[3] = {1.0f, 1.0f, 0.0f};
-    std::vector<Matrix4> text_stack;
-    for (const KvRecorder::Call &call : calls) {
+    WalkDrawn(calls, [&](const KvRecorder::Call &call, const Matrix4 &in_force) {
         if (call.row == "SetTextAlign" && !call.numbers.empty()) {
             align = (int)call.numbers[0];
         } else if (call.row == "SetTextTransform" && call.numbers.size() >= 3) {
-            scale_x = (float)call.numbers[0];
-            scale_y = (float)call.numbers[1];
-            angle = (float)call.numbers[2];
-        } else if (call.row == "PushTransform" && call.numbers.size() == 16) {
-            Matrix4 pushed;
-            for (int i = 0; i < 16; i++)
-                pushed.m[i] = (float)call.numbers[(size_t)i];
-            Matrix4 top = pushed;
-            if (!stack.empty())
-                top.Multiply(stack.back(), pushed);
-            stack.push_back(top);
-        } else if (call.row == "PopTransform" && !stack.empty()) {
-            stack.pop_back();
+            for (int i = 0; i < 3; i++)
+                scale[i] = (float)call.numbers[(size_t)i];
         } else if (call.row == "DrawText" && call.text == name_shown && call.numbers.size() >= 2) {
             text = &call;
             text_align = align;
-            text_scale[0] = scale_x;
-            text_scale[1] = scale_y;
-            text_scale[2] = angle;
-            text_stack = stack;
+            for (int i = 0; i < 3; i++)
+                text_scale[i] = scale[i];
+            text_transform = in_force;
         }
-    }
+        return true;
+    });
     if (text == nullptr)
         return false;
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -109,13 +96,11 @@ bool DrawTheNameAlone(const std::vector<KvRecorder::Call> &calls) {
     kv->SetAlpha(1.0f);
     kv->SetTextAlign((KvTextAlign)text_align);
     kv->SetTextTransform(text_scale[0], text_scale[1], text_scale[2]);
-    if (!text_stack.empty())
-        kv->PushTransform(&text_stack.back());
+    kv->PushTransform(&text_transform);
     KvFont *font = (KvFont *)text->pointer;
     kv->DrawText(font != nullptr ? font : g_ScreenManager.GetDefaultFont(), (float)text->numbers[0],
                  (float)text->numbers[1], "%s", name_shown.c_str());
-    if (!text_stack.empty())
-        kv->PopTransform();
+    kv->PopTransform();
     kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
     kv->SetTextTransform(1.0f, 1.0f, 0.0f);
     return true;
@@ -186,30 +171,9 @@ NameContrast MeasureContrast() {
     return result;
 }
 
-class BaronLevelNamesWindowTest : public ::testing::Test {
+class BaronLevelNamesWindowTest : public BaronWindowFixture {
   protected:
-    BaronLevelNamesWindowTest() : platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls) {}
-
-    void SetUp() override {
-        if (!DisplayAvailable())
-            GTEST_SKIP() << "no display to open a window on";
-        KVFS_SetBaseFoldersForTesting(KV_BARON_RES_DIR, tree.DataHome().c_str());
-        KVFS_Init();
-        KVFS_CreateUserFolders();
-        platform.Install();
-        InstallGameHooks();
-        KVI_SetProgramSource(ProgramThatMeasures);
-    }
-
-    void TearDown() override {
-        EndShell(shell);
-        KVI_FreeDataMan(nullptr, "res://prog.xml");
-        KVI_FreeDataMan(nullptr, "res://developer.xml");
-    }
-
-    bool PumpUntil(const std::function<bool()> &done, int seconds = 60) {
-        return PumpShellUntil(*shell, done, seconds);
-    }
+    BaronLevelNamesWindowTest() : BaronWindowFixture(ProgramThatMeasures) {}
 
     // Every screen preloaded: the loading screen's intro runs.
     static bool Preloaded() {
@@ -217,9 +181,6 @@ class BaronLevelNamesWindowTest : public ::testing::Test {
         return ScreenLoadingTestAccess(g_ScreenLoading).intro_time > 0.1f;
     }
 
-    TempTree tree;
-    LinuxPlatform platform;
-    std::unique_ptr<AppShell> shell;
 };
 
 // The background screen a level file names for itself ("Terrain_snow"); "" when none.

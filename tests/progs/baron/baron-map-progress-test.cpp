@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "baron-core.h"
+#include "baron-drawn.h"
 #include "baron-play.h"
 #include "bitmap.h"
 #include "components/ui-comp-button.h"
@@ -435,32 +436,14 @@ TEST_F(BaronMapProgressTest, ALevelQuitWhileItRunsIsResumedAndWonForItsOwnCell) 
 // quads, through the transforms in force when it was drawn.
 std::vector<Vector2> TongueOnTheScreen(const std::vector<KvRecorder::Call> &calls) {
     std::vector<Vector2> points;
-    std::vector<Matrix4> stack;
-    for (const KvRecorder::Call &call : calls) {
-        if (call.row == "PushTransform" && call.numbers.size() == 16) {
-            Matrix4 pushed;
-            for (int i = 0; i < 16; i++)
-                pushed.m[i] = (float)call.numbers[(size_t)i];
-            Matrix4 top = pushed;
-            if (!stack.empty())
-                top.Multiply(stack.back(), pushed);
-            stack.push_back(top);
-        } else if (call.row == "PopTransform" && !stack.empty()) {
-            stack.pop_back();
-        } else if (call.row == "DrawQuad" && call.text == "game/tongue.png" &&
-                   call.numbers.size() >= 24) {
-            // x, y, z, colour, u and v of each of the four vertices.
-            for (size_t k = 0; k < 4; k++) {
-                Vector2 p((float)call.numbers[6 * k], (float)call.numbers[6 * k + 1]);
-                if (!stack.empty()) {
-                    const Matrix4 &t = stack.back();
-                    p = Vector2(t.m[0] * p.x + t.m[1] * p.y + t.m[3],
-                                t.m[4] * p.x + t.m[5] * p.y + t.m[7]);
-                }
-                points.push_back(p);
-            }
-        }
-    }
+    WalkDrawn(calls, [&points](const KvRecorder::Call &call, const Matrix4 &in_force) {
+        // x, y, z, colour, u and v of each of the four vertices.
+        if (call.row == "DrawQuad" && call.text == "game/tongue.png" && call.numbers.size() >= 24)
+            for (size_t k = 0; k < 4; k++)
+                points.push_back(Transformed(
+                    in_force, Vector2((float)call.numbers[6 * k], (float)call.numbers[6 * k + 1])));
+        return true;
+    });
     return points;
 }
 
@@ -689,43 +672,22 @@ TEST_F(BaronMapProgressTest, TheSeasonsItemIsWornInItsSeasonOnlyAndTheDefaultSta
     EXPECT_FALSE(g_Wardrobe.HasEffect("CANDY_INSTEAD_ROCKS"));
 }
 
-// Where a recorded drawing call lands on the screen: through every transform pushed and not yet
-// popped before it, the later ones acting first.
-class DrawnPlaces {
-  public:
-    explicit DrawnPlaces(const std::vector<KvRecorder::Call> &calls) : calls_(calls) {}
-
-    // The place of the first drawing of the bitmap of that name; false when it was not drawn.
-    bool Find(const std::string &bitmap, Vector2 *at, float *scale, Matrix4 *transform) const {
-        std::vector<Matrix4> stack;
-        for (const KvRecorder::Call &call : calls_) {
-            if (call.row == "PushTransform" && call.numbers.size() == 16) {
-                Matrix4 pushed;
-                for (int i = 0; i < 16; i++)
-                    pushed.m[i] = (float)call.numbers[(size_t)i];
-                Matrix4 top = pushed;
-                if (!stack.empty())
-                    top.Multiply(stack.back(), pushed);
-                stack.push_back(top);
-            } else if (call.row == "PopTransform" && !stack.empty()) {
-                stack.pop_back();
-            } else if (call.row == "DrawBitmapRS" && call.text == bitmap) {
-                *transform = stack.empty() ? Matrix4::Translation(0.0f, 0.0f) : stack.back();
-                *at = Apply(*transform, Vector2((float)call.numbers[0], (float)call.numbers[1]));
-                *scale = (float)call.numbers[3];
-                return true;
-            }
-        }
+// The place of the first drawing of the bitmap of that name in the recorded calls, with its scale
+// and the transform in force; false when it was not drawn.
+bool FindDrawnBitmap(const std::vector<KvRecorder::Call> &calls, const std::string &bitmap,
+                     Vector2 *at, float *scale, Matrix4 *transform) {
+    bool found = false;
+    WalkDrawn(calls, [&](const KvRecorder::Call &call, const Matrix4 &in_force) {
+        if (call.row != "DrawBitmapRS" || call.text != bitmap)
+            return true;
+        *transform = in_force;
+        *at = Transformed(in_force, Vector2((float)call.numbers[0], (float)call.numbers[1]));
+        *scale = (float)call.numbers[3];
+        found = true;
         return false;
-    }
-
-    static Vector2 Apply(const Matrix4 &t, const Vector2 &p) {
-        return Vector2(t.m[0] * p.x + t.m[1] * p.y + t.m[3], t.m[4] * p.x + t.m[5] * p.y + t.m[7]);
-    }
-
-  private:
-    std::vector<KvRecorder::Call> calls_;
-};
+    });
+    return found;
+}
 
 // The map's picture (a cell of sea round the grid) is drawn centred on the grid and one cell
 // larger each way, at rest, halfway through the zoom-out and zoomed out, on the game's own map
@@ -752,16 +714,16 @@ TEST_F(BaronMapProgressTest, TheMapsPictureLiesUnderItsCellsAtEveryZoom) {
         }
         std::unique_ptr<KvRecorder> recorder(new KvRecorder());
         run.core.Frame(kStepMs);
-        DrawnPlaces drawn(recorder->Calls());
+        std::vector<KvRecorder::Call> calls = recorder->Calls();
         recorder.reset();
         Vector2 at;
         float scale = 0.0f;
         Matrix4 transform;
-        ASSERT_TRUE(drawn.Find(picture, &at, &scale, &transform));
+        ASSERT_TRUE(FindDrawnBitmap(calls, picture, &at, &scale, &transform));
         // The grid's centre and its first cell's centre, where the same transform puts them.
-        Vector2 first = DrawnPlaces::Apply(transform, map.GetCellCenter(0, 0));
+        Vector2 first = Transformed(transform, map.GetCellCenter(0, 0));
         Vector2 last =
-            DrawnPlaces::Apply(transform, map.GetCellCenter(map.Width() - 1, map.Height() - 1));
+            Transformed(transform, map.GetCellCenter(map.Width() - 1, map.Height() - 1));
         Vector2 centre = (first + last) * 0.5f;
         EXPECT_NEAR(centre.x, at.x, 1.0f);
         EXPECT_NEAR(centre.y, at.y, 1.0f);
