@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "baron-core.h"
+#include "baron-drawn.h"
 #include "baron-layout.h"
 #include "baron-run.h"
 #include "bitmap.h"
@@ -312,9 +313,10 @@ void BaronMetaScreensTest::SelectedLevelClicks() {
     }
 }
 
-// Where the player clicks an item of the wardrobe or an achievement, the focus brackets go: the
-// next frame draws them around the clicked slot, not around the first.
-TEST_F(BaronMetaScreensTest, TheFocusFollowsTheClickInTheWardrobeAndTheAchievements) {
+// Where the player clicks an item of the wardrobe, an achievement or a level of a set or of the
+// hall, the focus brackets go: the next frame draws them around the clicked button, not around
+// the first.
+TEST_F(BaronMetaScreensTest, TheFocusFollowsTheClickInTheWardrobeTheAchievementsAndTheLevelLists) {
     InFreshProcess([this] { FocusFollowsTheClick(); });
 }
 
@@ -325,27 +327,16 @@ bool FocusBracketsDrawnAt(BaronRun &run, Vector2 *at) {
     run.Step();
     std::vector<KvRecorder::Call> calls = recorder->Calls();
     recorder.reset();
-    // The transforms pushed and not yet popped, each with those before it applied.
-    std::vector<Matrix4> stack;
-    for (const KvRecorder::Call &call : calls) {
-        if (call.row == "PushTransform" && call.numbers.size() == 16) {
-            Matrix4 pushed;
-            for (int i = 0; i < 16; i++)
-                pushed.m[i] = (float)call.numbers[(size_t)i];
-            Matrix4 top = pushed;
-            if (!stack.empty())
-                top.Multiply(stack.back(), pushed);
-            stack.push_back(top);
-        } else if (call.row == "PopTransform" && !stack.empty()) {
-            stack.pop_back();
-        } else if (call.row == "DrawBitmapRS" && call.text == "ui/gfx/selector-corner.png" &&
-                   !stack.empty()) {
-            // The brackets stand round the component's middle, where its transform puts (0, 0).
-            *at = Vector2(stack.back().m[3], stack.back().m[7]);
+    bool drawn = false;
+    WalkDrawn(calls, [&](const KvRecorder::Call &call, const Matrix4 &in_force) {
+        if (call.row != "DrawBitmapRS" || call.text != "ui/gfx/selector-corner.png")
             return true;
-        }
-    }
-    return false;
+        // The brackets stand round the component's middle, where its transform puts (0, 0).
+        *at = Transformed(in_force, Vector2(0.0f, 0.0f));
+        drawn = true;
+        return false;
+    });
+    return drawn;
 }
 
 void BaronMetaScreensTest::FocusFollowsTheClick() {
@@ -354,14 +345,26 @@ void BaronMetaScreensTest::FocusFollowsTheClick() {
     ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
     for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
         g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.CStr());
-    for (const char *opened : {"Wardrobe", "Achievements"}) {
-        SCOPED_TRACE(opened);
+    const struct {
+        const char *below, *opened;
+        std::vector<const char *> clicked;
+    } cases[] = {
+        {"MainMenu", "Wardrobe", {"ITEM_3", "ITEM_2"}},
+        {"MainMenu", "Achievements", {"ITEM_3", "ITEM_2"}},
+        {"WorldMap", "LevelSetBomb", {"Level_3", "Level_2"}},
+        {"WorldMap", "HallOfDiamonds", {"Level_3", "Level_2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.opened);
         ASSERT_TRUE(EmptyScreenStack(run.core));
-        ASSERT_NE(nullptr, run.Show("MainMenu"));
-        Screen *screen = run.Show(opened);
+        ASSERT_NE(nullptr, run.Show(c.below));
+        // Every cell of the campaign map won: the hall lists their levels.
+        g_WorldMap.ConquerAll();
+        g_WorldMap.SaveProgress();
+        Screen *screen = run.Show(c.opened);
         ASSERT_NE(nullptr, screen);
         run.RunFrames(10);
-        for (const char *slot : {"ITEM_3", "ITEM_2"}) {
+        for (const char *slot : c.clicked) {
             SCOPED_TRACE(slot);
             UIComp *clicked = screen->GetComp(slot);
             ASSERT_NE(nullptr, clicked);

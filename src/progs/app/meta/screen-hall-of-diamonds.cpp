@@ -394,8 +394,8 @@ bool ScreenHallOfDiamonds::OnCompClicked(UIComp *comp, int) {
         int n = KV_StrToInt(OwnedString(name).GetToken(1, "_").CStr(), 0);
         if (n == selected_level_)
             g_ScreenManager.ClickComponent(GetComp("Play"), ui_set);
-        else
-            SelectLevel(n);
+        else if (SelectLevel(n))
+            g_ScreenManager.MoveNavigationTo(comp);
     } else if (KV_StrStartsWith(name, "Terrain_")) {
         SelectTerrain(OwnedString(name).GetToken(1, "_").CStr());
     } else if (KV_StrStartsWith(name, "Play")) {

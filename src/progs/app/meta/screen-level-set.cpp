@@ -189,10 +189,12 @@ bool ScreenLevelSetTemplate::OnCompClicked(UIComp *comp, int) {
     const char *name = comp != nullptr ? comp->GetName() : nullptr;
     if (KV_StrStartsWith(name, "Level_")) {
         int n = KV_StrToInt(OwnedString(name).GetToken(1, "_").CStr(), 0);
-        if (n == selected_)
+        if (n == selected_) {
             g_ScreenManager.ClickComponent(GetComp("Play"), ui_set);
-        else
+        } else {
             SelectLevel(n);
+            g_ScreenManager.MoveNavigationTo(comp);
+        }
     } else if (KV_StrStartsWith(name, "Play")) {
         // The set's timeline comes back to this screen.
         if (g_ActiveProfile != nullptr)
