@@ -17,11 +17,13 @@ for i, terrain in ipairs (terrains) do
 	SetProperty ("position", 0.13 + 0.075 * (i - 1), 0.2);
 end
 
--- Shown by the screen once a terrain with a conquered level is chosen.
+-- Shown by the screen once a terrain with a conquered level is chosen. The two frames lie over
+-- the buttons they mark and let the clicks through to them.
 CreateComp ("Image", "TerrainSelector");
 SetProperty ("image.bitmap", "ui/gfx/level-selector.png");
 SetProperty ("scale", 1.15);
 SetProperty ("visible", 0);
+SetProperty ("active", 0);
 
 -- Eight to a row, under the terrains.
 for i = 1, 32 do
@@ -35,6 +37,7 @@ end
 CreateComp ("Image", "Selector");
 SetProperty ("image.bitmap", "ui/gfx/level-selector.png");
 SetProperty ("parent", "Level_1");
+SetProperty ("active", 0);
 
 CreateComp ("Marker", "Preview");
 SetProperty ("marker.area_width", 280);

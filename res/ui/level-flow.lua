@@ -1,19 +1,12 @@
--- Where the player goes from a level, shared by the end screens and the pause menu: a level of
--- the map goes back to the map, one of a level set to the set's screen, any other to the map of
--- its own timeline; a retry plays the same level again.
+-- Where the player goes from a level, shared by the end screens and the pause menu: back to where
+-- the level was started from (the map, the level set's screen, the hall of diamonds), which the
+-- next start of the game resumes at, or the same level again from its start.
 
--- The place left for is where the next start resumes: a level left is not played again there.
 function LeaveLevel ()
-	if EventExists ("LevelSet") then
-		BeginTimelineEvent ("LevelSet", "FADE_BLACK", true);
-	elseif EventExists ("WorldMap") then
-		BeginTimelineEvent ("WorldMap", "FADE_BLACK", true);
-	else
-		BeginTimelineEvent ("Return", "FADE_BLACK", true);
-	end
+	Game_LeaveLevel ();
 end
 
 function RetryLevel ()
 	PopScreen ();
-	InitGameLevel ("!ISOLATED_LEVEL");
+	Game_RetryLevel ();
 end

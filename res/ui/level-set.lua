@@ -22,9 +22,12 @@ function LevelSet (levels)
 		SetProperty ("position", 0.165 + 0.095 * ((i - 1) % 4), 0.3 + 0.13 * math.floor ((i - 1) / 4));
 	end
 
+	-- The frame lies over the selected level's button: it lets a click through to it, which
+	-- starts that level.
 	CreateComp ("Image", "Selector");
 	SetProperty ("image.bitmap", "ui/gfx/level-selector.png");
 	SetProperty ("parent", "Level_1");
+	SetProperty ("active", 0);
 
 	-- The selected level's picture, drawn by the screen into this box.
 	CreateComp ("Marker", "Preview");

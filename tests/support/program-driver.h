@@ -23,6 +23,8 @@
 #include "core-boot.h"
 #include "file-system.h"
 #include "game/game-baron-tumble.h"
+#include "game/level-start.h"
+#include "game/map-progress.h"
 #include "input.h"
 #include "korva-math.h"
 #include "managers/program-hooks.h"
@@ -237,9 +239,12 @@ class ProgramDriver {
     // played until the game has set it up.
     bool StartLevel(const char *level_file, const char *effects = "",
                     const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
-        g_GameBaronTumble.SetCurrentLevel(level_file, "Main", "", effects);
-        g_Timeline.SetActiveTimeline("timeline.xml");
-        g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+        LevelStartRequest request;
+        request.level = level_file;
+        request.set = kMapLevelSet;
+        request.tags = "";
+        request.effects = effects;
+        ::StartLevel(request);
         return RunUntil(
             [level_file] {
                 return OnTop("GameBaronTumble") &&

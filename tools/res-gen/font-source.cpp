@@ -54,7 +54,8 @@ int ColumnRuns(const std::vector<std::string> &rows) {
 }
 
 // The strip: every glyph side by side, two font pixels apart, each font pixel a block of
-// pixel_size. White ink, so the text takes the colour the screens give it.
+// pixel_size. White ink, so the text takes the colour the screens give it. The description puts
+// one font pixel after every glyph and no kerning, so no two glyphs of a text touch.
 int Font(const std::string &folder, const std::string &name, int pixel_size) {
     int count = 0;
     const PixelGlyph *glyphs = PixelFontGlyphs(&count);
@@ -77,8 +78,12 @@ int Font(const std::string &folder, const std::string &name, int pixel_size) {
                                       {1, 1, 1, 1});
         left += GlyphWidth(rows) * pixel_size + gap;
         int runs = ColumnRuns(rows);
+        // Spaced by its design, one font pixel between glyphs: the engine's automatic kerning
+        // closes that gap row by row only, and the strokes of the rows above and below then meet
+        // the neighbour's ("Fa", "r?").
         nodes += "\t\t<node id=\"" + std::to_string((int)(unsigned char)glyphs[i].code) + "\"" +
-                 (runs > 1 ? " span=\"" + std::to_string(runs) + "\"" : std::string()) + " />\n";
+                 (runs > 1 ? " span=\"" + std::to_string(runs) + "\"" : std::string()) +
+                 " tags=\"DISABLE_AUTOKERN\" />\n";
     }
     std::string xml = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n"
                       "\t<array id=\"settings\">\n"

@@ -1,16 +1,32 @@
 // The picture the game draws in its window, read back for window tests: the framework's program
 // record with a Draw that, when asked, reads what the program drew from where it drew it, on the
 // frame thread right after the program drew it (a presented frame's buffer is not to be read).
-// The test asks on its own thread and waits for `captured`.
+// The test asks on its own thread and waits for `captured`. And the fixture of such tests: the
+// game in its window on a real display, over the assembled tree.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <SDL_opengl.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "app-shell.h"
+#include "core-state.h"
 #include "draw-batcher.h"
+#include "engine-database.h"
+#include "file-system.h"
+#include "library-pin.h"
+#include "linux-platform.h"
 #include "managers/program-hooks.h"
+#include "rend-imp-opengl.h"
+#include "sound-imp.h"
+#include "startup/game-startup.h"
+#include "temp-tree.h"
+#include "window-test.h"
 
 struct Pixel {
     int r, g, b;
@@ -46,3 +62,43 @@ inline Pixel PictureAt(const std::vector<unsigned char> &image, int x, int y) {
     const unsigned char *p = &image[((size_t)(kCaptureHeight - 1 - y) * kCaptureWidth + x) * 4];
     return Pixel{p[0], p[1], p[2]};
 }
+
+// The game as baron runs it, in its window on a real display (Xvfb with Mesa in the tests): the
+// Linux layer with the OpenGL renderer, null sound, the game's hooks, the program record the test
+// gives (one that reads its pictures back) and the tree the build assembles beside baron, with the
+// player's data in the test's temporary folder. Skips when no display can be opened. The test
+// starts the shell; the fixture ends it.
+class BaronWindowFixture : public ::testing::Test {
+  protected:
+    explicit BaronWindowFixture(KvGetProgramFunction program = ProgramWithCapture)
+        : platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls), program_(program) {}
+
+    void SetUp() override {
+        if (!DisplayAvailable())
+            GTEST_SKIP() << "no display to open a window on";
+        KVFS_SetBaseFoldersForTesting(KV_BARON_RES_DIR, tree.DataHome().c_str());
+        KVFS_Init();
+        KVFS_CreateUserFolders();
+        platform.Install();
+        InstallGameHooks();
+        KVI_SetProgramSource(program_);
+    }
+
+    void TearDown() override {
+        EndShell(shell);
+        KVI_FreeDataMan(nullptr, "res://prog.xml");
+        KVI_FreeDataMan(nullptr, "res://developer.xml");
+    }
+
+    bool PumpUntil(const std::function<bool()> &done, const char *file = __builtin_FILE(),
+                   int line = __builtin_LINE()) {
+        return PumpShellUntil(*shell, done, file, line);
+    }
+
+    TempTree tree;
+    LinuxPlatform platform;
+    std::unique_ptr<AppShell> shell;
+
+  private:
+    KvGetProgramFunction program_;
+};

@@ -2,10 +2,12 @@
 // and dialog every shown text fits inside its panel (or the screen), every shown component sits
 // inside the panel it belongs to, the focus brackets stay inside the window (on a mirrored level
 // too) and, where buttons stand close together, clear of the next button (and in the level
-// editor of its status line), and a screen beneath shows under a panel only dimmed. Small UI
-// files of each fault show that the check finds it.
+// editor of its status line), and a screen beneath shows under a panel only dimmed; and at the
+// smallest size the screens draw each of the game's fonts, no two letters of the typeface touch.
+// Small UI files of each fault show that the check finds it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "editors/editor-screens.h"
 #include "game/game-baron-tumble.h"
 #include "game/wardrobe.h"
+#include "kv-recorder.h"
 #include "map/world-map.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -143,6 +146,8 @@ void BaronLayoutTest::Check() {
     };
     for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
         g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.CStr());
+    // The smallest size each font is drawn at on these screens.
+    std::map<const KvFont *, float> text_sizes;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.screen) + (c.below ? std::string(" over ") + c.below : "") +
                      (c.level ? std::string(" on ") + c.level + " " + c.effects : ""));
@@ -179,6 +184,11 @@ void BaronLayoutTest::Check() {
             GetEditorScreens().worldLab.SetStatus("Saved res://data/levels/a-level.xml", false);
         for (int frame = 0; frame < 30; frame++)
             run.core.Frame(kStepMs);
+        {
+            KvRecorder recorder;
+            run.core.Frame(kStepMs);
+            NoteTextSizes(recorder.Calls(), &text_sizes);
+        }
         std::vector<std::string> faults = LayoutFaults(screen, below);
         if (KV_StrEqual(c.screen, "WorldLab"))
             for (const std::string &fault : BracketsOverTexts(screen))
@@ -197,6 +207,17 @@ void BaronLayoutTest::Check() {
         EXPECT_EQ("", Joined(faults));
     }
 
+    // At the smallest size the screens draw each of the game's fonts, no two letters of it touch.
+    ASSERT_LE(2u, text_sizes.size()) << "the text and the title fonts";
+    for (const auto &drawn : text_sizes) {
+        SCOPED_TRACE(std::string(drawn.first->name) + " at " + std::to_string(drawn.second));
+        std::vector<std::string> touching = TouchingGlyphPairs(drawn.first, drawn.second);
+        std::string shown;
+        for (size_t i = 0; i < touching.size() && i < 40; i++)
+            shown += " " + touching[i];
+        EXPECT_EQ(0u, touching.size()) << "letters that touch:" << shown;
+    }
+
     // Each fault, in a small UI file of its own over the map, is found.
     for (const Fixture &f : kFixtures) {
         SCOPED_TRACE(f.name);
@@ -208,6 +229,48 @@ void BaronLayoutTest::Check() {
                              Joined(BracketsOverNeighbours(screen)) +
                              Joined(BracketsOverTexts(screen));
         EXPECT_NE(std::string::npos, faults.find(f.fault)) << faults;
+    }
+}
+
+// The check of touching letters on a font of two: an L, and a dot one pixel wide that stands by
+// the L's middle row. Set a blank column apart they do not touch at full size; kerned one pixel
+// closer, the dot keeps a blank pixel beside the L's middle row but meets its foot across a
+// corner; at 0.4 times the size, one blank pixel is less than a screen pixel.
+TEST(BaronLayoutCheckTest, LettersThatTouchAreFoundAlsoAcrossACorner) {
+    std::vector<uint8_t> l_pixels(2 * 3 * 4, 0), dot_pixels(4, 255);
+    for (int at : {0, 2, 4, 5})
+        l_pixels[(size_t)at * 4 + 3] = 255; // rows "#.", "#.", "##"
+    std::vector<KvGlyph> glyphs(128);
+    std::vector<int8_t> dot_kerning(128, 0);
+    KvGlyph &l = glyphs['L'];
+    l.advance = 3;
+    l.image.pixels = l_pixels.data();
+    l.image.image_width = l.image.width = 2;
+    l.image.image_height = l.image.height = 3;
+    KvGlyph &dot = glyphs['o'];
+    dot.advance = 2;
+    dot.y_offset = 1;
+    dot.kerning = dot_kerning.data();
+    dot.image.pixels = dot_pixels.data();
+    dot.image.image_width = dot.image.width = 1;
+    dot.image.image_height = dot.image.height = 1;
+    KvFont font = {};
+    font.glyphs = glyphs.data();
+    font.glyph_count = 128;
+
+    const struct {
+        int kerning;
+        float size;
+        std::vector<std::string> touching;
+    } cases[] = {
+        {0, 1.0f, {}},
+        {-1, 1.0f, {"Lo"}},
+        {0, 0.4f, {"LL", "Lo", "oL", "oo"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.kerning) + " at " + std::to_string(c.size));
+        dot_kerning['L'] = (int8_t)c.kerning;
+        EXPECT_EQ(c.touching, TouchingGlyphPairs(&font, c.size));
     }
 }
 

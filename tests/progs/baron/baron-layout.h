@@ -1,15 +1,22 @@
 // Where the player sees a screen's components, as laid out, and the faults of a layout: buttons
 // shown together that overlap, texts and components outside the panel they belong to (or the
-// screen), focus brackets cut by the window's edge, and a screen beneath that shows under a
-// panel without being dimmed. Test thread, between frames.
+// screen), focus brackets cut by the window's edge, a screen beneath that shows under a panel
+// without being dimmed, and letters of a font that touch at the size a text is drawn. Test
+// thread, between frames.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "bitmap.h"
 #include "components/ui-comp-rectangle.h"
 #include "components/ui-comp.h"
+#include "font.h"
 #include "korva-math.h"
+#include "kv-recorder.h"
 #include "screens/screen-size.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
@@ -225,4 +232,96 @@ inline std::vector<std::string> LayoutFaults(Screen *top, Screen *beneath) {
     if (panel != nullptr && !veiled && beneath != nullptr)
         faults.push_back(std::string(beneath->GetName()) + " shows under the panel, not dimmed");
     return faults;
+}
+
+// The smallest size each font was drawn at in the recorded calls: the text transform's scale
+// times the scale of the transforms in force, kept per font when smaller than the one noted.
+inline void NoteTextSizes(const std::vector<KvRecorder::Call> &calls,
+                          std::map<const KvFont *, float> *smallest) {
+    float text_scale = 1.0f;
+    std::vector<float> stack = {1.0f};
+    for (const KvRecorder::Call &call : calls) {
+        if (call.row == "SetTextTransform" && !call.numbers.empty()) {
+            text_scale = (float)std::fabs(call.numbers[0]);
+        } else if (call.row == "PushTransform" && call.numbers.size() == 16) {
+            stack.push_back(stack.back() * (float)std::hypot(call.numbers[0], call.numbers[4]));
+        } else if (call.row == "PopTransform" && stack.size() > 1) {
+            stack.pop_back();
+        } else if (call.row == "DrawText" && call.pointer != nullptr && !call.text.empty()) {
+            const KvFont *font = static_cast<const KvFont *>(call.pointer);
+            float size = text_scale * stack.back();
+            auto noted = smallest->find(font);
+            if (noted == smallest->end() || size < noted->second)
+                (*smallest)[font] = size;
+        }
+    }
+}
+
+// Every pair of the font's printable glyphs that, set side by side as the text layout sets them
+// (the first's advance, then the second's kerning after the first), has inked pixels of the two
+// closer than one screen pixel apart at that size, sideways, up, down or across a corner: two
+// letters that touch ("Fa"). The glyphs' pixels as the font keeps them; a pixel is ink from half
+// its opacity on.
+inline std::vector<std::string> TouchingGlyphPairs(const KvFont *font, float size) {
+    struct Rows {
+        std::vector<int> left, right; // the row's first and last inked column; -1 for none
+    };
+    auto ink_rows = [](const KvGlyph &glyph) {
+        Rows rows;
+        const KvBitmap &image = glyph.image;
+        for (int y = 0; image.pixels != nullptr && y < image.image_height; y++) {
+            int left = -1, right = -1;
+            for (int x = 0; x < image.image_width; x++)
+                if (image.pixels[((size_t)y * image.image_width + x) * 4 + 3] >= 128) {
+                    if (left < 0)
+                        left = x;
+                    right = x;
+                }
+            rows.left.push_back(left);
+            rows.right.push_back(right);
+        }
+        return rows;
+    };
+    std::vector<std::string> touching;
+    if (font == nullptr || font->glyphs == nullptr || font->utf8 || size <= 0.0f)
+        return touching;
+    // Blank pixels of the font between two letters that leave a whole screen pixel.
+    const int reach = (int)std::ceil(1.0f / size - 1e-4f) + 1;
+    std::vector<int> printable;
+    std::vector<Rows> rows((size_t)font->glyph_count);
+    for (int c = 33; c < font->glyph_count && c < 256; c++) {
+        if (c >= 127 && c < 160)
+            continue;
+        rows[(size_t)c] = ink_rows(font->glyphs[c]);
+        if (std::any_of(rows[(size_t)c].left.begin(), rows[(size_t)c].left.end(),
+                        [](int left) { return left >= 0; }))
+            printable.push_back(c);
+    }
+    for (int a : printable) {
+        const KvGlyph &first = font->glyphs[a];
+        for (int b : printable) {
+            const KvGlyph &second = font->glyphs[b];
+            int kerning = second.kerning != nullptr ? second.kerning[a] : 0;
+            int shift = first.advance + kerning + second.x_offset - first.x_offset;
+            const Rows &ra = rows[(size_t)a], &rb = rows[(size_t)b];
+            bool near = false;
+            for (size_t i = 0; i < ra.left.size() && !near; i++) {
+                if (ra.left[i] < 0)
+                    continue;
+                int y = first.y_offset + (int)i;
+                for (size_t j = 0; j < rb.left.size() && !near; j++) {
+                    int dy = std::abs(second.y_offset + (int)j - y);
+                    if (rb.left[j] < 0 || dy >= reach)
+                        continue;
+                    // The two rows' inked spans, and the columns between them.
+                    int dx = std::max(0, std::max(shift + rb.left[j] - ra.right[i],
+                                                  ra.left[i] - (shift + rb.right[j])));
+                    near = std::max(dx, dy) < reach;
+                }
+            }
+            if (near)
+                touching.push_back(std::string(1, (char)a) + std::string(1, (char)b));
+        }
+    }
+    return touching;
 }

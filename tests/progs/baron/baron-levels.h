@@ -30,6 +30,41 @@ struct Level {
     std::string map; // the map it lies on, empty for the sets and the previews
 };
 
+// Every level of the demo: the maps' cells with their district's modifiers, the level sets, the
+// previews' worlds and the editor's template. Loads each map in turn into the world map.
+inline std::vector<Level> ShippedLevelList() {
+    auto find = [](const char *folder) {
+        std::vector<std::string> names;
+        KvFileList list = {};
+        if (kv->FindFiles(&list, folder, "*.xml", false)) {
+            for (int i = 0; i < list.count; i++)
+                names.push_back(list.names[i]);
+            kv->FreeFileList(&list);
+        }
+        return names;
+    };
+    std::vector<Level> levels;
+    for (const char *map : {"map-1", "map-2"}) {
+        EXPECT_TRUE(g_WorldMap.LoadMap(map)) << map;
+        for (int y = 0; g_WorldMap.GetCell(0, y) != nullptr; y++)
+            for (int x = 0; g_WorldMap.GetCell(x, y) != nullptr; x++) {
+                const MapCell *cell = g_WorldMap.GetCell(x, y);
+                if (!cell->has_level)
+                    continue;
+                const char *effects = g_WorldMap.GetDistrictEffects(cell->district);
+                levels.push_back({g_WorldMap.GetCellLevelFile(x, y).CStr(),
+                                  effects != nullptr ? effects : "", true, map});
+            }
+    }
+    for (const char *set : kLevelSetFolders)
+        for (const std::string &file : find(set))
+            levels.push_back({file, "", true, ""});
+    for (const std::string &file : find("worlds/"))
+        levels.push_back({file, "", true, ""});
+    levels.push_back({"terrains/white/level-template.xml", "", false, ""});
+    return levels;
+}
+
 class BaronLevelFixture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -55,41 +90,8 @@ class BaronLevelFixture : public ::testing::Test {
         ShutdownBaron(core);
     }
 
-    static std::vector<std::string> Find(const char *folder, const char *wildcard) {
-        std::vector<std::string> names;
-        KvFileList list = {};
-        if (kv->FindFiles(&list, folder, wildcard, false)) {
-            for (int i = 0; i < list.count; i++)
-                names.push_back(list.names[i]);
-            kv->FreeFileList(&list);
-        }
-        return names;
-    }
-
-    // Every level of the demo: the maps' cells with their district's modifiers, the level sets,
-    // the previews' worlds and the editor's template.
-    std::vector<Level> Levels() {
-        std::vector<Level> levels;
-        for (const char *map : {"map-1", "map-2"}) {
-            EXPECT_TRUE(g_WorldMap.LoadMap(map)) << map;
-            for (int y = 0; g_WorldMap.GetCell(0, y) != nullptr; y++)
-                for (int x = 0; g_WorldMap.GetCell(x, y) != nullptr; x++) {
-                    const MapCell *cell = g_WorldMap.GetCell(x, y);
-                    if (!cell->has_level)
-                        continue;
-                    const char *effects = g_WorldMap.GetDistrictEffects(cell->district);
-                    levels.push_back({g_WorldMap.GetCellLevelFile(x, y).CStr(),
-                                      effects != nullptr ? effects : "", true, map});
-                }
-        }
-        for (const char *set : kLevelSetFolders)
-            for (const std::string &file : Find(set, "*.xml"))
-                levels.push_back({file, "", true, ""});
-        for (const std::string &file : Find("worlds/", "*.xml"))
-            levels.push_back({file, "", true, ""});
-        levels.push_back({"terrains/white/level-template.xml", "", false, ""});
-        return levels;
-    }
+    // Every level of the demo (ShippedLevelList).
+    std::vector<Level> Levels() { return ShippedLevelList(); }
 
     // The level set up as the program starts it, its game screen alone on the stack and the map
     // it lies on the player's current one (the second map is mirrored). Empty when it started,

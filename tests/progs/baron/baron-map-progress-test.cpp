@@ -1,12 +1,13 @@
 // The player's progress as it is kept from one start of the game to the next, over the assembled
 // tree and the game's own screens, levels and scripts: a start resumes where the player was (on
-// the map, on a level set's screen, in a level quit while it ran); a won level is a conquered cell
-// at the next start even when the process is killed while "Well Done" shows; a level resumed at
-// the next start and won conquers its own cell; a won level of a level set breaks its crate on the
-// set's screen, and the set's progress is saved as it breaks; "Reset progress" gives the map back
-// as a new profile has it; the wardrobe's default item is worked out, not stored; and the map's
-// picture lies under its cells at every zoom. Levels are played as the player would: the rock let
-// go when it would come down on a target (or, to lose, when it would not).
+// the map, on a level set's screen, in a level quit while it ran), and a level left on its end
+// screen, quit or killed there, where that screen's Continue leads (a won level of the map a
+// conquered cell there); a level resumed at the next start and won conquers its own cell; a won
+// level of a level set breaks its crate on the set's screen, and the set's progress is saved as it
+// breaks; "Reset progress" gives the map back as a new profile has it; the wardrobe's default item
+// is worked out, not stored; and the map's picture lies under its cells at every zoom. Levels are
+// played as the player would: the rock let go when it would come down on a target (or, to lose,
+// when it would not).
 // test-labels: threads
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "baron-core.h"
+#include "baron-drawn.h"
 #include "baron-play.h"
 #include "bitmap.h"
 #include "components/ui-comp-button.h"
@@ -163,32 +165,49 @@ class BaronRun {
     }
 
     // The first cell of the map shown that the Baron may enter and whose level is still to win,
-    // row by row: played, won and left for the map with Continue. The cell ("x-y"); "" when any
-    // step failed.
-    std::string WinAnOpenCell() {
+    // row by row, played and won: left on its "Well Done". The cell ("x-y"); "" when any step
+    // failed.
+    std::string WinAnOpenCellToItsEnd() {
         const WorldMap &map = g_WorldMap;
         for (int y = 0; y < map.Height(); y++) {
             for (int x = 0; x < map.Width(); x++) {
                 const MapCell *cell = map.GetCell(x, y);
                 if (!cell->has_level || cell->conquered || !map.IsCellEnterable(x, y))
                     continue;
-                if (!PlayCell(x, y) || !WinLevel() || !Click("Continue") || !BackOnTheMap())
-                    return "";
-                return Cell(x, y);
+                return PlayCell(x, y) && WinLevel() ? Cell(x, y) : "";
             }
         }
         return "";
     }
 
-    // The selected level of the set's screen on top played from its Play, won and left with
-    // Continue, back on the set's screen with its crates broken.
+    // The same, left for the map with Continue.
+    std::string WinAnOpenCell() {
+        std::string cell = WinAnOpenCellToItsEnd();
+        return !cell.empty() && Click("Continue") && BackOnTheMap() ? cell : "";
+    }
+
+    // The selected level of the set's screen on top played from its Play and won: left on its
+    // "Well Done".
+    bool WinALevelOfTheSetToItsEnd() {
+        return Click("Play") && RunUntil(core, [] { return OnTop("GameBaronTumble"); }) &&
+               WinLevel();
+    }
+
+    // The same, left with Continue, back on the set's screen with its crates broken.
     bool WinALevelOfTheSet(const char *screen) {
         auto *set = static_cast<ScreenLevelSetTemplate *>(Screen::FindScreen(screen));
-        return set != nullptr && Click("Play") &&
-               RunUntil(core, [] { return OnTop("GameBaronTumble"); }) && WinLevel() &&
-               Click("Continue") && RunUntil(core, [set, screen] {
+        return set != nullptr && WinALevelOfTheSetToItsEnd() && Click("Continue") &&
+               RunUntil(core, [set, screen] {
                    return OnTop(screen) && ScreenLevelSetTemplateTestAccess(*set).revealed;
                });
+    }
+
+    // The hall of diamonds opened over the map and its selected level replayed and won: left on
+    // its "Well Done".
+    bool ReplayALevelToItsEnd() {
+        g_ScreenManager.PushScreenByName("HallOfDiamonds", 0);
+        return RunUntil(core, [] { return OnTop("HallOfDiamonds"); }) && Click("Play") &&
+               RunUntil(core, [] { return OnTop("GameBaronTumble"); }) && WinLevel();
     }
 
     // The screen manager's click of a component of the top screen, as the player's press ends.
@@ -236,32 +255,6 @@ std::string RunThenKill(const std::string &tree, const std::string &data_home,
     return line.substr(0, tab);
 }
 
-// The first level of the campaign is won, and the process is killed as soon as "Well Done" has
-// come in and the saves it started are written: no button of it was pressed. At the next start
-// the map shows that cell conquered, and the win is counted.
-TEST_F(BaronMapProgressTest, AWinKilledAtOnceIsAConqueredCellAtTheNextStart) {
-    const std::string won = RunThenKill(tree, data_home, [](BaronRun &run) -> std::string {
-        int x = -1, y = -1;
-        if (!run.ShowMap() || !g_WorldMap.FindOpenCell(&x, &y) || !run.PlayCell(x, y) ||
-            !run.WinLevel())
-            return "";
-        // Killed with "Well Done" on top.
-        return Cell(x, y);
-    });
-    int x = -1, y = -1;
-    ASSERT_EQ(2, sscanf(won.c_str(), "%d-%d", &x, &y)) << "the child says: " << won;
-
-    BaronRun next(tree, data_home);
-    ASSERT_TRUE(next.booted);
-    EXPECT_EQ(1, g_ActiveProfile->GetStatisticsInt("WINS"));
-    ASSERT_TRUE(next.ShowMap());
-    const MapCell *cell = g_WorldMap.GetCell(x, y);
-    ASSERT_NE(nullptr, cell) << won;
-    EXPECT_TRUE(cell->conquered) << won;
-    EXPECT_FALSE(cell->enemy) << won;
-    EXPECT_EQ(won, Cell(g_WorldMap.AvatarX(), g_WorldMap.AvatarY()));
-}
-
 // A campaign level won from the map, then what follows; the campaign level's cell, "" when
 // either failed.
 std::string AfterACampaignLevel(BaronRun &run, const std::function<bool()> &then) {
@@ -269,10 +262,19 @@ std::string AfterACampaignLevel(BaronRun &run, const std::function<bool()> &then
     return !cell.empty() && then() ? cell : "";
 }
 
+// A level lost: the level beside the entry played and lost, left on "Level Lost". Its cell, "" on
+// failure.
+std::string LoseTheLevelBesideTheEntry(BaronRun &run) {
+    return run.PlayCell(1, 2) && run.PlayLevel(false) == "LevelFailed" ? Cell(1, 2) : "";
+}
+
 // Each row is a player's first start on a fresh profile, from the map, and the game quit where it
-// leaves them; the next start goes on from the loading screen as the player does. It resumes where
-// the player was, on the map or the set's screen, never inside a level already won or lost and
-// left: the map with the played cell as the level left it and the Baron where he stood.
+// leaves them, or killed there (SIGKILL, once the saves it started are written); the next start,
+// over the same data folder, goes on from the loading screen as the player does, through "Click to
+// Start". It resumes where the player was, on the map, the set's screen or in the hall, never
+// inside a level already won or lost and left: a level left on its end screen resumes where that
+// screen's Continue leads, with the map showing the played cell as the level left it (a win
+// conquered, the Baron on it) and every win counted.
 TEST_F(BaronMapProgressTest, AStartResumesWhereThePlayerWasNotInALevelLeft) {
     struct Case {
         const char *name;
@@ -281,9 +283,21 @@ TEST_F(BaronMapProgressTest, AStartResumesWhereThePlayerWasNotInALevelLeft) {
         const char *top; // the screen the next start leads to
         const char *map; // the map shown there
         bool won;        // the played cell is conquered, and the Baron stands on it
+        int wins;        // the wins counted
+        bool killed;     // the first start is killed where it leaves the player, not quit
     } cases[] = {
         {"a campaign level won", [](BaronRun &run) { return run.WinAnOpenCell(); }, "WorldMap",
-         "map-1", true},
+         "map-1", true, 1, false},
+        {"a campaign level won, quit on Well Done",
+         [](BaronRun &run) { return run.WinAnOpenCellToItsEnd(); }, "WorldMap", "map-1", true, 1,
+         false},
+        {"a campaign level won, killed on Well Done",
+         [](BaronRun &run) { return run.WinAnOpenCellToItsEnd(); }, "WorldMap", "map-1", true, 1,
+         true},
+        {"a campaign level lost, quit on Level Lost", LoseTheLevelBesideTheEntry, "WorldMap",
+         "map-1", false, 0, false},
+        {"a campaign level lost, killed on Level Lost", LoseTheLevelBesideTheEntry, "WorldMap",
+         "map-1", false, 0, true},
         // A campaign level first: the map's own timeline then holds a level as well. The monocle
         // set: its first level is one this player wins on any start of a process.
         {"a level of a set won after a campaign level",
@@ -293,7 +307,21 @@ TEST_F(BaronMapProgressTest, AStartResumesWhereThePlayerWasNotInALevelLeft) {
                         run.WinALevelOfTheSet("LevelSetMonocle");
              });
          },
-         "LevelSetMonocle", "map-1", true},
+         "LevelSetMonocle", "map-1", true, 2, false},
+        {"a level of a set won, quit on its Well Done",
+         [](BaronRun &run) {
+             return AfterACampaignLevel(run, [&run] {
+                 return run.OpenLevelSet("LevelSetMonocle") && run.WinALevelOfTheSetToItsEnd();
+             });
+         },
+         "LevelSetMonocle", "map-1", true, 2, false},
+        {"a level of a set won, killed on its Well Done",
+         [](BaronRun &run) {
+             return AfterACampaignLevel(run, [&run] {
+                 return run.OpenLevelSet("LevelSetMonocle") && run.WinALevelOfTheSetToItsEnd();
+             });
+         },
+         "LevelSetMonocle", "map-1", true, 2, true},
         {"a set's screen left for the map after a level of it",
          [](BaronRun &run) {
              return AfterACampaignLevel(run, [&run] {
@@ -302,30 +330,34 @@ TEST_F(BaronMapProgressTest, AStartResumesWhereThePlayerWasNotInALevelLeft) {
                         run.BackOnTheMap();
              });
          },
-         "WorldMap", "map-1", true},
+         "WorldMap", "map-1", true, 2, false},
         {"a level replayed from the hall of diamonds",
          [](BaronRun &run) {
              return AfterACampaignLevel(run, [&run] {
-                 g_ScreenManager.PushScreenByName("HallOfDiamonds", 0);
-                 return RunUntil(run.core, [] { return OnTop("HallOfDiamonds"); }) &&
-                        BaronRun::Click("Play") &&
-                        RunUntil(run.core, [] { return OnTop("GameBaronTumble"); }) &&
-                        run.WinLevel() && BaronRun::Click("Continue") &&
+                 return run.ReplayALevelToItsEnd() && BaronRun::Click("Continue") &&
                         RunUntil(run.core, [] { return OnTop("HallOfDiamonds"); });
              });
          },
-         "HallOfDiamonds", "map-1", true},
+         "HallOfDiamonds", "map-1", true, 2, false},
+        {"a level replayed from the hall of diamonds, quit on its Well Done",
+         [](BaronRun &run) {
+             return AfterACampaignLevel(run, [&run] { return run.ReplayALevelToItsEnd(); });
+         },
+         "HallOfDiamonds", "map-1", true, 2, false},
+        {"a level replayed from the hall of diamonds, killed on its Well Done",
+         [](BaronRun &run) {
+             return AfterACampaignLevel(run, [&run] { return run.ReplayALevelToItsEnd(); });
+         },
+         "HallOfDiamonds", "map-1", true, 2, true},
         {"a level of map-2 won",
          [](BaronRun &run) { return run.SwitchMap("map-2") ? run.WinAnOpenCell() : ""; },
-         "WorldMap", "map-2", true},
+         "WorldMap", "map-2", true, 1, false},
         {"a level lost",
          [](BaronRun &run) {
-             return run.PlayCell(1, 2) && run.PlayLevel(false) == "LevelFailed" &&
-                            BaronRun::Click("Continue") && run.BackOnTheMap()
-                        ? Cell(1, 2)
-                        : "";
+             std::string cell = LoseTheLevelBesideTheEntry(run);
+             return !cell.empty() && BaronRun::Click("Continue") && run.BackOnTheMap() ? cell : "";
          },
-         "WorldMap", "map-1", false},
+         "WorldMap", "map-1", false, 0, false},
     };
     int row = 0;
     for (const Case &c : cases) {
@@ -333,7 +365,12 @@ TEST_F(BaronMapProgressTest, AStartResumesWhereThePlayerWasNotInALevelLeft) {
         const std::string home = data_home + "/" + std::to_string(row++);
         ASSERT_TRUE(TempTree::Write(home + "/.keep", ""));
         std::string cell;
-        {
+        if (c.killed) {
+            cell = RunThenKill(tree, home, [&c](BaronRun &run) -> std::string {
+                return run.ShowMap() ? c.play(run) : "";
+            });
+            ASSERT_FALSE(cell.empty()) << "the child did not get there";
+        } else {
             BaronRun first(tree, home);
             ASSERT_TRUE(first.booted);
             ASSERT_TRUE(first.ShowMap());
@@ -343,6 +380,7 @@ TEST_F(BaronMapProgressTest, AStartResumesWhereThePlayerWasNotInALevelLeft) {
         BaronRun next(tree, home, {true});
         ASSERT_TRUE(next.booted);
         EXPECT_EQ(c.top, next.PassTheTitle());
+        EXPECT_EQ(c.wins, g_ActiveProfile->GetStatisticsInt("WINS"));
         EXPECT_TRUE(g_ScreenManager.IsScreenInStack("WorldMap"));
         EXPECT_STREQ(c.map, g_WorldMap.Name().Get());
         int x = -1, y = -1;
@@ -392,6 +430,62 @@ TEST_F(BaronMapProgressTest, ALevelQuitWhileItRunsIsResumedAndWonForItsOwnCell) 
     EXPECT_EQ(0, g_WorldMap.GetCellStat(0, 2, "WINS"));
     // The throws left of the win are the cell's too.
     EXPECT_EQ(throws_left, g_WorldMap.GetCellStat(1, 2, "THROWS_LEFT"));
+}
+
+// Where the pieces of the tongue drawn in a frame land on the screen: every vertex of the tongue's
+// quads, through the transforms in force when it was drawn.
+std::vector<Vector2> TongueOnTheScreen(const std::vector<KvRecorder::Call> &calls) {
+    std::vector<Vector2> points;
+    WalkDrawn(calls, [&points](const KvRecorder::Call &call, const Matrix4 &in_force) {
+        // x, y, z, colour, u and v of each of the four vertices.
+        if (call.row == "DrawQuad" && call.text == "game/tongue.png" && call.numbers.size() >= 24)
+            for (size_t k = 0; k < 4; k++)
+                points.push_back(Transformed(
+                    in_force, Vector2((float)call.numbers[6 * k], (float)call.numbers[6 * k + 1])));
+        return true;
+    });
+    return points;
+}
+
+// A level quit while it runs is resumed at the next start, through the title. In its first frames
+// the Baron swings down, reaches up for his first rock in the row at the top of the screen and
+// brings it down to swing it: every piece of the tongue drawn meanwhile lies on the screen (a
+// tongue bent out past the edge by the Baron's side shows a piece in the sky cut off from him).
+TEST_F(BaronMapProgressTest, AResumedLevelsFirstFramesDrawTheTongueOnTheScreen) {
+    {
+        BaronRun first(tree, data_home);
+        ASSERT_TRUE(first.booted);
+        ASSERT_TRUE(first.ShowMap());
+        // Wooden Stand: the Baron hangs near the screen's left edge.
+        ASSERT_TRUE(first.PlayCell(1, 2));
+    }
+    BaronRun next(tree, data_home, {true});
+    ASSERT_TRUE(next.booted);
+    ASSERT_EQ("GameBaronTumble", next.PassTheTitle());
+    ASSERT_NE(BARON_SWING, g_GameBaronTumble.GetState()) << "the first rock not yet fetched";
+    // The tongue's half width, beyond the screen's edge, is the most a drawn piece may reach.
+    const float margin = 16.0f;
+    const Vector2 low = GetScreenSize().origin - Vector2(margin, margin);
+    const Vector2 high = GetScreenSize().origin + Vector2((float)GetScreenSize().width + margin,
+                                                          (float)GetScreenSize().height + margin);
+    int frames_with_tongue = 0, swinging = 0;
+    for (int frame = 0; frame < kMostFrames && swinging < 60; frame++) {
+        std::unique_ptr<KvRecorder> recorder(new KvRecorder());
+        next.core.Frame(kStepMs);
+        std::vector<Vector2> tongue = TongueOnTheScreen(recorder->Calls());
+        recorder.reset();
+        if (g_GameBaronTumble.GetState() == BARON_SWING)
+            swinging++;
+        if (!tongue.empty())
+            frames_with_tongue++;
+        for (const Vector2 &p : tongue)
+            ASSERT_TRUE(p.x >= low.x && p.y >= low.y && p.x <= high.x && p.y <= high.y)
+                << "a piece of the tongue at (" << p.x << ", " << p.y
+                << ") off the screen at frame " << frame << ", the Baron's state "
+                << g_GameBaronTumble.GetState();
+    }
+    EXPECT_EQ(60, swinging);
+    EXPECT_LT(30, frames_with_tongue);
 }
 
 // On a fresh profile the bomb set's first level is played from its screen and won; back on the
@@ -578,43 +672,22 @@ TEST_F(BaronMapProgressTest, TheSeasonsItemIsWornInItsSeasonOnlyAndTheDefaultSta
     EXPECT_FALSE(g_Wardrobe.HasEffect("CANDY_INSTEAD_ROCKS"));
 }
 
-// Where a recorded drawing call lands on the screen: through every transform pushed and not yet
-// popped before it, the later ones acting first.
-class DrawnPlaces {
-  public:
-    explicit DrawnPlaces(const std::vector<KvRecorder::Call> &calls) : calls_(calls) {}
-
-    // The place of the first drawing of the bitmap of that name; false when it was not drawn.
-    bool Find(const std::string &bitmap, Vector2 *at, float *scale, Matrix4 *transform) const {
-        std::vector<Matrix4> stack;
-        for (const KvRecorder::Call &call : calls_) {
-            if (call.row == "PushTransform" && call.numbers.size() == 16) {
-                Matrix4 pushed;
-                for (int i = 0; i < 16; i++)
-                    pushed.m[i] = (float)call.numbers[(size_t)i];
-                Matrix4 top = pushed;
-                if (!stack.empty())
-                    top.Multiply(stack.back(), pushed);
-                stack.push_back(top);
-            } else if (call.row == "PopTransform" && !stack.empty()) {
-                stack.pop_back();
-            } else if (call.row == "DrawBitmapRS" && call.text == bitmap) {
-                *transform = stack.empty() ? Matrix4::Translation(0.0f, 0.0f) : stack.back();
-                *at = Apply(*transform, Vector2((float)call.numbers[0], (float)call.numbers[1]));
-                *scale = (float)call.numbers[3];
-                return true;
-            }
-        }
+// The place of the first drawing of the bitmap of that name in the recorded calls, with its scale
+// and the transform in force; false when it was not drawn.
+bool FindDrawnBitmap(const std::vector<KvRecorder::Call> &calls, const std::string &bitmap,
+                     Vector2 *at, float *scale, Matrix4 *transform) {
+    bool found = false;
+    WalkDrawn(calls, [&](const KvRecorder::Call &call, const Matrix4 &in_force) {
+        if (call.row != "DrawBitmapRS" || call.text != bitmap)
+            return true;
+        *transform = in_force;
+        *at = Transformed(in_force, Vector2((float)call.numbers[0], (float)call.numbers[1]));
+        *scale = (float)call.numbers[3];
+        found = true;
         return false;
-    }
-
-    static Vector2 Apply(const Matrix4 &t, const Vector2 &p) {
-        return Vector2(t.m[0] * p.x + t.m[1] * p.y + t.m[3], t.m[4] * p.x + t.m[5] * p.y + t.m[7]);
-    }
-
-  private:
-    std::vector<KvRecorder::Call> calls_;
-};
+    });
+    return found;
+}
 
 // The map's picture (a cell of sea round the grid) is drawn centred on the grid and one cell
 // larger each way, at rest, halfway through the zoom-out and zoomed out, on the game's own map
@@ -641,16 +714,16 @@ TEST_F(BaronMapProgressTest, TheMapsPictureLiesUnderItsCellsAtEveryZoom) {
         }
         std::unique_ptr<KvRecorder> recorder(new KvRecorder());
         run.core.Frame(kStepMs);
-        DrawnPlaces drawn(recorder->Calls());
+        std::vector<KvRecorder::Call> calls = recorder->Calls();
         recorder.reset();
         Vector2 at;
         float scale = 0.0f;
         Matrix4 transform;
-        ASSERT_TRUE(drawn.Find(picture, &at, &scale, &transform));
+        ASSERT_TRUE(FindDrawnBitmap(calls, picture, &at, &scale, &transform));
         // The grid's centre and its first cell's centre, where the same transform puts them.
-        Vector2 first = DrawnPlaces::Apply(transform, map.GetCellCenter(0, 0));
+        Vector2 first = Transformed(transform, map.GetCellCenter(0, 0));
         Vector2 last =
-            DrawnPlaces::Apply(transform, map.GetCellCenter(map.Width() - 1, map.Height() - 1));
+            Transformed(transform, map.GetCellCenter(map.Width() - 1, map.Height() - 1));
         Vector2 centre = (first + last) * 0.5f;
         EXPECT_NEAR(centre.x, at.x, 1.0f);
         EXPECT_NEAR(centre.y, at.y, 1.0f);

@@ -2,7 +2,8 @@
 // with the screens preloaded on the frame thread (a developer.xml beside links to the built
 // entries): the wardrobe's choice lasts over a restart and into the levels, where its effect
 // applies; its ink frame keeps all four sides; the talk screen takes a typed line; the map's menu
-// leads back to the main menu; Escape closes the dialogs; no two buttons shown together overlap.
+// leads back to the main menu; Escape closes the dialogs; no two buttons shown together overlap;
+// a click on the selected level of a set or of the hall starts it; the focus follows the click.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include "baron-core.h"
+#include "baron-drawn.h"
 #include "baron-layout.h"
 #include "baron-run.h"
 #include "bitmap.h"
@@ -31,6 +34,8 @@
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "map/world-map.h"
+#include "meta/screen-hall-of-diamonds.h"
+#include "meta/screen-level-set.h"
 #include "meta/screen-loading.h"
 #include "meta/screen-phone-the-baron.h"
 #include "meta/screen-wardrobe.h"
@@ -53,6 +58,8 @@ class BaronMetaScreensTest : public BaronPlayerTreeTest {
     void MapMenu();
     void EscapeOut();
     void TalkScreen();
+    void SelectedLevelClicks();
+    void FocusFollowsTheClick();
 };
 
 // A fresh player chooses the halo in the wardrobe; the next start of the game and every level
@@ -250,6 +257,125 @@ void BaronMetaScreensTest::MapMenu() {
     EXPECT_TRUE(second.RunUntil([] { return OnTop("WorldMap"); })) << "on top: " << TopName();
     second.End();
     ExpectNoFaultLogged(second.log);
+}
+
+// On a level set's screen and in the hall of diamonds, a click on another level selects it (the
+// selection's frame moves to it) and a click on the level already selected starts it, as Play
+// does. The clicks are the player's input where the buttons are seen, found by the screen
+// manager's hit test: the frame lies over the selected button and lets the click through.
+TEST_F(BaronMetaScreensTest, AClickOnTheSelectedLevelStartsItAsPlayDoes) {
+    InFreshProcess([this] { SelectedLevelClicks(); });
+}
+
+void BaronMetaScreensTest::SelectedLevelClicks() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    auto *hall = static_cast<ScreenHallOfDiamonds *>(Screen::FindScreen("HallOfDiamonds"));
+    auto *set = static_cast<ScreenLevelSetTemplate *>(Screen::FindScreen("LevelSetBomb"));
+    ASSERT_NE(nullptr, hall);
+    ASSERT_NE(nullptr, set);
+    const struct {
+        const char *screen;
+        std::function<std::string(int n)> level_file; // of level button n
+    } cases[] = {
+        {"LevelSetBomb", [set](int n) { return std::string(set->GetLevelFile(n).CStr()); }},
+        {"HallOfDiamonds",
+         [hall](int n) {
+             const char *file = hall->GetLevelFile(n);
+             return std::string(file != nullptr ? file : "");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.screen);
+        ASSERT_TRUE(EmptyScreenStack(run.core));
+        ASSERT_NE(nullptr, run.Show("WorldMap"));
+        // Every cell of the campaign map won: the hall lists their levels.
+        g_WorldMap.ConquerAll();
+        g_WorldMap.SaveProgress();
+        Screen *screen = run.Show(c.screen);
+        ASSERT_NE(nullptr, screen);
+        const std::string file = c.level_file(3);
+        ASSERT_FALSE(file.empty());
+        UIComp *selector = screen->GetComp("Selector");
+        ASSERT_NE(nullptr, selector);
+        ASSERT_NE(screen->GetComp("Level_3"), selector->GetParent()) << "another level first";
+
+        ASSERT_TRUE(run.Click("Level_3"));
+        EXPECT_EQ(screen->GetComp("Level_3"), selector->GetParent()) << "the frame on level 3";
+        run.RunFrames(10);
+        EXPECT_TRUE(OnTop(c.screen)) << "a click on another level only selects it";
+
+        ASSERT_TRUE(run.Click("Level_3"));
+        EXPECT_TRUE(run.RunUntil([] { return OnTop("GameBaronTumble"); }))
+            << "on top: " << TopName();
+        EXPECT_EQ(file, g_GameBaronTumble.GetLevelFile());
+    }
+}
+
+// Where the player clicks an item of the wardrobe, an achievement or a level of a set or of the
+// hall, the focus brackets go: the next frame draws them around the clicked button, not around
+// the first.
+TEST_F(BaronMetaScreensTest, TheFocusFollowsTheClickInTheWardrobeTheAchievementsAndTheLevelLists) {
+    InFreshProcess([this] { FocusFollowsTheClick(); });
+}
+
+// Where the next frame draws the focus brackets: the middle of the component they stand round,
+// in the screen's pixels; false when none were drawn.
+bool FocusBracketsDrawnAt(BaronRun &run, Vector2 *at) {
+    std::unique_ptr<KvRecorder> recorder(new KvRecorder());
+    run.Step();
+    std::vector<KvRecorder::Call> calls = recorder->Calls();
+    recorder.reset();
+    bool drawn = false;
+    WalkDrawn(calls, [&](const KvRecorder::Call &call, const Matrix4 &in_force) {
+        if (call.row != "DrawBitmapRS" || call.text != "ui/gfx/selector-corner.png")
+            return true;
+        // The brackets stand round the component's middle, where its transform puts (0, 0).
+        *at = Transformed(in_force, Vector2(0.0f, 0.0f));
+        drawn = true;
+        return false;
+    });
+    return drawn;
+}
+
+void BaronMetaScreensTest::FocusFollowsTheClick() {
+    BaronRun run(tree);
+    ASSERT_TRUE(run.Boot());
+    ASSERT_TRUE(run.PassTheTitle()) << "on top: " << TopName();
+    for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
+        g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.CStr());
+    const struct {
+        const char *below, *opened;
+        std::vector<const char *> clicked;
+    } cases[] = {
+        {"MainMenu", "Wardrobe", {"ITEM_3", "ITEM_2"}},
+        {"MainMenu", "Achievements", {"ITEM_3", "ITEM_2"}},
+        {"WorldMap", "LevelSetBomb", {"Level_3", "Level_2"}},
+        {"WorldMap", "HallOfDiamonds", {"Level_3", "Level_2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.opened);
+        ASSERT_TRUE(EmptyScreenStack(run.core));
+        ASSERT_NE(nullptr, run.Show(c.below));
+        // Every cell of the campaign map won: the hall lists their levels.
+        g_WorldMap.ConquerAll();
+        g_WorldMap.SaveProgress();
+        Screen *screen = run.Show(c.opened);
+        ASSERT_NE(nullptr, screen);
+        run.RunFrames(10);
+        for (const char *slot : c.clicked) {
+            SCOPED_TRACE(slot);
+            UIComp *clicked = screen->GetComp(slot);
+            ASSERT_NE(nullptr, clicked);
+            ASSERT_TRUE(run.Click(slot));
+            Vector2 at;
+            ASSERT_TRUE(FocusBracketsDrawnAt(run, &at));
+            Vector2 middle = clicked->GetAlignedCenter();
+            EXPECT_NEAR(middle.x, at.x, 1.0f);
+            EXPECT_NEAR(middle.y, at.y, 1.0f);
+        }
+    }
 }
 
 // Escape is the way back out of the screens the map and the main menu open: it acts as their

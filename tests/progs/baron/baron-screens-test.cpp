@@ -5,6 +5,7 @@
 // level's name, shown as it starts, runs across nothing of the level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -267,29 +268,36 @@ void BaronScreensTest::LevelNames() {
         // at the text's size.
         const char *translated = g_LocalizationManager.Translate(name);
         const std::string shown = translated != nullptr ? translated : name;
-        // Whether the transforms in force turn it over: the sign of their x scales.
+        // Whether the transforms in force turn it over: the sign of their x scales. The name may
+        // be drawn more than once (an outline round its letters): all of it counts.
         std::vector<KvRecorder::Call> calls = recorder.Calls();
-        const KvRecorder::Call *drawn = nullptr;
         std::vector<bool> turned = {false};
-        bool turned_over = false;
+        bool drawn = false, turned_over = false;
+        float w = 0.0f, h = 0.0f;
+        kv->GetTextSize(g_ScreenManager.GetDefaultFont(), &w, &h, "%s", shown.c_str());
+        const float s = GetScreenSize().reference_scale;
+        LayoutRect text{};
         for (const KvRecorder::Call &call : calls) {
-            if (call.row == "PushTransform" && call.numbers.size() == 16)
+            if (call.row == "PushTransform" && call.numbers.size() == 16) {
                 turned.push_back(turned.back() != (call.numbers[0] < 0.0));
-            else if (call.row == "PopTransform" && turned.size() > 1)
+            } else if (call.row == "PopTransform" && turned.size() > 1) {
                 turned.pop_back();
-            else if (call.row == "DrawText" && drawn == nullptr && call.text == shown &&
-                     call.numbers.size() >= 2) {
-                drawn = &call;
-                turned_over = turned.back();
+            } else if (call.row == "DrawText" && call.text == shown && call.numbers.size() >= 2) {
+                turned_over = turned_over || turned.back();
+                Vector2 centre((float)call.numbers[0], (float)call.numbers[1]);
+                LayoutRect one{centre - Vector2(w, h) * (0.5f * s),
+                               centre + Vector2(w, h) * (0.5f * s)};
+                if (!drawn)
+                    text = one;
+                text.low =
+                    Vector2(std::min(text.low.x, one.low.x), std::min(text.low.y, one.low.y));
+                text.high =
+                    Vector2(std::max(text.high.x, one.high.x), std::max(text.high.y, one.high.y));
+                drawn = true;
             }
         }
-        ASSERT_NE(nullptr, drawn) << "the name is drawn";
+        ASSERT_TRUE(drawn) << "the name is drawn";
         EXPECT_FALSE(turned_over) << "'" << shown << "' drawn in the mirror";
-        float w = 0.0f, h = 0.0f;
-        kv->GetTextSize(g_ScreenManager.GetDefaultFont(), &w, &h, "%s", drawn->text.c_str());
-        float s = GetScreenSize().reference_scale;
-        Vector2 centre((float)drawn->numbers[0], (float)drawn->numbers[1]);
-        LayoutRect text{centre - Vector2(w, h) * (0.5f * s), centre + Vector2(w, h) * (0.5f * s)};
         const DynArray<Actor *> &actors = g_GameBaronTumble.GetWorld()->GetActors();
         for (int i = 0; i < actors.Count(); i++) {
             const Actor *actor = actors[i];
@@ -299,7 +307,7 @@ void BaronScreensTest::LevelNames() {
             if (box.high.x - box.low.x > 0.8f * GetScreenSize().width)
                 continue; // the ground
             EXPECT_FALSE(box.Overlaps(text))
-                << "'" << drawn->text << "' " << text.Text() << " across "
+                << "'" << shown << "' " << text.Text() << " across "
                 << ActorShape::NameOf(actor->GetShape()) << " " << box.Text();
         }
     }

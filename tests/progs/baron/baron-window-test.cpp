@@ -44,36 +44,8 @@ namespace {
 
 const int kWidth = kCaptureWidth, kHeight = kCaptureHeight;
 
-class BaronWindowTest : public ::testing::Test {
+class BaronWindowTest : public BaronWindowFixture {
   protected:
-    BaronWindowTest() : platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls) {}
-
-    void SetUp() override {
-        if (!DisplayAvailable())
-            GTEST_SKIP() << "no display to open a window on";
-        // res:// is the assembled tree; the player's data goes to the temporary folder.
-        KVFS_SetBaseFoldersForTesting(KV_BARON_RES_DIR, tree.DataHome().c_str());
-        KVFS_Init();
-        KVFS_CreateUserFolders();
-        platform.Install();
-        InstallGameHooks();
-        KVI_SetProgramSource(ProgramWithCapture);
-    }
-
-    void TearDown() override {
-        kvtest::KeepLoadedLibrariesMapped();
-        if (shell)
-            shell->Finish();
-        shell.reset();
-        KVI_FreeDataMan(nullptr, "res://prog.xml");
-        KVI_FreeDataMan(nullptr, "res://developer.xml");
-    }
-
-    bool PumpUntil(const std::function<bool()> &done, const char *file = __builtin_FILE(),
-                   int line = __builtin_LINE()) {
-        return PumpShellUntil(*shell, done, file, line);
-    }
-
     // The loading screen on top of the backdrop, its intro running, for a few frames (so it has
     // been drawn since).
     bool IntroShown() {
@@ -103,9 +75,6 @@ class BaronWindowTest : public ::testing::Test {
     // A pixel of the captured picture at virtual-screen coordinates (y down).
     static Pixel At(int x, int y) { return PictureAt(picture, x, y); }
 
-    TempTree tree;
-    LinuxPlatform platform;
-    std::unique_ptr<AppShell> shell;
     int intro_frames = 0;
 };
 

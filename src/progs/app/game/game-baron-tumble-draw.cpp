@@ -1,8 +1,10 @@
-// The game's drawing: the world with the level's name and the markers of targets above the view,
-// the ammunition row, the boss's health bar and the developer's texts over the screen, and the
-// title character posed on his swing for the state he is in.
+// The game's drawing: the world with the level's name (outlined, to read on any sky) and the
+// markers of targets above the view, the ammunition row, the boss's health bar and the
+// developer's texts over the screen, and the title character posed on his swing for the state he
+// is in.
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/game-baron-tumble.h"
@@ -21,6 +23,14 @@ const int32_t kLevelNameMs = 1500;
 // The level's name is shown in the sky, below the ammunition row and the buttons: the levels
 // build their stands and towers on the ground, where a name would run across them.
 const float kLevelNameHeight = 0.16f; // of the virtual height
+// The skies run from night blue to white paper and snow: the name's white letters are outlined
+// all round in near black, a pixel of the game's typeface wide (reference pixels), so that they
+// read on every one of them.
+const float kLevelNameOutline = 3.0f;
+const float kOutlineColor[3] = {0.08f, 0.06f, 0.1f};
+// The tongue's middle keeps this far inside the screen's edges (reference pixels): half its
+// picture's width.
+const float kTongueEdgeInset = 14.0f;
 // Targets above the view get a marker, fully opaque this far above (reference pixels).
 const float kMarkerFadeHeight = 60.0f;
 const float kMarkerScale = 0.75f;
@@ -40,6 +50,18 @@ void ResetDrawState() {
 Vector2 Lerp2(const Vector2 &a, const Vector2 &b, float t) { return a * (1.0f - t) + b * t; }
 
 Vector2 Direction(float angle) { return Vector2(cosf(angle), sinf(angle)); }
+
+// White text with an outline of the given width round every letter: the text drawn in the
+// outline's colour moved by the width in the eight directions, then in white where it belongs.
+void DrawOutlinedText(KvFont *font, const Vector2 &at, float width, const char *text) {
+    kv->SetColor(kOutlineColor[0], kOutlineColor[1], kOutlineColor[2]);
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+            if (dx != 0 || dy != 0)
+                kv->DrawText(font, at.x + (float)dx * width, at.y + (float)dy * width, "%s", text);
+    kv->SetColor(1.0f, 1.0f, 1.0f);
+    kv->DrawText(font, at.x, at.y, "%s", text);
+}
 
 } // namespace
 
@@ -80,8 +102,8 @@ void GameBaronTumble::Draw() {
             kv->PushTransform(&unmirror);
         // The level's name as the player's language has it.
         const char *shown = g_LocalizationManager.Translate(name.CStr());
-        kv->DrawText(g_ScreenManager.GetDefaultFont(), at.x, at.y, "%s",
-                     shown != nullptr ? shown : name.CStr());
+        DrawOutlinedText(g_ScreenManager.GetDefaultFont(), at, kLevelNameOutline * s,
+                         shown != nullptr ? shown : name.CStr());
         if (level_.mirrored)
             kv->PopTransform();
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
@@ -248,6 +270,17 @@ void GameBaronTumble::DrawBaronAndSwing(Actor *swing) {
             end_angle = (1.0f - p) * a + p * (a + kPi) + bend;
     }
     tongue_.SetEnd(swing_.tongue_tip.x, swing_.tongue_tip.y, end_angle);
+    // The tongue stays where the player sees it, its width clear of the screen's edges: beside a
+    // Baron hanging near an edge it would bend out past it, and a piece of it show in the sky cut
+    // off from him.
+    const Vector2 inset =
+        Vector2(kTongueEdgeInset, kTongueEdgeInset) * GetScreenSize().reference_scale;
+    Vector2 corner_a = world_.ScreenToWorld(GetScreenSize().origin + inset);
+    Vector2 corner_b = world_.ScreenToWorld(
+        GetScreenSize().origin +
+        Vector2((float)GetScreenSize().width, (float)GetScreenSize().height) - inset);
+    tongue_.SetView({Vector2(std::min(corner_a.x, corner_b.x), std::min(corner_a.y, corner_b.y)),
+                     Vector2(std::max(corner_a.x, corner_b.x), std::max(corner_a.y, corner_b.y))});
     tongue_.SetStartLength(start_length);
     tongue_.SetEndLength(swing_.tongue_extension * 30.0f);
 

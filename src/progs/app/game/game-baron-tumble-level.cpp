@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/game-baron-tumble.h"
+#include "game/level-start.h"
 #include "game/map-progress.h"
 #include "game/wardrobe.h"
 #include "managers/audio-manager.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const char *const kIsolatedLevel = "!ISOLATED_LEVEL";
 // Ammunition ids longer than this are not read from a world's list.
 const int kAmmoWordSize = 256;
 const float kTutorialStartProgress = -0.4f;
@@ -76,12 +76,12 @@ void GameBaronTumble::ApplyWardrobeAndHead() {
 // The file to load, or null when there is none: the stored isolated level, or a name that fits
 // the record.
 const char *GameBaronTumble::ResolveLevelFile(const char *level_file) {
-    if (KV_StrEqual(level_file, kIsolatedLevel)) {
+    if (KV_StrEqual(level_file, kCurrentLevelMarker)) {
         level_file = GetCurrentLevelValue("level");
         level_.name = level_file;
         if (level_file == nullptr) {
-            kv->Popup(KV_LOG_WARNING,
-                      "No isolated level named for !ISOLATED_LEVEL in Game::InitLevel.");
+            kv->Popup(KV_LOG_WARNING, "No isolated level named for %s in Game::InitLevel.",
+                      kCurrentLevelMarker);
             return nullptr;
         }
     }
@@ -108,7 +108,7 @@ int GameBaronTumble::InitLevel(const char *level_file) {
 
     // An isolated level is the one the profile names, with its set and effects: also when it is
     // the saved event resumed at a new start, before anything of this run has set a level up.
-    if (KV_StrEqual(level_file, kIsolatedLevel) && g_ActiveProfile != nullptr) {
+    if (KV_StrEqual(level_file, kCurrentLevelMarker) && g_ActiveProfile != nullptr) {
         level_.set = GetCurrentLevelValue("set");
         level_.effects = GetCurrentLevelValue("effects");
     }

@@ -4,6 +4,7 @@
 
 #include "game/achievement-gate.h"
 #include "game/game-baron-tumble.h"
+#include "game/level-start.h"
 #include "game/map-progress.h"
 #include "managers/ai-player-manager.h"
 #include "managers/analyst.h"
@@ -120,8 +121,12 @@ void GameBaronTumble::Update(float dt) {
     // A target that died after the level was lost wins it after all, whatever the kill brought
     // (the third kill of a combo, or a target landing on the swing, brings a rock first).
     if (level_.cleared && !level_.unplayable && g_ScreenManager.IsScreenInStack("LevelFailed")) {
+        bool was_decided = !level_.running;
         level_.running = true;
         g_ScreenManager.PopScreenByName("LevelFailed");
+        // Running again: a start after a quit now comes back to it.
+        if (was_decided)
+            KeepLevelResumePoint(false);
     }
     if (ammo_.Left() > 0 && !music_.playing && !level_.cleared) {
         music_.playing = true;
@@ -425,6 +430,8 @@ void GameBaronTumble::WinLevel() {
     if (completed != nullptr)
         g_ScreenManager.SendScreenMessage(nullptr, completed, "level_tags",
                                           world_.GetWorldTags().CStr());
+    // Decided: a start after a quit on the end screen goes where its Continue leads.
+    KeepLevelResumePoint(true);
     g_ScreenManager.PushScreenByName("LevelCompleted", 0);
     music_.level_won_channel = g_AudioManager.PlaySoundWithMusicVolume(
         kv->GetSound("sfx/short-level-won"), 1.0f, 0.0f, 1.0f);
@@ -433,6 +440,7 @@ void GameBaronTumble::WinLevel() {
 void GameBaronTumble::LoseLevel() {
     level_.running = false;
     AddStatistic("LOSES", 1);
+    KeepLevelResumePoint(true);
     g_ScreenManager.PushScreenByName("LevelFailed", 0);
     if (Screen *failed = Screen::GetScreen("LevelFailed"))
         g_ScreenManager.SendScreenMessage(nullptr, failed, "lose_phrase",

@@ -7,7 +7,7 @@
 // questions), -level.cpp (setting a level up), -update.cpp (the frame and the swing's state
 // machine, winning and losing), -throws.cpp (the queue, throws and input), -kills.cpp (the physics
 // listeners, combos and the aim trajectory), -draw.cpp (drawing and the title character's pose),
-// -lua.cpp (its Lua function).
+// -lua.cpp (its Lua functions).
 // Frame thread only; Load may run on the screen loader thread while the game screen preloads.
 #pragma once
 
@@ -410,5 +410,6 @@ void SetAllHeadBaseGraphics(const char *file_name);
 // The pumpkin head while the Halloween season runs, the plain one otherwise.
 void ApplySeasonalHeadGraphics();
 
-// The Lua function Game_WorldTagExists (game-baron-tumble-lua.cpp); registered once.
+// The Lua functions Game_WorldTagExists, Game_LeaveLevel and Game_RetryLevel
+// (game-baron-tumble-lua.cpp); registered once.
 void RegisterGameLuaFunctions();

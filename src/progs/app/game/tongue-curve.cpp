@@ -1,5 +1,6 @@
 #include "game/tongue-curve.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bitmap.h"
@@ -17,6 +18,27 @@ float CapLength(float length, float controlScale, float distance) {
     return reach > distance ? length * (distance / reach) : length;
 }
 
+// The share (0 to 1) of the bulge that keeps every point of the line inside the view. A point
+// whose straight place already lies outside (an end off the screen) sets no limit on its axis.
+float ShareInsideView(const Vector2 &start, const Vector2 &end, const Vector2 &bulge,
+                      const TongueView &view) {
+    float share = 1.0f;
+    auto limit = [&share](float base, float push, float low, float high) {
+        if (push > 0.0f && base <= high)
+            share = std::min(share, (high - base) / push);
+        else if (push < 0.0f && base >= low)
+            share = std::min(share, (low - base) / push);
+    };
+    for (int i = 1; i + 1 < kTonguePoints; i++) {
+        float t = (float)i / (float)(kTonguePoints - 1);
+        Vector2 base = start * (1.0f - t) + end * t;
+        Vector2 push = bulge * sinf(t * kPi);
+        limit(base.x, push.x, view.low.x, view.high.x);
+        limit(base.y, push.y, view.low.y, view.high.y);
+    }
+    return std::max(share, 0.0f);
+}
+
 KvVertex Vertex(const Vector2 &p, float depth, float u, float v) {
     KvVertex vertex;
     vertex.x = p.x;
@@ -32,17 +54,20 @@ KvVertex Vertex(const Vector2 &p, float depth, float u, float v) {
 
 void BuildTongueLine(const Vector2 &start, float startAngle, float startLength, const Vector2 &end,
                      float endAngle, float endLength, float controlScale,
-                     DynArray<TonguePoint> *points) {
+                     DynArray<TonguePoint> *points, const TongueView *view) {
     float distance = (start - end).Length();
     startLength = CapLength(startLength, controlScale, distance);
     endLength = CapLength(endLength, controlScale, distance);
     Vector2 c1 = Vector2::FromAngle(startAngle) * (startLength * controlScale);
     Vector2 c2 = Vector2::FromAngle(endAngle) * (endLength * controlScale);
+    Vector2 bulge = c1 + c2;
+    if (view != nullptr)
+        bulge = bulge * ShareInsideView(start, end, bulge, *view);
     points->Clear();
     for (int i = 0; i < kTonguePoints; i++) {
         float t = (float)i / (float)(kTonguePoints - 1);
         TonguePoint point;
-        point.position = start * (1.0f - t) + end * t + (c1 + c2) * sinf(t * kPi);
+        point.position = start * (1.0f - t) + end * t + bulge * sinf(t * kPi);
         point.normal = Vector2(0.0f, 0.0f);
         points->Add(point);
     }
@@ -81,13 +106,14 @@ void DrawTexturedStrip(const DynArray<TonguePoint> &points, KvBitmap *bitmap, fl
 }
 
 void DrawTongueStrip(const Vector2 &start, float startAngle, float startLength, const Vector2 &end,
-                     float endAngle, float endLength, float controlScale, float unitsPerPixel) {
+                     float endAngle, float endLength, float controlScale, float unitsPerPixel,
+                     const TongueView *view) {
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetAlpha(1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
     DynArray<TonguePoint> points;
-    BuildTongueLine(start, startAngle, startLength, end, endAngle, endLength, controlScale,
-                    &points);
+    BuildTongueLine(start, startAngle, startLength, end, endAngle, endLength, controlScale, &points,
+                    view);
     ComputeTongueNormals(&points);
     DrawTexturedStrip(points, kv->GetBitmap(kTongueBitmap), unitsPerPixel);
 }
@@ -118,5 +144,5 @@ void TongueCurve::Draw() {
     float units_per_pixel =
         world != nullptr ? world->GetUnitsPerPixel() : 1.0f / PhysicsManager::kPixelsPerUnit;
     DrawTongueStrip(start_, start_angle_, start_length_, end_, end_angle_, end_length_,
-                    control_scale_, units_per_pixel);
+                    control_scale_, units_per_pixel, has_view_ ? &view_ : nullptr);
 }

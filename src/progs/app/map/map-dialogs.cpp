@@ -3,7 +3,8 @@
 #include "components/ui-comp.h"
 #include "file-system.h"
 #include "game/game-baron-tumble.h"
-#include "game/wardrobe.h"
+#include "game/level-start.h"
+#include "game/map-progress.h"
 #include "korva-interface.h"
 #include "korva-names.h"
 #include "managers/program-hooks.h"
@@ -13,7 +14,6 @@
 #include "map/terrain-types.h"
 #include "map/world-map.h"
 #include "screens/screen-manager.h"
-#include "screens/timeline.h"
 
 ScreenReplayLevel g_ScreenReplayLevel;
 ScreenResetProgress g_ScreenResetProgress;
@@ -30,14 +30,15 @@ void DrawDialog(Screen *screen) {
     kv->SetBlend(KV_BLEND_NORMAL);
 }
 
-// The cell's level as the editor plays it: its district's effects, no tags, in the timeline's
-// isolated-level event.
+// The cell's level as the editor plays it: its district's effects, no tags, in the map's
+// timeline.
 void PlayForEditing(const MapCell *cell, const char *level_file) {
-    const char *effects = g_WorldMap.GetDistrictEffects(cell->district);
-    g_Wardrobe.SetLevelEffects(effects);
-    g_GameBaronTumble.SetCurrentLevel(level_file, "Main", nullptr, effects);
-    g_Timeline.SetActiveTimeline(kMapTimeline);
-    g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+    LevelStartRequest request;
+    request.level = level_file;
+    request.set = kMapLevelSet;
+    request.effects = g_WorldMap.GetDistrictEffects(cell->district);
+    request.timeline = &kMapLevels;
+    StartLevel(request);
 }
 
 // The level of the map's cell in the component's box.

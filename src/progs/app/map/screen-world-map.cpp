@@ -6,6 +6,7 @@
 #include "game/game-baron-tumble.h"
 #include "game/game-keys.h"
 #include "game/game-resources.h"
+#include "game/level-start.h"
 #include "game/wardrobe.h"
 #include "korva-interface.h"
 #include "managers/ai-player-manager.h"
@@ -165,10 +166,10 @@ bool ScreenWorldMap::IsUncovered() const {
 }
 
 void ScreenWorldMap::HoldMapTimeline() {
-    if (KV_StrEqual(g_Timeline.GetActiveTimeline(), kMapTimeline) ||
-        !g_Timeline.SetActiveTimeline(kMapTimeline))
+    if (KV_StrEqual(g_Timeline.GetActiveTimeline(), kMapLevels.file) ||
+        !g_Timeline.SetActiveTimeline(kMapLevels.file))
         return;
-    g_GameManager.SaveGameState(kMapTimelineEvent);
+    g_GameManager.SaveGameState(kMapLevels.return_event);
 }
 
 void ScreenWorldMap::Update(float dt) {

@@ -1,9 +1,8 @@
 // What the map does when the avatar's hop ends on a cell: a location runs its actions, a
 // conquered cell only lands, an empty cell is claimed and an enemy's cell starts its level.
 #include "game/achievement-gate.h"
-#include "game/game-baron-tumble.h"
 #include "game/game-resources.h"
-#include "game/wardrobe.h"
+#include "game/level-start.h"
 #include "korva-interface.h"
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
@@ -162,17 +161,19 @@ void WorldMap::PlayCell(int x, int y) {
     MapCell *cell = GetCell(x, y);
     if (cell == nullptr)
         return;
-    const char *effects = GetDistrictEffects(cell->district);
-    g_Wardrobe.SetLevelEffects(effects);
-    if (cell->terrain != nullptr && g_ActiveProfile != nullptr)
-        g_ActiveProfile->SetValueFormatted("world_map", "background", "value", "Terrain_%s",
-                                           cell->terrain->id.Get());
+    OwnedString level = GetCellLevelFile(x, y);
+    OwnedString background;
+    if (cell->terrain != nullptr)
+        background = OwnedString::Format("Terrain_%s", cell->terrain->id.Get());
+    LevelStartRequest request;
+    request.level = level.Get();
+    request.set = kMapLevelSet;
     // The district's last enemy: its level knows it.
-    int remaining = CountEnemiesInDistrict(cell->district);
-    g_GameBaronTumble.SetCurrentLevel(GetCellLevelFile(x, y).Get(), "Main",
-                                      remaining == 1 ? "LAST_LEVEL_OF_DISTRICT" : "", effects);
-    g_Timeline.SetActiveTimeline(kMapTimeline);
-    g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+    request.tags = CountEnemiesInDistrict(cell->district) == 1 ? "LAST_LEVEL_OF_DISTRICT" : "";
+    request.effects = GetDistrictEffects(cell->district);
+    request.background = background.Get();
+    request.timeline = &kMapLevels;
+    StartLevel(request);
     if (g_ActiveProfile != nullptr)
         g_ActiveProfile->SetValueFormatted(name_.Get(), "avatar", "district", "%d", cell->district);
     SaveProgress();

@@ -6,6 +6,7 @@
 #include "components/ui-comp.h"
 #include "data-man.h"
 #include "file-system.h"
+#include "game/level-start.h"
 #include "korva-interface.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -15,9 +16,6 @@
 #include "screens/timeline.h"
 
 WorldMap g_WorldMap;
-
-const char kMapTimeline[] = "timeline.xml";
-const char kMapTimelineEvent[] = "WorldMap";
 
 WorldMap::WorldMap()
     : emotion_(0), emotion_timer_(0.0f), bm_darkener_(nullptr), bm_avatar_shadow_(nullptr),
@@ -120,7 +118,7 @@ void WorldMap::SetCurrentMap(const char *map_name) {
         return;
     }
     SetCurrentMapName(g_ActiveProfile, map_name);
-    g_Timeline.StartEvent(kMapTimelineEvent, false, TIMELINE_TRANSITION_DEFAULT, true);
+    g_Timeline.StartEvent(kMapLevels.return_event, false, TIMELINE_TRANSITION_DEFAULT, true);
 }
 
 bool WorldMap::LoadCurrentMap() {

@@ -26,10 +26,6 @@ struct KvSound;
 class UIComp;
 class WorldPreview;
 
-// The campaign's timeline, whose levels are the maps' cells, and its event that shows the map.
-extern const char kMapTimeline[];
-extern const char kMapTimelineEvent[];
-
 class WorldMap : public MapProgress {
   public:
     // Cells per side beyond which a map description is refused.
@@ -215,8 +211,8 @@ class WorldMap : public MapProgress {
     // What the end of a hop onto the cell does: a location's actions, a landing, a claim or the
     // cell's level. Nothing outside the grid or in edit mode.
     void EnterCell(int x, int y);
-    // Starts the cell's level with its district's effects through the timeline event
-    // "ISOLATED_LEVEL" of the map's timeline. Nothing outside the grid.
+    // Starts the cell's level with its district's effects in the map's timeline (StartLevel).
+    // Nothing outside the grid.
     void PlayCell(int x, int y);
 
     // --- Animation (world-map-update.cpp).

@@ -84,8 +84,10 @@ void ScreenAchievements::Draw(float dt) {
 
 bool ScreenAchievements::OnCompClicked(UIComp *comp, int code) {
     (void)code;
-    if (comp && KV_StrStartsWith(comp->GetName(), kItemPrefix))
+    if (comp && KV_StrStartsWith(comp->GetName(), kItemPrefix)) {
         SelectItem(KV_StrToInt(comp->GetName() + KV_StrLength(kItemPrefix), 0));
+        g_ScreenManager.MoveNavigationTo(comp);
+    }
     return true;
 }
 

@@ -20,7 +20,7 @@ class ScreenAchievements : public Screen {
     void OnLeave() override;
     // The components, then the frame on the selected button.
     void Draw(float dt) override;
-    // "ITEM_<n>" selects achievement n.
+    // "ITEM_<n>" selects achievement n and takes the focus.
     bool OnCompClicked(UIComp *comp, int code) override;
 
     // Shows the buttons of the achievements there are, each with its icon, dark while locked.

@@ -6,7 +6,7 @@
 #include "data-man.h"
 #include "file-system.h"
 #include "game/achievement-gate.h"
-#include "game/game-baron-tumble.h"
+#include "game/level-start.h"
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-names.h"
@@ -23,7 +23,6 @@
 #include "physics/angles.h"
 #include "physics/game-names.h"
 #include "screens/screen-manager.h"
-#include "screens/timeline.h"
 
 ScreenHallOfDiamonds g_ScreenHallOfDiamonds;
 
@@ -395,8 +394,8 @@ bool ScreenHallOfDiamonds::OnCompClicked(UIComp *comp, int) {
         int n = KV_StrToInt(OwnedString(name).GetToken(1, "_").CStr(), 0);
         if (n == selected_level_)
             g_ScreenManager.ClickComponent(GetComp("Play"), ui_set);
-        else
-            SelectLevel(n);
+        else if (SelectLevel(n))
+            g_ScreenManager.MoveNavigationTo(comp);
     } else if (KV_StrStartsWith(name, "Terrain_")) {
         SelectTerrain(OwnedString(name).GetToken(1, "_").CStr());
     } else if (KV_StrStartsWith(name, "Play")) {
@@ -404,13 +403,15 @@ bool ScreenHallOfDiamonds::OnCompClicked(UIComp *comp, int) {
         // the button does nothing rather than start a level without a file.
         if (!HasPlayableSelection())
             return true;
-        g_Timeline.SetActiveTimeline("timeline-replay.xml");
-        g_GameBaronTumble.SetCurrentLevel(selected_level_file_.CStr(), set_name_.CStr(),
-                                          "EXTRA_LEVEL_SET", "LAST_ROCK_IS_DIAMOND");
-        if (g_ActiveProfile != nullptr)
-            g_ActiveProfile->SetValueFormatted("world_map", "background", "value", "Terrain_%s",
-                                               selected_level_terrain_.CStr());
-        g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+        OwnedString background = OwnedString::Format("Terrain_%s", selected_level_terrain_.CStr());
+        LevelStartRequest request;
+        request.level = selected_level_file_.CStr();
+        request.set = set_name_.CStr();
+        request.tags = "EXTRA_LEVEL_SET";
+        request.effects = "LAST_ROCK_IS_DIAMOND";
+        request.background = background.Get();
+        request.timeline = &kReplayLevels;
+        StartLevel(request);
         g_WorldMap.SaveProgress();
     } else if (KV_StrEqual(name, "Exit")) {
         g_ScreenManager.PopScreen(this, true);

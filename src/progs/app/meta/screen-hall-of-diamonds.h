@@ -35,6 +35,8 @@ class ScreenHallOfDiamonds : public Screen {
     void OnDrawComp(UIComp *comp) override;
     void Update(float dt) override;
     void OnEnter() override;
+    // "Level_<n>" selects a conquered level and takes the focus, or replays the selected one;
+    // "Terrain_<type>" lists that terrain's levels; "Play" replays; "Exit" leaves.
     bool OnCompClicked(UIComp *comp, int code) override;
     // Escape acts as "Exit".
     bool OnInputEvent(KvEvent *event) override;

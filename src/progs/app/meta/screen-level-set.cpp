@@ -4,7 +4,7 @@
 
 #include "components/ui-comp-button.h"
 #include "game/achievement-gate.h"
-#include "game/game-baron-tumble.h"
+#include "game/level-start.h"
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-names.h"
@@ -16,7 +16,6 @@
 #include "particles/particle.h"
 #include "physics/angles.h"
 #include "screens/screen-manager.h"
-#include "screens/timeline.h"
 
 ScreenLevelSetMonocle g_ScreenLevelSetMonocle;
 ScreenLevelSetBigRock g_ScreenLevelSetBigRock;
@@ -190,20 +189,24 @@ bool ScreenLevelSetTemplate::OnCompClicked(UIComp *comp, int) {
     const char *name = comp != nullptr ? comp->GetName() : nullptr;
     if (KV_StrStartsWith(name, "Level_")) {
         int n = KV_StrToInt(OwnedString(name).GetToken(1, "_").CStr(), 0);
-        if (n == selected_)
+        if (n == selected_) {
             g_ScreenManager.ClickComponent(GetComp("Play"), ui_set);
-        else
+        } else {
             SelectLevel(n);
+            g_ScreenManager.MoveNavigationTo(comp);
+        }
     } else if (KV_StrStartsWith(name, "Play")) {
-        g_Timeline.SetActiveTimeline("timeline-level-set.xml");
+        // The set's timeline comes back to this screen.
         if (g_ActiveProfile != nullptr)
             g_ActiveProfile->SetValue("world_map", "level_set_screen", "value", GetName());
-        g_GameBaronTumble.SetCurrentLevel(selected_file_.CStr(), set_name_.CStr(),
-                                          "EXTRA_LEVEL_SET", nullptr);
-        if (g_ActiveProfile != nullptr)
-            g_ActiveProfile->SetValueFormatted("world_map", "background", "value", "Terrain_%s",
-                                               colour_);
-        g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+        OwnedString background = OwnedString::Format("Terrain_%s", colour_);
+        LevelStartRequest request;
+        request.level = selected_file_.CStr();
+        request.set = set_name_.CStr();
+        request.tags = "EXTRA_LEVEL_SET";
+        request.background = background.Get();
+        request.timeline = &kLevelSetLevels;
+        StartLevel(request);
         g_WorldMap.SaveProgress();
     } else if (KV_StrEqual(name, "Exit")) {
         g_ScreenManager.PopScreen(this, true);

@@ -27,6 +27,8 @@ class ScreenLevelSetTemplate : public Screen {
     void Draw(float dt) override;
     // The selected level's preview (the world map's) in every custom-drawn component.
     void OnDrawComp(UIComp *comp) override;
+    // "Level_<n>" selects level n and takes the focus, or starts it when it is the selected one;
+    // "Play" starts the selected level; "Exit" leaves.
     bool OnCompClicked(UIComp *comp, int code) override;
     // Escape acts as "Exit".
     bool OnInputEvent(KvEvent *event) override;

@@ -8,7 +8,7 @@
 #include "components/ui-comp-textbox.h"
 #include "data-man.h"
 #include "game/character-head.h"
-#include "game/game-baron-tumble.h"
+#include "game/level-start.h"
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "managers/ai-player-manager.h"
@@ -21,7 +21,6 @@
 #include "map/world-map.h"
 #include "physics/game-names.h"
 #include "screens/screen-manager.h"
-#include "screens/timeline.h"
 
 ScreenPhoneTheBaron g_ScreenPhoneTheBaron;
 
@@ -409,20 +408,23 @@ void ScreenPhoneTheBaron::PlayLevel(const char *level, const char *secret_id) {
         ShowFailure();
         return;
     }
-    g_GameBaronTumble.SetCurrentLevel(level, "Secret", "SECRET_LEVEL", nullptr);
-    ApplyLevelBackground(level);
     if (IsSafeSecretId(secret_id) && g_ActiveProfile != nullptr)
         g_ActiveProfile->SetValue("SECRETS", secret_id, "found", "1");
-    g_Timeline.SetActiveTimeline("timeline-phone-the-baron.xml");
-    g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+    OwnedString background = LevelBackground(level);
+    LevelStartRequest request;
+    request.level = level;
+    request.set = "Secret";
+    request.tags = "SECRET_LEVEL";
+    request.background = background.Get();
+    request.timeline = &kSingleLevels;
+    StartLevel(request);
 }
 
-void ScreenPhoneTheBaron::ApplyLevelBackground(const char *level) {
+OwnedString ScreenPhoneTheBaron::LevelBackground(const char *level) {
     DataManDatabase *world = g_DataMan.GetDatabase(level);
-    const char *background = world->GetValue("info", "background", "value");
-    if (background != nullptr && g_ActiveProfile != nullptr)
-        g_ActiveProfile->SetValue("world_map", "background", "value", background);
+    OwnedString background(world->GetValue("info", "background", "value"));
     g_DataMan.FreeDatabase(world);
+    return background;
 }
 
 const char *ScreenPhoneTheBaron::RandomText(const char *array_id) {

@@ -113,7 +113,8 @@ class ScreenPhoneTheBaron : public Screen {
     void SendTypedLine();
     // A random "text" of the array; null when the array is missing or empty.
     const char *RandomText(const char *array_id);
-    void ApplyLevelBackground(const char *level);
+    // The background a level file names for itself; null when it names none.
+    static OwnedString LevelBackground(const char *level);
     void PlayLevel(const char *level, const char *secret_id);
 
     DataManDatabase *texts_;

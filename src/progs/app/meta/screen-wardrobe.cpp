@@ -98,6 +98,7 @@ bool ScreenWardrobe::OnCompClicked(UIComp *comp, int code) {
         return true;
     if (KV_StrStartsWith(comp->GetName(), kItemPrefix)) {
         ChooseItem(KV_StrToInt(comp->GetName() + KV_StrLength(kItemPrefix), 0));
+        g_ScreenManager.MoveNavigationTo(comp);
     } else if (KV_StrEqual(comp->GetName(), "Cheat") && IsDeveloperMode()) {
         for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
             g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.Get());

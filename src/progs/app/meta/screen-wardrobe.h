@@ -29,7 +29,8 @@ class ScreenWardrobe : public Screen {
     void Update(float dt) override;
     // The components, then the ink frame round the chosen button.
     void Draw(float dt) override;
-    // "ITEM_<n>" wears item n; "Cheat" (developer mode only) finds every item.
+    // "ITEM_<n>" wears item n and takes the focus; "Cheat" (developer mode only) finds every
+    // item.
     bool OnCompClicked(UIComp *comp, int code) override;
 
     // Selects the item of that index and shows its texts; null when there is none.

@@ -4,12 +4,11 @@
 
 #include "components/ui-comp-touchgrid.h"
 #include "draw.h"
-#include "game/game-baron-tumble.h"
+#include "game/level-start.h"
 #include "korva-interface.h"
 #include "korva-names.h"
 #include "physics/world-preview.h"
 #include "screens/screen-manager.h"
-#include "screens/timeline.h"
 
 ScreenWorldPreviews g_ScreenWorldPreviews;
 
@@ -145,10 +144,13 @@ bool ScreenWorldPreviews::OnCompClicked(UIComp *comp, int) {
     const char *name = comp != nullptr ? comp->GetName() : nullptr;
     bool has_selected = selected_ >= 0 && selected_ < previews_.Count();
     if (KV_StrEqual(name, "Play") && has_selected) {
-        g_GameBaronTumble.SetCurrentLevel(previews_[selected_]->GetWorldFile().CStr(), "Previews",
-                                          "EXTRA_LEVEL_SET", nullptr);
-        g_Timeline.SetActiveTimeline("timeline-phone-the-baron.xml");
-        g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+        OwnedString level = previews_[selected_]->GetWorldFile();
+        LevelStartRequest request;
+        request.level = level.CStr();
+        request.set = "Previews";
+        request.tags = "EXTRA_LEVEL_SET";
+        request.timeline = &kSingleLevels;
+        StartLevel(request);
     } else if (KV_StrEqual(name, "Swap") && has_selected && selected_ != previous_ &&
                previous_ >= 0 && previous_ < previews_.Count()) {
         // The thumbnails change places; each place keeps the name shown there.

@@ -95,6 +95,23 @@ void ScreenManager::SetCursorComp(ScreenCursor *cursor, UIComp *comp) {
     cursor->comp = comp;
 }
 
+void ScreenManager::MoveNavigationTo(UIComp *comp) {
+    Screen *screen = comp != nullptr ? comp->GetScreen() : nullptr;
+    if (screen == nullptr || !comp->IsInteractive())
+        return;
+    screen->SetDefaultComp(comp);
+    for (int i = kFirstNavigationCursor; i < kMaxCursors; i++) {
+        ScreenCursor &cursor = cursors_[i];
+        if (cursor.key_driven && cursor.player == -1 && cursor.comp != nullptr &&
+            cursor.comp->GetScreen() == screen) {
+            // A navigation cursor rests on its component's middle, where the hover search finds
+            // the component again.
+            cursor.comp = comp;
+            cursor.position = comp->GetAlignedCenter();
+        }
+    }
+}
+
 void ScreenManager::LockCursor(ScreenCursor *cursor, UIComp *comp) {
     if (!edit_mode_ && comp && comp != cursor->locked_comp && comp->IsInteractive())
         PlayCompSound(comp->GetPressSound());

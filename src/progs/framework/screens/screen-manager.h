@@ -257,6 +257,10 @@ class ScreenManager : public UICompHost {
     // extension, the release sound, the component, Lua OnClick, its OnClick file and the screen.
     void ClickComponent(UIComp *comp, UISet *set);
     void SetFocusComp(UIComp *comp);
+    // The navigation cursors of one-player screens that rest on the component's screen move to
+    // the component, which the screen keeps as their place: the focus brackets follow a choice
+    // made with the pointer. Nothing for a component that cannot be focused.
+    void MoveNavigationTo(UIComp *comp);
     bool IsCursorOver(UIComp *comp) const;
     bool IsCursorFocusOver(UIComp *comp) const;
     UIComp *GetCompAtPosition(Screen *screen, const Vector2 &point) const;

@@ -27,10 +27,13 @@ class GameDrawTest : public ::testing::Test {
         env.ShowGameScreen();
     }
 
+    // The texts drawn, each once however often it was drawn in a row (an outline draws its text
+    // round the letters first).
     std::vector<std::string> TextsDrawn() {
         std::vector<std::string> texts;
         for (const KvRecorder::Call &call : env.recorder->Calls("DrawText"))
-            texts.push_back(call.text);
+            if (texts.empty() || texts.back() != call.text)
+                texts.push_back(call.text);
         return texts;
     }
 

@@ -116,6 +116,42 @@ TEST_F(TongueCurveTest, NeitherControlReachesFurtherThanTheDistanceBetweenTheEnd
     }
 }
 
+TEST_F(TongueCurveTest, ABulgeThatWouldLeaveTheViewIsShortenedToItsEdge) {
+    // Ends 3 apart on the x axis, both controls up (-y): without a view the line's highest points
+    // (the two nearest its middle) stand 6 x sin(9/19 pi) above the ends. The view's top edge
+    // decides how high they may go; ends outside the view keep their places and bend freely.
+    const float peak = sinf(9.0f / 19.0f * kPi);
+    struct Case {
+        const char *what;
+        Vector2 start, end;
+        float top;     // the view's top edge (y)
+        float highest; // the line's highest point (y)
+    } cases[] = {
+        {"room enough", Vector2(0.0f, 0.0f), Vector2(3.0f, 0.0f), -10.0f, -6.0f * peak},
+        {"shortened to the edge", Vector2(0.0f, 0.0f), Vector2(3.0f, 0.0f), -2.0f, -2.0f},
+        {"ends on the edge: straight", Vector2(0.0f, 0.0f), Vector2(3.0f, 0.0f), 0.0f, 0.0f},
+        {"ends above the view", Vector2(0.0f, -5.0f), Vector2(3.0f, -5.0f), 0.0f,
+         -5.0f - 6.0f * peak},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TongueView view = {Vector2(-100.0f, c.top), Vector2(100.0f, 100.0f)};
+        DynArray<TonguePoint> points;
+        BuildTongueLine(c.start, -kPi / 2.0f, 100.0f, c.end, -kPi / 2.0f, 100.0f, 1.0f, &points,
+                        &view);
+        ASSERT_EQ(20, points.Count());
+        EXPECT_TRUE(Near(c.start, points[0].position));
+        EXPECT_TRUE(Near(c.end, points[19].position));
+        // The same half sine, of the height the view leaves.
+        for (int i = 0; i < 20; i++) {
+            float t = i / 19.0f;
+            EXPECT_NEAR(c.start.y + (c.highest - c.start.y) * sinf(t * kPi) / peak,
+                        points[i].position.y, 1e-4f)
+                << i;
+        }
+    }
+}
+
 TEST_F(TongueCurveTest, AStraightTongueKeepsItsWidthAndOneOfNoLengthDrawsNoNaN) {
     // Controls that cancel out: a straight strip along the x axis.
     DrawTongueStrip(Vector2(0.0f, 0.0f), 0.0f, 1.0f, Vector2(5.0f, 0.0f), kPi, 1.0f, 1.0f,
