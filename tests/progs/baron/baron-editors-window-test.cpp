@@ -391,8 +391,7 @@ TEST_F(BaronEditorsWindowTest, TheReplaceQuestionShowsOverTheGameAlone) {
         [&] {
             save_box = WhiteRows(Shown());
             return save_box.size() >= 2;
-        },
-        10))
+        }))
         << "the file prompt's box";
     Type("levels/replace-me", {SDLK_RETURN});
     // The question, a box of its own (shorter: it lists no files).
@@ -404,8 +403,7 @@ TEST_F(BaronEditorsWindowTest, TheReplaceQuestionShowsOverTheGameAlone) {
             question_box = WhiteRows(shown);
             return LinuxPromptOpen() && question_box.size() >= 2 &&
                    question_box.front() > save_box.front() + 4;
-        },
-        10))
+        }))
         << "the question's box";
     // No edge of the file prompt's box beside the question's; between the two top edges the game
     // darkened once, as around any prompt.
