@@ -241,11 +241,9 @@ void LinuxReadQuitDeadlineSettings() {
                     LINUX_QUIT_END_SETTING, end, LINUX_QUIT_ANSWER_SETTING, answer, answer);
         end = answer;
     }
+    // A quit already waiting looks at these within 50 ms (CheckDeadline).
     answer_ms = answer;
     end_ms = end;
-    // A quit already waiting on the old deadlines looks at the new ones.
-    if (watching)
-        WakeWatcher();
 }
 
 int LinuxQuitAnswerMs() { return answer_ms.load(); }
