@@ -317,8 +317,8 @@ bool AppShell::Quit() {
     while (!state->shutdown_complete) {
         if (std::chrono::steady_clock::now() > deadline) {
             char line[128];
-            snprintf(line, sizeof(line), "AppShell::Quit the engine did not shut down within %d ms.",
-                     wait_ms);
+            snprintf(line, sizeof(line),
+                     "AppShell::Quit the engine did not shut down within %d ms.", wait_ms);
             fprintf(stderr, "%s\n", line);
             // The process ends without its teardown: the log says why too, when it comes free.
             KVI_TryLogText(KV_LOG_ERROR, line, LINUX_LOG_LINE_WAIT_MS);
