@@ -1,6 +1,6 @@
 // Helpers for tests that open a real window through the AppShell: whether a display is there,
-// a URL opener that opens nothing, and the wait that pumps the shell until a condition holds.
-// Main thread only (the thread that made the shell).
+// a URL opener that opens nothing, the wait that pumps the shell until a condition holds, and the
+// quit's deadlines for a test's prog.xml. Main thread only (the thread that made the shell).
 #pragma once
 
 #include <SDL.h>
@@ -12,6 +12,7 @@
 
 #include "app-shell.h"
 #include "library-pin.h"
+#include "quit-signals.h"
 #include "wait-for.h"
 
 // True when SDL's video can start here (an X or Wayland display); window tests skip otherwise.
@@ -25,6 +26,21 @@ inline bool DisplayAvailable() {
 }
 
 inline bool NoUrls(const char *) { return false; }
+
+// Attributes of prog.xml's APPLICATION node (or of the build variant's) that set the quit's
+// deadlines, in milliseconds.
+inline std::string QuitDeadlineAttributes(long long answer_ms, long long end_ms) {
+    return std::string(" ") + LINUX_QUIT_ANSWER_SETTING + "=\"" + std::to_string(answer_ms) +
+           "\" " + LINUX_QUIT_END_SETTING + "=\"" + std::to_string(end_ms) + "\" ";
+}
+
+// The deadlines of a test whose subject they are not: half the hang guard each (a minute, more
+// under the sanitizers). A busy machine does not trip them, and a run the game fails to end still
+// ends by the game's own deadline, with its line in the log, before the test's guard gives up.
+inline std::string QuitDeadlinesBeyondAnyLoad() {
+    long long half_guard = HangGuard().count() / 2;
+    return QuitDeadlineAttributes(half_guard, half_guard);
+}
 
 // Ends a test's run of the shell, if it has one. Libraries opened during the run are unloaded by
 // SDL_Quit in Finish; they stay mapped for the leak report's stacks.

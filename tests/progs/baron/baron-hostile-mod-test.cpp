@@ -2,11 +2,12 @@
 // each: in ui/autoexec.lua a pattern that backtracks for ever, an xpcall handler that loops, a loop
 // of slow library calls (sorts, collections) and a flood of large database values; a loading
 // screen whose components each hang under the one before (20,000 deep), and a loading screen that
-// fires an effect of 2,000,000,000 particles. Once the mod is at work (it says so in the log), SIGTERM ends the game
-// well within a safety bound: in order (the signal's status) when the frame loop answers, else by
-// the quit's deadline, with its line in the log. Each run is a copy of baron beside a tree of
-// links to the assembled one, with the modded files in place, and its own data folder. Skips when
-// no display can be opened.
+// fires an effect of 2,000,000,000 particles. Once the mod is at work (it says so in the log),
+// SIGTERM ends the game well within a safety bound: in order (the signal's status) where the game
+// bounds what the mod does, else by the quit's deadline, with its line in the log. The mods the
+// game bounds run with deadlines no busy machine meets, so that only their order is tested. Each
+// run is a copy of baron beside a tree of links to the assembled one, with the modded files in
+// place, and its own data folder. Skips when no display can be opened.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -182,13 +183,17 @@ class ModdedRun {
             if (!TempTree::Write((res / entry.first).string(), entry.second))
                 return false;
         // The mod's own set-up (a table of a million numbers) is not cut short by the scripts'
-        // time limit on a busy machine: the quit is what ends it.
+        // time limit on a busy machine: the quit is what ends it. A mod the game bounds must end
+        // in order however slow the machine is, so the quit's deadlines do not end it first.
         std::string prog = TempTree::Read(std::string(KV_BARON_RES_DIR) + "/prog.xml");
         const std::string node = "<node id=\"APPLICATION\" ";
         size_t at = prog.find(node);
         if (at == std::string::npos)
             return false;
-        prog.insert(at + node.size(), "script_time_limit_ms=\"600000\" ");
+        std::string settings = "script_time_limit_ms=\"600000\" ";
+        if (mod.ends_in_order)
+            settings += QuitDeadlinesBeyondAnyLoad();
+        prog.insert(at + node.size(), settings);
         return TempTree::Write((res / "prog.xml").string(), prog);
     }
 
@@ -203,9 +208,6 @@ std::string DeepNesting(int count) {
            " do CreateComp ('Rectangle', 'deep' .. i) if i > 0 then SetProperty ('parent', "
            "'deep' .. (i - 1)) end end\n";
 }
-
-// What the log says when the quit ends a mod's script.
-const char kEndedByTheQuit[] = "script ended because the game is quitting";
 
 // The mod is at work once its screen is in: the file is cut short by the limit of a screen's
 // components (or by the script time limit on a slow or busy machine), and the screen then shows
@@ -281,17 +283,11 @@ TEST(BaronHostileModTest, SigtermEndsTheGameWhateverTheModDoes) {
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "; stderr:\n" << run.Stderr();
         int code = WEXITSTATUS(status);
         std::string log = run.Log();
-        if (code == LINUX_QUIT_DEADLINE_STATUS) {
-            // A mod the game bounds may still meet the quit's deadline, which runs on the wall
-            // clock, on a machine too busy to finish the frame within it; the quit must then have
-            // ended the mod's script at once, as the log says.
-            if (mod.ends_in_order) {
-                EXPECT_NE(std::string::npos, log.find(kEndedByTheQuit)) << log;
-            }
+        if (code == LINUX_QUIT_DEADLINE_STATUS && !mod.ends_in_order) {
             EXPECT_NE(std::string::npos, log.find("LinuxQuitDeadline: the game did not"));
             EXPECT_NE(std::string::npos, run.Stderr().find("LinuxQuitDeadline: the game did not"));
         } else {
-            EXPECT_EQ(128 + SIGTERM, code) << "stderr:\n" << run.Stderr();
+            EXPECT_EQ(128 + SIGTERM, code) << "stderr:\n" << run.Stderr() << "\nlog:\n" << log;
             EXPECT_NE(std::string::npos, log.find("KORVA Shutdown.")) << log;
         }
     }

@@ -1,8 +1,8 @@
 // The game as baron runs it, in its window on a real display, stuck in a script: ui/autoexec.lua
 // loops for good on the frame thread during the late start-up, under a time limit far longer
-// than the test. SIGTERM, or SIGHUP (the terminal closed, the session ended), then ends the script
-// through the quit-signal watcher, and the run through the orderly shutdown with the signal's exit
-// code. Skips when no display can be opened.
+// than the test and quit deadlines no busy machine meets. SIGTERM, or SIGHUP (the terminal
+// closed, the session ended), then ends the script through the quit-signal watcher, and the run
+// through the orderly shutdown with the signal's exit code. Skips when no display can be opened.
 // test-labels: threads
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ class BaronScriptQuitTest : public ::testing::TestWithParam<int> {
         CoreBoot::Config config;
         // Developer mode: script errors are popups, which the log then keeps.
         config.developer = "developer_mode=\"1\" console=\"1\" logging=\"1\"";
-        config.application += " script_time_limit_ms=\"600000\"";
+        config.application += " script_time_limit_ms=\"600000\"" + QuitDeadlinesBeyondAnyLoad();
         ASSERT_TRUE(tree.WriteRes("prog.xml", CoreBoot::ProgXml(config)));
         ASSERT_TRUE(tree.WriteRes("ui/autoexec.lua", "ScriptLooping()\nwhile true do end\n"));
         {

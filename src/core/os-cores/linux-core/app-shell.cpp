@@ -198,6 +198,8 @@ bool AppShell::Begin() {
         return false;
     }
     LinuxStartupMark("core pre-initialised");
+    // The configuration has been read: the quit's deadlines are its own from here on.
+    LinuxReadQuitDeadlineSettings();
     // The window shows a game of any size scaled into the desktop's usable area (FitWindow), so
     // every windowed size can be shown here: the start opens a window at the listed size even
     // where the desktop has less room, and leaving full screen asks for that same size again.
@@ -292,8 +294,8 @@ bool AppShell::Pump(int timeout_ms) {
 
 bool AppShell::Quit() {
     LinuxPlatformState *state = LinuxGetPlatformState();
-    auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(LINUX_SHUTDOWN_WAIT_MS);
+    const int wait_ms = LinuxShutdownWaitMs();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     // The request is made between two frames where it can be. A frame that keeps the gate is
     // told at once instead: it may be stuck in a script, which only the quit flag ends; the
     // shutdown that frame then runs is the same as after a quit signal.
@@ -315,8 +317,8 @@ bool AppShell::Quit() {
     while (!state->shutdown_complete) {
         if (std::chrono::steady_clock::now() > deadline) {
             char line[128];
-            snprintf(line, sizeof(line), "AppShell::Quit the engine did not shut down within %d ms.",
-                     LINUX_SHUTDOWN_WAIT_MS);
+            snprintf(line, sizeof(line),
+                     "AppShell::Quit the engine did not shut down within %d ms.", wait_ms);
             fprintf(stderr, "%s\n", line);
             // The process ends without its teardown: the log says why too, when it comes free.
             KVI_TryLogText(KV_LOG_ERROR, line, LINUX_LOG_LINE_WAIT_MS);

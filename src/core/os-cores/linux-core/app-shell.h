@@ -19,8 +19,6 @@
 #include "platform-state.h"
 #include "window-fit.h"
 
-// How long the main thread waits for the frame thread's shutdown of the core.
-const int LINUX_SHUTDOWN_WAIT_MS = 10000;
 // The longest wait for events: input, queued main-thread work, a quit request or a quit signal
 // each end the wait at once, so this only bounds how long a missed wake-up could go unnoticed.
 const int LINUX_IDLE_WAIT_MS = 1000;

@@ -8,15 +8,21 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
+#include "config.h"
 #include "core-state.h"
 #include "log.h"
 #include "platform-state.h"
 #include "threads.h"
+
+const char *const LINUX_QUIT_ANSWER_SETTING = "quit_answer_deadline_ms";
+const char *const LINUX_QUIT_END_SETTING = "quit_end_deadline_ms";
 
 namespace {
 
@@ -38,6 +44,9 @@ void (*wake_main_loop)() = nullptr;
 // When the quit deadlines started (monotonic milliseconds, 0: not running) and for what.
 std::atomic<int64_t> deadline_start_ms{0};
 std::atomic<const char *> deadline_reason{nullptr};
+// The deadlines in force (the settings once read).
+std::atomic<int> answer_ms{LINUX_QUIT_ANSWER_MS};
+std::atomic<int> end_ms{LINUX_QUIT_END_MS};
 
 const char *SignalName(int signal_number) {
     switch (signal_number) {
@@ -110,7 +119,7 @@ int CheckDeadline() {
     if (start == 0)
         return -1;
     bool started = ShutdownStarted();
-    int limit = started ? LINUX_QUIT_END_MS : LINUX_QUIT_ANSWER_MS;
+    int limit = started ? end_ms.load() : answer_ms.load();
     int64_t left = start + limit - KVI_RealMonotonicMs();
     if (left <= 0)
         EndForDeadline(started, limit);
@@ -137,6 +146,28 @@ void Watch() {
                 wake_main_loop();
         }
     }
+}
+
+// The setting's value in milliseconds, or default_ms when it is absent or not a whole number in
+// range (which the log then says).
+int ReadDeadlineSetting(const char *name, int default_ms) {
+    const char *value = KVI_GetProductValue(name);
+    if (value == nullptr || value[0] == 0)
+        return default_ms;
+    char *end = nullptr;
+    errno = 0;
+    long number = strtol(value, &end, 10);
+    if (errno != 0 || end == value || *end != 0 || number < LINUX_QUIT_DEADLINE_LEAST_MS ||
+        number > LINUX_QUIT_DEADLINE_MOST_MS) {
+        if (kv && kv->Log)
+            kv->Log(KV_LOG_WARNING,
+                    "LinuxReadQuitDeadlineSettings: %s '%s' is not a whole number of "
+                    "milliseconds from %d to %d; the quit keeps %d ms.",
+                    name, value, LINUX_QUIT_DEADLINE_LEAST_MS, LINUX_QUIT_DEADLINE_MOST_MS,
+                    default_ms);
+        return default_ms;
+    }
+    return (int)number;
 }
 
 void StopWatcher() {
@@ -194,7 +225,32 @@ int LinuxQuitSignal() { return noted_signal.load(); }
 void LinuxClearQuitSignal() {
     noted_signal = 0;
     deadline_start_ms = 0;
+    answer_ms = LINUX_QUIT_ANSWER_MS;
+    end_ms = LINUX_QUIT_END_MS;
 }
+
+void LinuxReadQuitDeadlineSettings() {
+    int answer = ReadDeadlineSetting(LINUX_QUIT_ANSWER_SETTING, LINUX_QUIT_ANSWER_MS);
+    int end = ReadDeadlineSetting(LINUX_QUIT_END_SETTING, LINUX_QUIT_END_MS);
+    if (end < answer) {
+        // A shutdown that starts just in time must not be cut short at once.
+        if (kv && kv->Log)
+            kv->Log(KV_LOG_WARNING,
+                    "LinuxReadQuitDeadlineSettings: %s (%d ms) is shorter than %s (%d ms); it "
+                    "is raised to %d ms.",
+                    LINUX_QUIT_END_SETTING, end, LINUX_QUIT_ANSWER_SETTING, answer, answer);
+        end = answer;
+    }
+    // A quit already waiting looks at these within 50 ms (CheckDeadline).
+    answer_ms = answer;
+    end_ms = end;
+}
+
+int LinuxQuitAnswerMs() { return answer_ms.load(); }
+
+int LinuxQuitEndMs() { return end_ms.load(); }
+
+int LinuxShutdownWaitMs() { return end_ms.load() / 6 * 5; }
 
 void LinuxStartQuitDeadline(const char *reason) {
     if (!watching || !BeginDeadline(reason))

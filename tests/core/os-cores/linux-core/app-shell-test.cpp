@@ -83,7 +83,7 @@ class AppShellTest : public ::testing::Test {
         config.variants = "<node id=\"LINUX\" resolutions=\"640x480\" />";
         // A landscape game, as ours is: sizes handed over by the window keep their orientation.
         config.application += " reference_resolution=\"640x480\"";
-        ASSERT_TRUE(tree.WriteRes("prog.xml", CoreBoot::ProgXml(config)));
+        WriteConfig();
         platform.Install();
         program.Install();
         program.update_hook = [this](float) {
@@ -102,6 +102,13 @@ class AppShellTest : public ::testing::Test {
     void TearDown() override {
         EndShell(shell);
         ForgetConfigurationFiles();
+    }
+
+    // prog.xml: `config`, with `quit_deadlines` in its APPLICATION node.
+    void WriteConfig() {
+        CoreBoot::Config written = config;
+        written.application += quit_deadlines;
+        ASSERT_TRUE(tree.WriteRes("prog.xml", CoreBoot::ProgXml(written)));
     }
 
     void Start() {
@@ -166,6 +173,8 @@ class AppShellTest : public ::testing::Test {
     }
 
     CoreBoot::Config config;
+    // Only the tests of the quit's deadlines run under the game's own.
+    std::string quit_deadlines = QuitDeadlinesBeyondAnyLoad();
     TempTree tree;
     TestProgram program;
     LinuxPlatform platform;
@@ -492,7 +501,7 @@ TEST_F(AppShellTest, AGameLargerThanTheDesktopGetsAWindowThatFitsAndClicksMapThr
     ForgetConfigurationFiles();
     config.variants = "<node id=\"LINUX\" resolutions=\"1600x1200\" />";
     config.application = CoreBoot::Config().application + " reference_resolution=\"1600x1200\"";
-    ASSERT_TRUE(tree.WriteRes("prog.xml", CoreBoot::ProgXml(config)));
+    WriteConfig();
     std::atomic<int> click_x{-1}, click_y{-1};
     program.event_hook = [&](const KvEvent &event) {
         if (event.type == KV_EVENT_BUTTON_DOWN) {
@@ -770,6 +779,9 @@ class AppShellQuitDeadlineTest : public AppShellSignalTest {
     // The ended process finds the folder in its environment, and makes its tree there.
     static constexpr const char *kFolderVariable = "KV_QUIT_DEADLINE_TEST_FOLDER";
 
+    // The game's own deadlines, unless a test gives others.
+    AppShellQuitDeadlineTest() { quit_deadlines.clear(); }
+
     void SetUp() override {
 #if defined(__SANITIZE_THREAD__)
         GTEST_SKIP() << "the ended process is a copy, which ThreadSanitizer cannot follow";
@@ -868,8 +880,23 @@ TEST_F(AppShellQuitDeadlineTest, TheCloseButtonEndsTheProcessWhileTheMainThreadW
     EXPECT_EQ(1, Count(EndedRunsLog(), "(the window was closed); it ends now"));
 }
 
-// A shutdown that has started within the first deadline may take its time, up to the second.
+// The deadline prog.xml gives is the one kept.
+TEST_F(AppShellQuitDeadlineTest, TheAnswerDeadlineIsTheOneTheSettingsGive) {
+    quit_deadlines = QuitDeadlineAttributes(1500, LINUX_QUIT_END_MS);
+    ForgetConfigurationFiles();
+    WriteConfig();
+    EXPECT_EXIT(RunStuck([] { kill(getpid(), SIGTERM); }),
+                ::testing::ExitedWithCode(LINUX_QUIT_DEADLINE_STATUS),
+                "the game did not start shutting down within 1500 ms of the quit request "
+                "\\(SIGTERM\\)");
+}
+
+// A shutdown that has started within the first deadline may take its time, up to the second
+// (here one that no busy machine meets).
 TEST_F(AppShellSignalTest, ASlowShutdownThatHasStartedIsNotCutShort) {
+    quit_deadlines = QuitDeadlineAttributes(LINUX_QUIT_ANSWER_MS, HangGuard().count() / 2);
+    ForgetConfigurationFiles();
+    WriteConfig();
     program.shutdown_hook = [this] {
         shutdown_thread = KVI_GetThreadId();
         ++shutdowns;
