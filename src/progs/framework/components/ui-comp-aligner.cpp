@@ -3,6 +3,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
@@ -31,13 +32,13 @@ struct UICompAlignerProps {
 namespace {
 
 const UIPropTable<UICompAligner> kTable(UICompAlignerProps::kProps);
+constexpr UICompKindTables<UICompAligner> kKind(kTable);
 
 } // namespace
 
 UICompAligner::UICompAligner()
-    : area_width_(64.0f), area_height_(64.0f), automatic_area_width_(false),
+    : UIComp(kKind), area_width_(64.0f), area_height_(64.0f), automatic_area_width_(false),
       automatic_area_height_(false), min_padding_(0.2f), fixed_num_rows_(0), fixed_num_columns_(0) {
-    type = TYPE;
     interactive = false;
     align = KV_ALIGN_CENTER;
 }
@@ -62,20 +63,6 @@ Vector2 UICompAligner::GetMaxChildSize() const {
         size.y = KV_Max(size.y, children_[i]->GetHeight());
     }
     return size;
-}
-
-UIComp *UICompAligner::Clone(const char *new_name) const {
-    UICompAligner *copy = new UICompAligner();
-    CloneInto(copy, new_name);
-    return copy;
-}
-
-bool UICompAligner::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompAligner *>(source));
-    UpdateSize();
-    return true;
 }
 
 void UICompAligner::UpdateSize() {
@@ -171,25 +158,4 @@ void UICompAligner::OnEditDrag(float dt) {
     (void)dt;
     if (UIDragArea(*this, &area_width_, &area_height_))
         UpdateSize();
-}
-
-int UICompAligner::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    return kTable.Set(*this, property, args) ? 0 : ReportUnknownSetProperty(CLASS_NAME, property);
-}
-
-int UICompAligner::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompAligner::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompAligner>());
 }

@@ -6,6 +6,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -124,6 +125,9 @@ struct UICompButtonProps {
             [](UICompButton &b, const UIPropArgs &args) { b.SetTextColor(args.Color(0)); }, nullptr,
             nullptr, nullptr),
     };
+
+    // A button is played by the player its template names.
+    static void CopyOwn(UICompButton &b, const UICompButton &t) { b.control_mask = t.control_mask; }
 };
 
 namespace {
@@ -132,22 +136,29 @@ const UIBitmapSlots<UICompButton> kBitmaps(UICompButtonProps::kBitmapSlots);
 const int kStateBitmaps = 4;
 const int kIconDisabledSlot = 5;
 const UIPropTable<UICompButton> kTable(UICompButtonProps::kProps);
+// The state bitmaps' lines, the table's (the icon's among them), then the disabled icon's.
+constexpr UIExportStretch kExportOrder[] = {
+    {true, 0, kStateBitmaps},
+    {false, 0, -1},
+    {true, kIconDisabledSlot, 1},
+};
+constexpr UICompKindTables<UICompButton> kKind = UICompKindTables<UICompButton>(kTable, &kBitmaps)
+                                                     .Copying(UICompButtonProps::CopyOwn)
+                                                     .Ordered(kExportOrder);
 
 } // namespace
 
 UICompButton::UICompButton()
-    : bm_idle_(nullptr), bm_over_(nullptr), bm_pressed_(nullptr), bm_disabled_(nullptr),
-      bm_icon_(nullptr), bm_icon_disabled_(nullptr), icon_offset_(0.0f, 0.0f), font_(nullptr),
-      text_(nullptr), display_text_(nullptr), textbox_size_(0.0f, 0.0f),
-      text_align_(KV_ALIGN_CENTER), text_offset_(0.0f, 0.0f), dynamic_icon_(false),
-      max_text_width_percentage_(95.0f), icon_color_(kWhite), text_color_idle_(kWhite),
-      text_color_over_(kWhite), text_color_pressed_(kWhite), text_color_disabled_(kWhite),
-      scale_idle_(1.0f), scale_over_(1.0f), scale_pressed_(1.0f), scale_disabled_(1.0f),
-      draw_content_first_(false), dynamic_text_scale_limits_(1.0f, 1.0f), dynamic_text_scale_(1.0f),
-      text_scale_idle_(1.0f), text_scale_over_(1.0f), text_scale_pressed_(1.0f),
-      text_scale_disabled_(1.0f) {
-    type = TYPE;
-}
+    : UIComp(kKind), bm_idle_(nullptr), bm_over_(nullptr), bm_pressed_(nullptr),
+      bm_disabled_(nullptr), bm_icon_(nullptr), bm_icon_disabled_(nullptr),
+      icon_offset_(0.0f, 0.0f), font_(nullptr), text_(nullptr), display_text_(nullptr),
+      textbox_size_(0.0f, 0.0f), text_align_(KV_ALIGN_CENTER), text_offset_(0.0f, 0.0f),
+      dynamic_icon_(false), max_text_width_percentage_(95.0f), icon_color_(kWhite),
+      text_color_idle_(kWhite), text_color_over_(kWhite), text_color_pressed_(kWhite),
+      text_color_disabled_(kWhite), scale_idle_(1.0f), scale_over_(1.0f), scale_pressed_(1.0f),
+      scale_disabled_(1.0f), draw_content_first_(false), dynamic_text_scale_limits_(1.0f, 1.0f),
+      dynamic_text_scale_(1.0f), text_scale_idle_(1.0f), text_scale_over_(1.0f),
+      text_scale_pressed_(1.0f), text_scale_disabled_(1.0f) {}
 
 UICompButton::~UICompButton() {
     KV_Free(text_);
@@ -220,10 +231,6 @@ void UICompButton::SetTextScale(State state, float text_scale) {
 void UICompButton::SetOverBitmap(KvBitmap *bitmap) { SetStateBitmap(&bm_over_, bitmap); }
 void UICompButton::SetPressedBitmap(KvBitmap *bitmap) { SetStateBitmap(&bm_pressed_, bitmap); }
 void UICompButton::SetDisabledBitmap(KvBitmap *bitmap) { SetStateBitmap(&bm_disabled_, bitmap); }
-
-UIComp *UICompButton::Clone(const char *new_name) const {
-    return CloneInto(new UICompButton(), new_name);
-}
 
 void UICompButton::UpdateSize() {
     float w = 0.0f, h = 0.0f;
@@ -361,45 +368,4 @@ void UICompButton::DrawContent(const Vector2 &corner, float bitmap_scale, float 
     kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
 }
 
-void UICompButton::ManageResources(int action) { kBitmaps.Manage(*this, action); }
-
-bool UICompButton::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompButton &t = *static_cast<const UICompButton *>(source);
-    kBitmaps.Copy(*this, t);
-    kTable.Copy(*this, t);
-    control_mask = t.control_mask;
-    UpdateSize();
-    return true;
-}
-
 void UICompButton::OnUpdateLocalizations() { ReplaceShownText(&display_text_, text_, true); }
-
-int UICompButton::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kBitmaps.Set(*this, property, args) || kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompButton::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    if (kBitmaps.Get(*this, property, answer))
-        return 1;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompButton::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    const UICompButton &t = reference.As<UICompButton>();
-    kBitmaps.Export(out, *this, t, 0, kStateBitmaps);
-    kTable.Export(out, *this, t);
-    kBitmaps.Export(out, *this, t, kIconDisabledSlot, 1);
-}

@@ -5,6 +5,7 @@
 #include "components/ui-comp-bitmap-slots.h"
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -64,24 +65,19 @@ namespace {
 
 const UIBitmapSlots<UICompCheckbox> kBitmaps(UICompCheckboxProps::kBitmapSlots);
 const UIPropTable<UICompCheckbox> kTable(UICompCheckboxProps::kProps);
+constexpr UICompKindTables<UICompCheckbox> kKind(kTable, &kBitmaps);
 
 } // namespace
 
 UICompCheckbox::UICompCheckbox()
-    : bm_idle_(nullptr), bm_over_(nullptr), bm_pressed_(nullptr), bm_disabled_(nullptr),
-      bm_marker_(nullptr), font_(nullptr), text_(nullptr), display_text_(nullptr),
-      text_color_(1.0f, 1.0f, 1.0f, 1.0f), text_gap_(12.0f), toggle_value_on_click_(false),
-      value_(0) {
-    type = TYPE;
-}
+    : UIComp(kKind), bm_idle_(nullptr), bm_over_(nullptr), bm_pressed_(nullptr),
+      bm_disabled_(nullptr), bm_marker_(nullptr), font_(nullptr), text_(nullptr),
+      display_text_(nullptr), text_color_(1.0f, 1.0f, 1.0f, 1.0f), text_gap_(12.0f),
+      toggle_value_on_click_(false), value_(0) {}
 
 UICompCheckbox::~UICompCheckbox() {
     KV_Free(text_);
     KV_Free(display_text_);
-}
-
-UIComp *UICompCheckbox::Clone(const char *new_name) const {
-    return CloneInto(new UICompCheckbox(), new_name);
 }
 
 void UICompCheckbox::SetText(const char *format, ...) {
@@ -174,43 +170,4 @@ void UICompCheckbox::Draw() {
     }
     if (turned)
         kv->PopTransform();
-}
-
-void UICompCheckbox::ManageResources(int action) { kBitmaps.Manage(*this, action); }
-
-bool UICompCheckbox::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompCheckbox &t = *static_cast<const UICompCheckbox *>(source);
-    kBitmaps.Copy(*this, t);
-    kTable.Copy(*this, t);
-    UpdateSize();
-    return true;
-}
-
-int UICompCheckbox::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kBitmaps.Set(*this, property, args) || kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompCheckbox::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    if (kBitmaps.Get(*this, property, answer))
-        return 1;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompCheckbox::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    const UICompCheckbox &t = reference.As<UICompCheckbox>();
-    kBitmaps.Export(out, *this, t);
-    kTable.Export(out, *this, t);
 }

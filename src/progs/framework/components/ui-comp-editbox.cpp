@@ -8,6 +8,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -96,26 +97,28 @@ struct UICompEditboxProps {
             },
             nullptr),
     };
+
+    // Whether spaces may be typed goes with the template, though no property sets it.
+    static void CopyOwn(UICompEditbox &e, const UICompEditbox &t) {
+        e.spaces_allowed_ = t.spaces_allowed_;
+    }
 };
 
 namespace {
 
 const UIBitmapSlots<UICompEditbox> kBitmaps(UICompEditboxProps::kBitmapSlots);
 const UIPropTable<UICompEditbox> kTable(UICompEditboxProps::kProps);
+constexpr UICompKindTables<UICompEditbox> kKind =
+    UICompKindTables<UICompEditbox>(kTable, &kBitmaps).Copying(UICompEditboxProps::CopyOwn);
 
 } // namespace
 
 UICompEditbox::UICompEditbox()
-    : bm_panel_(nullptr), bm_panel_over_(nullptr), bm_cursor_(nullptr), font_(nullptr),
-      caps_only_(false), spaces_allowed_(true), max_chars_(8), cursor_pos_(0), padding_(0.0f),
-      text_offset_(0.0f, 0.0f), text_scale_(1.0f), text_color_(1.0f, 1.0f, 1.0f, 1.0f),
-      return_key_down_(false) {
-    type = TYPE;
+    : UIComp(kKind), bm_panel_(nullptr), bm_panel_over_(nullptr), bm_cursor_(nullptr),
+      font_(nullptr), caps_only_(false), spaces_allowed_(true), max_chars_(8), cursor_pos_(0),
+      padding_(0.0f), text_offset_(0.0f, 0.0f), text_scale_(1.0f),
+      text_color_(1.0f, 1.0f, 1.0f, 1.0f), return_key_down_(false) {
     text_[0] = '\0';
-}
-
-UIComp *UICompEditbox::Clone(const char *new_name) const {
-    return CloneInto(new UICompEditbox(), new_name);
 }
 
 void UICompEditbox::AcceptFreeText() {
@@ -364,44 +367,4 @@ void UICompEditbox::Draw() {
     }
     if (turned)
         kv->PopTransform();
-}
-
-void UICompEditbox::ManageResources(int action) { kBitmaps.Manage(*this, action); }
-
-bool UICompEditbox::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompEditbox &t = *static_cast<const UICompEditbox *>(source);
-    kBitmaps.Copy(*this, t);
-    kTable.Copy(*this, t);
-    spaces_allowed_ = t.spaces_allowed_;
-    UpdateSize();
-    return true;
-}
-
-int UICompEditbox::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kBitmaps.Set(*this, property, args) || kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompEditbox::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    if (kBitmaps.Get(*this, property, answer))
-        return 1;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompEditbox::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    const UICompEditbox &t = reference.As<UICompEditbox>();
-    kBitmaps.Export(out, *this, t);
-    kTable.Export(out, *this, t);
 }

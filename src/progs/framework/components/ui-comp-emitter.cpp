@@ -3,6 +3,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "managers/program-hooks.h"
@@ -96,26 +97,19 @@ struct UICompEmitterProps {
 namespace {
 
 const UIPropTable<UICompEmitter> kTable(UICompEmitterProps::kProps);
+// A name of the table that is only set reads as nothing, without a warning.
+int ReadSetOnly(const UICompEmitter &, const char *property, UIPropAnswer &) {
+    return kTable.Has(property) ? 0 : -1;
+}
+constexpr UICompKindTables<UICompEmitter> kKind =
+    UICompKindTables<UICompEmitter>(kTable).Getting(ReadSetOnly);
 
 } // namespace
 
 UICompEmitter::UICompEmitter()
-    : fx_(nullptr), pool_(INITIAL_POOL_SIZE), emitting_(false), time_interval_(0.0f), timer_(0.0f),
-      initial_simulation_time_(0.0f), simulating_(false) {
-    type = TYPE;
+    : UIComp(kKind), fx_(nullptr), pool_(INITIAL_POOL_SIZE), emitting_(false), time_interval_(0.0f),
+      timer_(0.0f), initial_simulation_time_(0.0f), simulating_(false) {
     interactive = false;
-}
-
-UIComp *UICompEmitter::Clone(const char *new_name) const {
-    return CloneInto(new UICompEmitter(), new_name);
-}
-
-bool UICompEmitter::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompEmitter *>(source));
-    UpdateSize();
-    return true;
 }
 
 void UICompEmitter::SetEffect(PartFX *effect) {
@@ -251,29 +245,4 @@ void UICompEmitter::OnEditDrag(float dt) {
     if (width <= 0)
         return;
     time_interval_ = 2.0f * GetUICompHost()->GetCursorPosition().x / (float)width;
-}
-
-int UICompEmitter::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompEmitter::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    if (count > 0 || kTable.Has(property))
-        return count;
-    return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompEmitter::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompEmitter>());
 }

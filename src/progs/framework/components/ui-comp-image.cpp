@@ -6,6 +6,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -14,9 +15,6 @@
 #include "lua/engine-lua.h"
 
 namespace {
-
-const char kPrefix[] = "image.";
-const int kPrefixLength = sizeof(kPrefix) - 1;
 
 struct AnimModeWord {
     const char *word;
@@ -40,12 +38,6 @@ const char *AnimModeWordOf(int32_t mode) {
 }
 
 bool Turned(float angle) { return KV_Abs(angle) >= 1e-6f; }
-
-// The name an unknown property is reported by: without the kind's prefix, or whole when it has
-// none.
-const char *OwnName(const char *property) {
-    return KV_StrStartsWith(property, kPrefix) ? property + kPrefixLength : nullptr;
-}
 
 const char *Text(const char *text) { return text ? text : ""; }
 
@@ -155,13 +147,13 @@ struct UICompImageProps {
 namespace {
 
 const UIPropTable<UICompImage> kTable(UICompImageProps::kProps);
+constexpr UICompKindTables<UICompImage> kKind(kTable);
 
 } // namespace
 
 UICompImage::UICompImage()
-    : bitmap_(nullptr), anim_mode_(IMAGE_ANIM_LOOP_FOREVER), anim_loop_time_(1.0f),
+    : UIComp(kKind), bitmap_(nullptr), anim_mode_(IMAGE_ANIM_LOOP_FOREVER), anim_loop_time_(1.0f),
       anim_pause_time_(0.0f), frame_(0) {
-    type = TYPE;
     interactive = false;
 }
 
@@ -174,20 +166,6 @@ void UICompImage::SetBitmap(KvBitmap *new_bitmap) {
         bitmap_ = nullptr;
     }
     UpdateSize();
-}
-
-UIComp *UICompImage::Clone(const char *new_name) const {
-    UICompImage *copy = new UICompImage();
-    CloneInto(copy, new_name);
-    return copy;
-}
-
-bool UICompImage::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompImage *>(source));
-    UpdateSize();
-    return true;
 }
 
 void UICompImage::ManageResources(int action) {
@@ -333,31 +311,4 @@ void UICompImage::OnEditDrag(float dt) {
     if (sized)
         scale = new_scale;
     angle.z = turn;
-}
-
-int UICompImage::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    const char *own = OwnName(property);
-    return ReportUnknownSetProperty(CLASS_NAME, own ? own : property);
-}
-
-int UICompImage::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    if (count > 0)
-        return count;
-    const char *own = OwnName(property);
-    return ReportUnknownProperty(CLASS_NAME, "GetProperty", own ? own : property);
-}
-
-void UICompImage::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompImage>());
 }

@@ -9,6 +9,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -103,6 +104,11 @@ struct UICompListboxProps {
             },
             nullptr, nullptr, nullptr, UI_PROP_RESIZES),
     };
+
+    // The line height goes with the template, though no property sets it.
+    static void CopyOwn(UICompListbox &l, const UICompListbox &t) {
+        l.line_height_ = t.line_height_;
+    }
 };
 
 namespace {
@@ -110,14 +116,23 @@ namespace {
 const UIBitmapSlots<UICompListbox> kBitmaps(UICompListboxProps::kBitmapSlots);
 const UIPropTable<UICompListbox> kTable(UICompListboxProps::kProps);
 const int kContentSizeProp = 0;
+// The frame's line, the content size's, the other bitmaps', then the rest of the table's.
+constexpr UIExportStretch kExportOrder[] = {
+    {true, 0, 1},
+    {false, kContentSizeProp, 1},
+    {true, 1, -1},
+    {false, kContentSizeProp + 1, -1},
+};
 
 const char kLinePrefix[] = "listbox.line[";
 
 // "listbox.line[<index>]" answers the line's text, and with ".text_right" or ".id" after it that
-// field; nil for a field the line has not got, "" for a line there is not.
-int AnswerLine(UICompListbox &list, const char *property, UIPropAnswer &answer) {
+// field; nil for a field the line has not got, "" for a line there is not. -1 for another name.
+int AnswerLine(const UICompListbox &list, const char *property, UIPropAnswer &answer) {
+    if (!KV_StrStartsWith(property, kLinePrefix))
+        return -1;
     int index = atoi(property + strlen(kLinePrefix));
-    ListboxLine *line = list.GetLine(index);
+    const ListboxLine *line = list.GetLine(index);
     if (!line) {
         answer.Text("");
         return 1;
@@ -134,24 +149,25 @@ int AnswerLine(UICompListbox &list, const char *property, UIPropAnswer &answer) 
     return 1;
 }
 
+constexpr UICompKindTables<UICompListbox> kKind = UICompKindTables<UICompListbox>(kTable, &kBitmaps)
+                                                      .Getting(AnswerLine)
+                                                      .Copying(UICompListboxProps::CopyOwn)
+                                                      .Ordered(kExportOrder);
+
 } // namespace
 
 UICompListbox::UICompListbox()
-    : bm_frame_(nullptr), bm_frame_top_(nullptr), bm_selection_(nullptr), padding_left_(20),
-      padding_right_(20), padding_top_(20), padding_bottom_(20), content_width_(200),
-      content_height_(400), dragging_(false), last_drag_time_(0), drag_previous_(0.0f, 0.0f),
-      drag_anchor_(0.0f, 0.0f), drag_last_(0.0f, 0.0f), text_color_(1.0f, 1.0f, 1.0f, 1.0f),
-      font_(nullptr), selected_(0), position_(0.0f), pending_scroll_(0.0f), line_height_(10),
-      icon_column_(0), icons_unsized_(false), measured_line_height_(-1), measured_text_width_(-1) {
-    type = TYPE;
+    : UIComp(kKind), bm_frame_(nullptr), bm_frame_top_(nullptr), bm_selection_(nullptr),
+      padding_left_(20), padding_right_(20), padding_top_(20), padding_bottom_(20),
+      content_width_(200), content_height_(400), dragging_(false), last_drag_time_(0),
+      drag_previous_(0.0f, 0.0f), drag_anchor_(0.0f, 0.0f), drag_last_(0.0f, 0.0f),
+      text_color_(1.0f, 1.0f, 1.0f, 1.0f), font_(nullptr), selected_(0), position_(0.0f),
+      pending_scroll_(0.0f), line_height_(10), icon_column_(0), icons_unsized_(false),
+      measured_line_height_(-1), measured_text_width_(-1) {
     interactive = false;
 }
 
 UICompListbox::~UICompListbox() { Clear(); }
-
-UIComp *UICompListbox::Clone(const char *new_name) const {
-    return CloneInto(new UICompListbox(), new_name);
-}
 
 void UICompListbox::FreeLine(ListboxLine &line) {
     KV_Free(line.id);
@@ -228,6 +244,10 @@ int UICompListbox::AddEmptyLine() {
 
 ListboxLine *UICompListbox::GetLine(int index) {
     return index >= 0 && index < (int)lines_.size() ? &lines_[index] : nullptr;
+}
+
+const ListboxLine *UICompListbox::GetLine(int index) const {
+    return const_cast<UICompListbox *>(this)->GetLine(index);
 }
 
 bool UICompListbox::SetLineBitmap(int index, KvBitmap *bitmap) {
@@ -527,48 +547,4 @@ void UICompListbox::Draw() {
     DrawBitmapScaled(bm_frame_top_, p.x, p.y, s);
     if (turned)
         kv->PopTransform();
-}
-
-void UICompListbox::ManageResources(int action) { kBitmaps.Manage(*this, action); }
-
-bool UICompListbox::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompListbox &t = *static_cast<const UICompListbox *>(source);
-    kBitmaps.Copy(*this, t);
-    kTable.Copy(*this, t);
-    line_height_ = t.line_height_;
-    UpdateSize();
-    return true;
-}
-
-int UICompListbox::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args) || kBitmaps.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompListbox::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    if (KV_StrStartsWith(property, kLinePrefix))
-        return AnswerLine(*this, property, answer);
-    if (kBitmaps.Get(*this, property, answer))
-        return 1;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompListbox::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    const UICompListbox &t = reference.As<UICompListbox>();
-    kBitmaps.Export(out, *this, t, 0, 1);
-    kTable.Export(out, *this, t, kContentSizeProp, 1);
-    kBitmaps.Export(out, *this, t, 1);
-    kTable.Export(out, *this, t, kContentSizeProp + 1);
 }

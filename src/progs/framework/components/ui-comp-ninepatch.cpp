@@ -4,6 +4,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
@@ -94,13 +95,13 @@ struct UICompNinePatchProps {
 namespace {
 
 const UIPropTable<UICompNinePatch> kTable(UICompNinePatchProps::kProps);
+constexpr UICompKindTables<UICompNinePatch> kKind(kTable);
 
 } // namespace
 
 UICompNinePatch::UICompNinePatch()
-    : bitmap_(nullptr), client_rect_{10.0f, 10.0f, 90.0f, 90.0f}, client_width_(50),
+    : UIComp(kKind), bitmap_(nullptr), client_rect_{10.0f, 10.0f, 90.0f, 90.0f}, client_width_(50),
       client_height_(50) {
-    type = TYPE;
     interactive = false;
 }
 
@@ -113,18 +114,6 @@ void UICompNinePatch::SetBitmap(KvBitmap *new_bitmap) {
         return;
     ReplaceBitmap(&bitmap_, new_bitmap->name);
     UpdateSize();
-}
-
-UIComp *UICompNinePatch::Clone(const char *new_name) const {
-    return CloneInto(new UICompNinePatch(), new_name);
-}
-
-bool UICompNinePatch::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompNinePatch *>(source));
-    UpdateSize();
-    return true;
 }
 
 void UICompNinePatch::ManageResources(int action) {
@@ -211,27 +200,4 @@ void UICompNinePatch::OnEditDrag(float dt) {
     client_width_ = KV_FloatToInt32(box.x - fixed_w);
     client_height_ = KV_FloatToInt32(box.y - fixed_h);
     UpdateSize();
-}
-
-int UICompNinePatch::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    return kTable.Set(*this, property, args)
-               ? 0
-               : ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompNinePatch::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompNinePatch::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompNinePatch>());
 }

@@ -4,6 +4,7 @@
 #include "components/ui-comp-properties.h"
 
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-text.h"
 #include "components/ui-comp.h"
@@ -632,38 +633,29 @@ const UIPropTable<UIComp> &UICompBaseProperties() {
 }
 
 int UIComp::SetProperty(const char *property, const UIPropArgs &args) {
-    if (!property)
-        return -1;
     // Whatever it sets may move, show or hide the component and what hangs on it.
     UIChainPass::Invalidate();
-    return UICompBaseProperties().Set(*this, property, args) ? 0 : -1;
+    if (UICompBaseProperties().Set(*this, property, args))
+        return 0;
+    if (!kind_)
+        return -1;
+    if (!kind_->Set(*this, property, args))
+        ReportUnknownProperty("SetProperty", property);
+    return 0;
 }
 
 int UIComp::GetProperty(const char *property, UIPropAnswer &answer) {
-    if (!property)
-        return 0;
-    return UICompBaseProperties().Get(*this, property, answer);
+    int count = UICompBaseProperties().Get(*this, property, answer);
+    if (count > 0 || !kind_)
+        return count;
+    count = kind_->Get(*this, property, answer);
+    if (count >= 0)
+        return count;
+    ReportUnknownProperty("GetProperty", property);
+    return 0;
 }
 
-int UIComp::ReportUnknownProperty(const char *class_name, const char *operation,
-                                  const char *property) {
-    kv->Popup(KV_LOG_WARNING, "%s::%s: Unknown Property '%s'\n", class_name, operation,
+void UIComp::ReportUnknownProperty(const char *operation, const char *property) const {
+    kv->Popup(KV_LOG_WARNING, "%s::%s: Unknown Property '%s'\n", kind_->ClassName(), operation,
               Text(property));
-    return 0;
-}
-
-int UIComp::ReportUnknownSetProperty(const char *class_name, const char *property) const {
-    kv->Popup(KV_LOG_WARNING, "%s::SetProperty: Unknown Property '%s' for UIComp '%s'\n",
-              class_name, Text(property), Text(name));
-    return 0;
-}
-
-int UIComp::SetKindProperty(const char *class_name, const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    return result >= 0 ? result : ReportUnknownProperty(class_name, "SetProperty", property);
-}
-
-int UIComp::GetKindProperty(const char *class_name, const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    return count > 0 ? count : ReportUnknownProperty(class_name, "GetProperty", property);
 }

@@ -3,6 +3,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
@@ -21,24 +22,12 @@ struct UICompRectangleProps {
 namespace {
 
 const UIPropTable<UICompRectangle> kTable(UICompRectangleProps::kProps);
+constexpr UICompKindTables<UICompRectangle> kKind(kTable);
 
 } // namespace
 
-UICompRectangle::UICompRectangle() : rect_width_(0.0f), rect_height_(0.0f) {
-    type = TYPE;
+UICompRectangle::UICompRectangle() : UIComp(kKind), rect_width_(0.0f), rect_height_(0.0f) {
     interactive = false;
-}
-
-UIComp *UICompRectangle::Clone(const char *new_name) const {
-    return CloneInto(new UICompRectangle(), new_name);
-}
-
-bool UICompRectangle::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompRectangle *>(source));
-    UpdateSize();
-    return true;
 }
 
 void UICompRectangle::UpdateSize() {
@@ -83,25 +72,4 @@ void UICompRectangle::OnEditDrag(float dt) {
     rect_width_ = width = span.x;
     rect_height_ = height = span.y;
     UpdateSize();
-}
-
-int UICompRectangle::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    return kTable.Set(*this, property, args) ? 0 : ReportUnknownSetProperty(CLASS_NAME, property);
-}
-
-int UICompRectangle::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompRectangle::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompRectangle>());
 }

@@ -6,6 +6,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "lua/engine-lua.h"
@@ -112,31 +113,19 @@ struct UICompRulerProps {
 namespace {
 
 const UIPropTable<UICompRuler> kTable(UICompRulerProps::kProps);
+constexpr UICompKindTables<UICompRuler> kKind(kTable);
 
 } // namespace
 
 UICompRuler::UICompRuler()
-    : endpoint_bitmap_(nullptr), repeat_bitmap_(nullptr), client_width_(50.0f),
+    : UIComp(kKind), endpoint_bitmap_(nullptr), repeat_bitmap_(nullptr), client_width_(50.0f),
       client_height_(25.0f), endpoint_offset_(0.0f) {
-    type = TYPE;
     interactive = false;
 }
 
 bool UICompRuler::HasBitmaps() const {
     return endpoint_bitmap_ && repeat_bitmap_ && endpoint_bitmap_->width > 0 &&
            repeat_bitmap_->width > 0;
-}
-
-UIComp *UICompRuler::Clone(const char *new_name) const {
-    return CloneInto(new UICompRuler(), new_name);
-}
-
-bool UICompRuler::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompRuler *>(source));
-    UpdateSize();
-    return true;
 }
 
 void UICompRuler::ManageResources(int action) {
@@ -231,27 +220,4 @@ void UICompRuler::OnEditDrag(float dt) {
     client_width_ = KV_Abs(d.x) / dynamic_scale;
     client_height_ = KV_Abs(d.y) / dynamic_scale;
     UpdateSize();
-}
-
-int UICompRuler::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompRuler::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompRuler::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompRuler>());
 }

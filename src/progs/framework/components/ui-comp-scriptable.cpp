@@ -5,6 +5,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -70,18 +71,63 @@ struct UICompScriptableProps {
         Prop::Number("scriptable.area_height", &UICompScriptable::area_height_,
                      UIPropExport::TRUNCATED, UI_PROP_RESIZES),
     };
+
+    // "scriptable.custom.<name>": a value of the script's own, kept as text.
+    static bool SetCustom(UICompScriptable &s, const char *property, const UIPropArgs &args) {
+        if (!KV_StrStartsWith(property, kCustomPrefix))
+            return false;
+        s.SetCustomProperty(property + kCustomPrefixLength, args.Text(0));
+        return true;
+    }
+    // Nil for a value set without text, nothing for one never set.
+    static int GetCustom(const UICompScriptable &s, const char *property, UIPropAnswer &answer) {
+        if (!KV_StrStartsWith(property, kCustomPrefix))
+            return -1;
+        const OwnedString *value = FindCustom(s.custom_properties_, property + kCustomPrefixLength);
+        if (!value)
+            return 0;
+        if (value->IsNull())
+            answer.Nil();
+        else
+            answer.Text(value->Get());
+        return 1;
+    }
+    static void CopyCustom(UICompScriptable &s, const UICompScriptable &t) {
+        for (int i = 0; i < t.custom_properties_.Count(); i++) {
+            const StringMap<OwnedString>::Entry &entry = t.custom_properties_.EntryAt(i);
+            s.custom_properties_.Set(entry.name, entry.value);
+        }
+    }
+    // Each custom value the reference has not got, or holds otherwise.
+    static void WriteCustom(UIExportWriter &out, const UICompScriptable &s,
+                            const UICompScriptable &t) {
+        for (int i = 0; i < s.custom_properties_.Count(); i++) {
+            const StringMap<OwnedString>::Entry &entry = s.custom_properties_.EntryAt(i);
+            const OwnedString *theirs = FindCustom(t.custom_properties_, entry.name);
+            if (theirs && SameValue(*theirs, entry.value))
+                continue;
+            out.Printf("SetProperty (\"scriptable.custom.%s\", \"%s\");\n",
+                       EscapeStringForLua(entry.name).Get(),
+                       EscapeStringForLua(Text(entry.value.Get())).Get());
+        }
+    }
 };
 
 namespace {
 
 const UIPropTable<UICompScriptable> kTable(UICompScriptableProps::kProps);
+constexpr UICompKindTables<UICompScriptable> kKind =
+    UICompKindTables<UICompScriptable>(kTable)
+        .Setting(UICompScriptableProps::SetCustom)
+        .Getting(UICompScriptableProps::GetCustom)
+        .Copying(UICompScriptableProps::CopyCustom)
+        .Writing(UICompScriptableProps::WriteCustom);
 
 } // namespace
 
 UICompScriptable::UICompScriptable()
-    : callbacks_{}, script_(nullptr), area_width_(32.0f), area_height_(32.0f), lua_(nullptr),
-      calls_running_(0), script_pending_(false) {
-    type = TYPE;
+    : UIComp(kKind), callbacks_{}, script_(nullptr), area_width_(32.0f), area_height_(32.0f),
+      lua_(nullptr), calls_running_(0), script_pending_(false) {
     align = 12; // CENTER
     interactive = false;
 }
@@ -178,25 +224,6 @@ void UICompScriptable::SetCustomProperty(const char *property, const char *value
             [&] { g_LuaManager.CallLuaFunctionSS(lua_, "OnCustomPropertySet", property, value); });
 }
 
-UIComp *UICompScriptable::Clone(const char *new_name) const {
-    return CloneInto(new UICompScriptable(), new_name);
-}
-
-bool UICompScriptable::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompScriptable *t = static_cast<const UICompScriptable *>(source);
-    if (t == this)
-        return true;
-    kTable.Copy(*this, *t);
-    for (int i = 0; i < t->custom_properties_.Count(); i++) {
-        const StringMap<OwnedString>::Entry &entry = t->custom_properties_.EntryAt(i);
-        custom_properties_.Set(entry.name, entry.value);
-    }
-    UpdateSize();
-    return true;
-}
-
 void UICompScriptable::Update(float dt) {
     UIComp::Update(dt);
     if (HasCallback(CALLBACK_ON_UPDATE))
@@ -272,53 +299,4 @@ void UICompScriptable::UpdateSize() {
 void UICompScriptable::OnUpdateLocalizations() {
     if (HasCallback(CALLBACK_ON_UPDATE_LOCALIZATIONS))
         RunCallback([&] { g_LuaManager.CallLuaFunction(lua_, "OnUpdateLocalizations"); });
-}
-
-int UICompScriptable::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    if (KV_StrStartsWith(property, kCustomPrefix)) {
-        SetCustomProperty(property + kCustomPrefixLength, args.Text(0));
-        return 0;
-    }
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompScriptable::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    if (count > 0)
-        return count;
-    if (KV_StrStartsWith(property, kCustomPrefix)) {
-        const OwnedString *value = FindCustom(custom_properties_, property + kCustomPrefixLength);
-        if (!value)
-            return 0;
-        if (value->IsNull())
-            answer.Nil();
-        else
-            answer.Text(value->Get());
-        return 1;
-    }
-    return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompScriptable::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    const UICompScriptable &t = reference.As<UICompScriptable>();
-    kTable.Export(out, *this, t);
-    for (int i = 0; i < custom_properties_.Count(); i++) {
-        const StringMap<OwnedString>::Entry &entry = custom_properties_.EntryAt(i);
-        const OwnedString *theirs = FindCustom(t.custom_properties_, entry.name);
-        if (theirs && SameValue(*theirs, entry.value))
-            continue;
-        out.Printf("SetProperty (\"scriptable.custom.%s\", \"%s\");\n",
-                   EscapeStringForLua(entry.name).Get(),
-                   EscapeStringForLua(Text(entry.value.Get())).Get());
-    }
 }

@@ -7,6 +7,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "lua/engine-lua.h"
@@ -40,6 +41,7 @@ namespace {
 
 const UIBitmapSlots<UICompSlider> kBitmaps(UICompSliderProps::kBitmapSlots);
 const UIPropTable<UICompSlider> kTable(UICompSliderProps::kProps);
+constexpr UICompKindTables<UICompSlider> kKind(kTable, &kBitmaps);
 
 } // namespace
 
@@ -66,14 +68,8 @@ void DrawBitmapPartScaled(KvBitmap *bitmap, float x, float y, float x0, float y0
 }
 
 UICompSlider::UICompSlider()
-    : value_(0.5f), bm_panel_(nullptr), bm_panel_over_(nullptr), bm_full_(nullptr),
-      bm_marker_(nullptr), padding_(0.0f, 0.0f) {
-    type = TYPE;
-}
-
-UIComp *UICompSlider::Clone(const char *new_name) const {
-    return CloneInto(new UICompSlider(), new_name);
-}
+    : UIComp(kKind), value_(0.5f), bm_panel_(nullptr), bm_panel_over_(nullptr), bm_full_(nullptr),
+      bm_marker_(nullptr), padding_(0.0f, 0.0f) {}
 
 bool UICompSlider::IsHorizontal() const {
     return bm_panel_ && bm_panel_->width > bm_panel_->height;
@@ -212,43 +208,4 @@ bool UICompSlider::OnNavigationKey(ScreenCursor *cursor, int key, float dt) {
     else
         return false;
     return true;
-}
-
-void UICompSlider::ManageResources(int action) { kBitmaps.Manage(*this, action); }
-
-bool UICompSlider::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompSlider &t = *static_cast<const UICompSlider *>(source);
-    kBitmaps.Copy(*this, t);
-    kTable.Copy(*this, t);
-    UpdateSize();
-    return true;
-}
-
-int UICompSlider::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kBitmaps.Set(*this, property, args) || kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompSlider::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    if (kBitmaps.Get(*this, property, answer))
-        return 1;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompSlider::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    const UICompSlider &t = reference.As<UICompSlider>();
-    kBitmaps.Export(out, *this, t);
-    kTable.Export(out, *this, t);
 }

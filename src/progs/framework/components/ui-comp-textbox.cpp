@@ -5,6 +5,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -82,14 +83,14 @@ struct UICompTextboxProps {
 namespace {
 
 const UIPropTable<UICompTextbox> kTable(UICompTextboxProps::kProps);
+constexpr UICompKindTables<UICompTextbox> kKind(kTable);
 
 } // namespace
 
 UICompTextbox::UICompTextbox()
-    : font_(nullptr), text_(nullptr), display_text_(nullptr), mapped_text_(nullptr),
+    : UIComp(kKind), font_(nullptr), text_(nullptr), display_text_(nullptr), mapped_text_(nullptr),
       textbox_width_(0), text_align_(KV_ALIGN_TOP_LEFT), fit_inside_textbox_(false),
       dynamic_text_(false), shadow_offset_(0.0f) {
-    type = TYPE;
     interactive = false;
 }
 
@@ -129,10 +130,6 @@ void UICompTextbox::SetFont(KvFont *new_font) {
     font_ = new_font;
     if (text_)
         UpdateSize();
-}
-
-UIComp *UICompTextbox::Clone(const char *new_name) const {
-    return CloneInto(new UICompTextbox(), new_name);
 }
 
 void UICompTextbox::Update(float dt) {
@@ -269,35 +266,4 @@ bool UICompTextbox::OnEditInput(KvEvent *event) {
     return true;
 }
 
-bool UICompTextbox::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompTextbox *>(source));
-    UpdateSize();
-    return true;
-}
-
 void UICompTextbox::OnUpdateLocalizations() { ReplaceShownText(&display_text_, text_, true); }
-
-int UICompTextbox::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompTextbox::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompTextbox::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompTextbox>());
-}

@@ -5,6 +5,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "korva-names.h"
@@ -183,11 +184,19 @@ struct UICompTouchFieldProps {
         [](const Field &f, UIPropAnswer &answer) { answer.Boolean(f.pressed_ ? 1 : 0); }, nullptr,
         nullptr),
 };
+
+    // The axes go along whole: their limits, limit type and scroll state.
+    static void CopyOwn(UICompTouchField &f, const UICompTouchField &t) {
+        f.axis_x_ = t.axis_x_;
+        f.axis_y_ = t.axis_y_;
+    }
 };
 
 namespace {
 
 const UIPropTable<UICompTouchField> kTable(UICompTouchFieldProps::kProps);
+constexpr UICompKindTables<UICompTouchField> kKind =
+    UICompKindTables<UICompTouchField>(kTable).Copying(UICompTouchFieldProps::CopyOwn);
 
 } // namespace
 
@@ -195,21 +204,16 @@ Vector2 UICompTouchField::touch_points_[2] = {Vector2(0.0f, 0.0f), Vector2(0.0f,
 bool UICompTouchField::touch_down_[2] = {false, false};
 
 UICompTouchField::UICompTouchField()
-    : content_width_(100.0f), content_height_(100.0f), area_width_(100.0f), area_height_(100.0f),
-      base_area_width_(100.0f), base_area_height_(100.0f), clip_children_(false), pressed_(false),
-      press_point_(0.0f, 0.0f), current_point_(0.0f, 0.0f), drag_origin_(0.0f, 0.0f),
-      pinching_(false), pinch_start_distance_(0.0f), pinch_distance_change_(0.0f),
-      pinch_start_zoom_(1.0f), automatic_content_width_(false), automatic_content_height_(false),
-      zoom_(1.0f), target_zoom_(1.0f), min_zoom_factor_(1.0f), max_zoom_factor_(1.0f),
-      zoom_pos_(0.0f, 0.0f), zoom_out_of_range_time_(2.0f), drag_started_(false),
-      drag_threshold_(10.0f), allow_dragging_only_inside_view_area_(false) {
-    type = TYPE;
+    : UIComp(kKind), content_width_(100.0f), content_height_(100.0f), area_width_(100.0f),
+      area_height_(100.0f), base_area_width_(100.0f), base_area_height_(100.0f),
+      clip_children_(false), pressed_(false), press_point_(0.0f, 0.0f), current_point_(0.0f, 0.0f),
+      drag_origin_(0.0f, 0.0f), pinching_(false), pinch_start_distance_(0.0f),
+      pinch_distance_change_(0.0f), pinch_start_zoom_(1.0f), automatic_content_width_(false),
+      automatic_content_height_(false), zoom_(1.0f), target_zoom_(1.0f), min_zoom_factor_(1.0f),
+      max_zoom_factor_(1.0f), zoom_pos_(0.0f, 0.0f), zoom_out_of_range_time_(2.0f),
+      drag_started_(false), drag_threshold_(10.0f), allow_dragging_only_inside_view_area_(false) {
     interactive = false;
     UpdateSize();
-}
-
-UIComp *UICompTouchField::Clone(const char *new_name) const {
-    return CloneInto(new UICompTouchField(), new_name);
 }
 
 // Geometry and scrolling.
@@ -627,18 +631,6 @@ void UICompTouchField::Draw() {
 
 // Copying and properties.
 
-bool UICompTouchField::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompTouchField &t = *static_cast<const UICompTouchField *>(source);
-    kTable.Copy(*this, t);
-    // The axes go along whole: their limits, limit type and scroll state.
-    axis_x_ = t.axis_x_;
-    axis_y_ = t.axis_y_;
-    UpdateSize();
-    return true;
-}
-
 void UICompTouchField::SetZoomLimit(float *limit, const char *property, float value) {
     // At a zoom of 0 the view would take in an infinite area, and below it nothing at all.
     if (!(value > 0.0f) || !isfinite(value)) {
@@ -649,27 +641,4 @@ void UICompTouchField::SetZoomLimit(float *limit, const char *property, float va
         return;
     }
     *limit = value;
-}
-
-int UICompTouchField::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompTouchField::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompTouchField::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompTouchField>());
 }

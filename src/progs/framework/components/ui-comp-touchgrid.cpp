@@ -6,6 +6,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
@@ -128,11 +129,24 @@ struct UICompTouchGridProps {
         Prop::Custom("touchgrid.current_offset_x", nullptr, AxisX::GetOffset, nullptr, nullptr),
         Prop::Custom("touchgrid.current_offset_y", nullptr, AxisY::GetOffset, nullptr, nullptr),
     };
+
+    // The axes go along whole, their selection and glide included, and the sizes derived from
+    // them.
+    static void CopyOwn(UICompTouchGrid &g, const UICompTouchGrid &t) {
+        g.cell_width_ = t.cell_width_;
+        g.cell_height_ = t.cell_height_;
+        g.grid_width_ = t.grid_width_;
+        g.grid_height_ = t.grid_height_;
+        g.axis_x_ = t.axis_x_;
+        g.axis_y_ = t.axis_y_;
+    }
 };
 
 namespace {
 
 const UIPropTable<UICompTouchGrid> kTable(UICompTouchGridProps::kProps);
+constexpr UICompKindTables<UICompTouchGrid> kKind =
+    UICompKindTables<UICompTouchGrid>(kTable).Copying(UICompTouchGridProps::CopyOwn);
 
 Vector2 EventPoint(const KvEvent *event) {
     return Vector2((float)event->pointer.x, (float)event->pointer.y);
@@ -201,15 +215,10 @@ bool TouchGridAxis::IsSettled() const { return KV_Abs(offset - target) < 1.0f; }
 // UICompTouchGrid
 
 UICompTouchGrid::UICompTouchGrid()
-    : cell_width_(0.0f), cell_height_(0.0f), grid_width_(0.0f), grid_height_(0.0f), pressed_(false),
-      press_point_(0.0f, 0.0f), current_point_(0.0f, 0.0f) {
-    type = TYPE;
+    : UIComp(kKind), cell_width_(0.0f), cell_height_(0.0f), grid_width_(0.0f), grid_height_(0.0f),
+      pressed_(false), press_point_(0.0f, 0.0f), current_point_(0.0f, 0.0f) {
     interactive = false;
     UpdateSize();
-}
-
-UIComp *UICompTouchGrid::Clone(const char *new_name) const {
-    return CloneInto(new UICompTouchGrid(), new_name);
 }
 
 void UICompTouchGrid::UpdateSize() {
@@ -366,43 +375,3 @@ void UICompTouchGrid::Draw() {
 }
 
 // Copying and properties.
-
-bool UICompTouchGrid::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompTouchGrid &t = *static_cast<const UICompTouchGrid *>(source);
-    kTable.Copy(*this, t);
-    // The axes go along whole, their selection and glide included, and the sizes derived from
-    // them.
-    cell_width_ = t.cell_width_;
-    cell_height_ = t.cell_height_;
-    grid_width_ = t.grid_width_;
-    grid_height_ = t.grid_height_;
-    axis_x_ = t.axis_x_;
-    axis_y_ = t.axis_y_;
-    UpdateSize();
-    return true;
-}
-
-int UICompTouchGrid::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompTouchGrid::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompTouchGrid::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompTouchGrid>());
-}

@@ -2,6 +2,7 @@
 
 #include "bitmap.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-text.h"
 #include "korva-names.h"
@@ -63,6 +64,8 @@ bool UICompDebugOverlayShown() {
 
 UIComp::UIComp() {}
 
+UIComp::UIComp(const UICompKind &kind) : type(kind.Type()), kind_(&kind) {}
+
 UIComp::~UIComp() {
     KV_Free(name);
     KV_Free(tags_);
@@ -103,6 +106,8 @@ UIComp *UIComp::CloneInto(UIComp *copy, const char *new_name) const {
 }
 
 UIComp *UIComp::Clone(const char *new_name) const {
+    if (kind_)
+        return CloneInto(kind_->Make(), new_name);
     kv->Popup(KV_LOG_WARNING, "Trying to clone '%s' as UIComp base class. It makes no sense.",
               new_name ? new_name : "");
     return CloneInto(new UIComp(), new_name);
@@ -124,7 +129,18 @@ bool UIComp::CopyFrom(const UIComp *source) {
     template_comp = const_cast<UIComp *>(source);
     UICompBaseProperties().Copy(*this, *source);
     UpdateSize();
+    // A component is its own template only through a template that names itself: nothing of the
+    // kind's to take then.
+    if (kind_ && source != this) {
+        kind_->Copy(*this, *source);
+        UpdateSize();
+    }
     return true;
+}
+
+void UIComp::ManageResources(int action) {
+    if (kind_)
+        kind_->Manage(*this, action);
 }
 
 void UIComp::ApplyTemplate(const char *template_name) {

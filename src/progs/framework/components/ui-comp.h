@@ -16,6 +16,7 @@
 
 class Screen;
 struct ScreenCursor;
+class UICompKind;
 class UICompSet;
 class UIExportWriter;
 class UIPropAnswer;
@@ -188,8 +189,9 @@ class UIComp {
     virtual void DrawDebugInfo(float x, float y);
     // Once, after the UI file has run.
     virtual void OnLoaded() {}
-    // UICOMP_RESOURCES_LOAD or UICOMP_RESOURCES_RELEASE of the kind's bitmaps.
-    virtual void ManageResources(int action) { (void)action; }
+    // UICOMP_RESOURCES_LOAD or UICOMP_RESOURCES_RELEASE of the kind's bitmaps: those of its
+    // bitmap slots, unless the kind has others.
+    virtual void ManageResources(int action);
     // Every frame while the UI edit mode drags this component.
     virtual void OnEditDrag(float dt) { (void)dt; }
     // Edit-mode input for the component being edited; true when used.
@@ -198,12 +200,14 @@ class UIComp {
         return false;
     }
     // Appends this component's lines of a UI file: the CreateComp line, then a SetProperty line
-    // for each setting that differs from the template (ui-comp-export.cpp).
+    // for each setting that differs from the template, the base's and then the kind's
+    // (ui-comp-export.cpp).
     virtual void Export(UIExportWriter &out);
-    // The property protocol (ui-comp-properties.cpp; scripts reach it through ui-comp-lua.cpp).
-    // GetProperty returns how many values it answered (0 for a name it does not know);
-    // SetProperty returns 0 when it handled the name and, in the base, -1 when the name is not
-    // one of its own.
+    // The property protocol (ui-comp-properties.cpp; scripts reach it through ui-comp-lua.cpp):
+    // the base's names, then the kind's. GetProperty returns how many values it answered (0 for a
+    // name it does not know); SetProperty returns 0 when it handled the name. A name that neither
+    // the base nor the kind knows is -1 for a plain component; a kind warns that the property is
+    // unknown and counts it as handled (0).
     virtual int GetProperty(const char *name, UIPropAnswer &answer);
     virtual int SetProperty(const char *name, const UIPropArgs &args);
     // Placement (ui-comp-geometry.cpp), in screen pixels.
@@ -234,7 +238,8 @@ class UIComp {
         return visible && (!fading || fading_akey > 0.0f) && features_present_;
     }
     virtual bool IsInView() const;
-    // False, and nothing changes, for a template of another kind.
+    // False, and nothing changes, for a template of another kind. The base's settings, then what
+    // the kind's tables and its own copy give.
     virtual bool CopyFrom(const UIComp *source);
     virtual bool OnClick() { return false; }
     // A direction key (37 to 40) for the component that has the focus.
@@ -417,6 +422,9 @@ class UIComp {
     void SetLoopTimer(float key) { loop_timer = key; }
 
   protected:
+    // A kind's component: its type and the tables that set, read, copy and export it.
+    explicit UIComp(const UICompKind &kind);
+
     // Kinds with a content size of their own: base_width/base_height and width/height take it,
     // then UpdateDynamicScale runs and width and height are multiplied by the dynamic scale.
     void SetContentSize(float content_width, float content_height);
@@ -493,21 +501,15 @@ class UIComp {
     // not shrink when they are taken away, so chain depths are judged on the safe side.
     int32_t descendant_depth_ = 0;
     mutable UIChainMemo chain_memo_;
+    const UICompKind *kind_ = nullptr; // null for a plain component
+
+    // The warning for a name neither the base nor the kind knows.
+    void ReportUnknownProperty(const char *operation, const char *property) const;
 
   protected:
     // Clone for the kinds: names the fresh component, copies this one into it and gives it this
     // one's template and parent.
     UIComp *CloneInto(UIComp *copy, const char *new_name) const;
-    // The tail of a kind's SetProperty and GetProperty: the base first, then the kind's "Unknown
-    // Property" warning for a name neither knows (the call still counts as handled).
-    int SetKindProperty(const char *class_name, const char *property, const UIPropArgs &args);
-    int GetKindProperty(const char *class_name, const char *property, UIPropAnswer &answer);
-    static int ReportUnknownProperty(const char *class_name, const char *operation,
-                                     const char *property);
-    // The setter's warning of the kinds that also name the component ("... for UIComp '%s'").
-    int ReportUnknownSetProperty(const char *class_name, const char *property) const;
-    // The base's lines of Export, compared with the given reference.
-    void ExportBase(UIExportWriter &out, const UIComp &reference);
     // A localised component whose text is set after its UI file ran would show an untranslated
     // text: the developer is warned (developer mode, outside the UI edit mode).
     void WarnDynamicText(const char *text) const;
