@@ -89,7 +89,7 @@ void UICompCheckbox::SetText(const char *format, ...) {
     va_end(args);
     KV_Free(text_);
     text_ = formatted;
-    ReplaceShownText(&display_text_, text_, localize);
+    ReplaceShownText(&display_text_, text_, IsLocalized());
     UpdateSize();
     WarnDynamicText(text_);
 }
@@ -121,15 +121,11 @@ void UICompCheckbox::UpdateSize() {
         w += text_gap_ + text_w;
         h = KV_Max(h, text_h);
     }
-    width = base_width = w;
-    height = base_height = h;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(w, h);
 }
 
 void UICompCheckbox::Draw() {
-    if (inherit_scale)
+    if (InheritsScale())
         UpdateSize();
     Vector2 p = GetAlignedPosition();
     float alpha_now = GetStaticAlpha();
@@ -144,28 +140,28 @@ void UICompCheckbox::Draw() {
     }
     KvBitmap *box = is_active ? bm_idle_ : bm_disabled_;
     if (box)
-        DrawBitmapScaled(box, p.x, p.y, dynamic_scale);
-    if (time_cursor_over > 0.0f && bm_over_) {
-        kv->SetAlpha(alpha_now * color.a * time_cursor_over);
-        DrawBitmapScaled(bm_over_, p.x, p.y, dynamic_scale);
+        DrawBitmapScaled(box, p.x, p.y, GetDynamicScale());
+    if (GetHoverRamp() > 0.0f && bm_over_) {
+        kv->SetAlpha(alpha_now * GetColor().a * GetHoverRamp());
+        DrawBitmapScaled(bm_over_, p.x, p.y, GetDynamicScale());
     }
-    if (time_cursor_over > 0.0f && time_cursor_locked > 0.0f && bm_pressed_) {
-        kv->SetAlpha(alpha_now * color.a * time_cursor_locked);
-        DrawBitmapScaled(bm_pressed_, p.x, p.y, dynamic_scale);
+    if (GetHoverRamp() > 0.0f && GetPressRamp() > 0.0f && bm_pressed_) {
+        kv->SetAlpha(alpha_now * GetColor().a * GetPressRamp());
+        DrawBitmapScaled(bm_pressed_, p.x, p.y, GetDynamicScale());
     }
     if (value_ != 0 && bm_marker_) {
-        kv->SetAlpha(alpha_now * color.a);
-        DrawBitmapScaled(bm_marker_, p.x, p.y, dynamic_scale);
+        kv->SetAlpha(alpha_now * GetColor().a);
+        DrawBitmapScaled(bm_marker_, p.x, p.y, GetDynamicScale());
     }
     if (font_ && display_text_) {
         float box_width = bm_idle_ ? (float)bm_idle_->width : 1.0f;
-        kv->SetAlpha(alpha_now * color.a * text_color_.a);
+        kv->SetAlpha(alpha_now * GetColor().a * text_color_.a);
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
-        kv->SetTextTransform(dynamic_scale, dynamic_scale, 0.0f);
+        kv->SetTextTransform(GetDynamicScale(), GetDynamicScale(), 0.0f);
         kv->SetColor(text_color_.r, text_color_.g, text_color_.b);
-        kv->DrawText(font_, p.x + dynamic_scale * (box_width + text_gap_),
-                     p.y + height * 0.5f - dynamic_scale * (float)(font_->height / 2), "%s",
-                     display_text_);
+        kv->DrawText(font_, p.x + GetDynamicScale() * (box_width + text_gap_),
+                     p.y + GetHeight() * 0.5f - GetDynamicScale() * (float)(font_->height / 2),
+                     "%s", display_text_);
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
     }
     if (turned)

@@ -186,11 +186,7 @@ void UICompEditbox::UpdateSize() {
         w = (float)bm_panel_->width;
         h = (float)bm_panel_->height;
     }
-    width = base_width = w;
-    height = base_height = h;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(w, h);
 }
 
 void UICompEditbox::Click(const char *end_input_request) {
@@ -204,7 +200,7 @@ void UICompEditbox::Click(const char *end_input_request) {
 bool UICompEditbox::OnNavigationKey(ScreenCursor *, int, float) { return false; }
 
 bool UICompEditbox::OnChar(char character) {
-    loop_timer = 0.0f;
+    SetLoopTimer(0.0f);
     unsigned char c = (unsigned char)character;
     if (c == kKeyReturn) {
         bool follows_key_down = return_key_down_;
@@ -239,7 +235,7 @@ bool UICompEditbox::OnChar(char character) {
 }
 
 bool UICompEditbox::OnKeyDown(int key) {
-    loop_timer = 0.0f;
+    SetLoopTimer(0.0f);
     return_key_down_ = false;
     int length = TextLength();
     // Keys move and remove whole characters.
@@ -284,7 +280,7 @@ bool UICompEditbox::OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, 
     (void)dt;
     if (!GetUICompHost()->IsCursorButtonHeld(cursor))
         return true;
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     float x0 = GetAlignedPosition().x + s * padding_;
     int length = TextLength();
     cursor_pos_ = length;
@@ -309,7 +305,7 @@ void UICompEditbox::Draw() {
     Vector2 p = GetAlignedPosition();
     float a = GetStaticAlpha();
     float turn = GetAngle();
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     ApplyDrawState(a);
     bool turned = KV_Abs(turn) >= 1e-6f;
     if (turned) {
@@ -319,17 +315,18 @@ void UICompEditbox::Draw() {
     }
     bool focused = host->IsCompFocused(this);
     DrawBitmapScaled(bm_panel_, p.x, p.y, s);
-    if (bm_panel_over_ && time_cursor_over > 0.0f) {
-        kv->SetAlpha(a * time_cursor_over * color.a);
+    if (bm_panel_over_ && GetHoverRamp() > 0.0f) {
+        kv->SetAlpha(a * GetHoverRamp() * GetColor().a);
         DrawBitmapScaled(bm_panel_over_, p.x, p.y, s);
-        kv->SetAlpha(a * color.a);
+        kv->SetAlpha(a * GetColor().a);
     }
     if (font_) {
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         kv->SetTextboxWidth(0.0f);
-        kv->SetColor(color.r * text_color_.r, color.g * text_color_.g, color.b * text_color_.b);
+        kv->SetColor(GetColor().r * text_color_.r, GetColor().g * text_color_.g,
+                     GetColor().b * text_color_.b);
         float x = p.x + s * padding_ + s * text_offset_.x;
-        float y = p.y + (float)(int)(height / 2.0f) + s * text_offset_.y;
+        float y = p.y + (float)(int)(GetHeight() / 2.0f) + s * text_offset_.y;
 
         // The visible part: the shortest tail that fits, but never starting after the cursor,
         // then cut at the end to the room. Without a panel there is no limit.
@@ -360,10 +357,10 @@ void UICompEditbox::Draw() {
             kv->DrawText(font_, x, y - text_scale_ * s * (float)font_->height / 2.0f, "%s", text_);
         }
         float c = PrefixWidth(cursor_pos_) - s * first_width;
-        if (loop_timer < kCursorShownPart && focused && bm_cursor_)
+        if (GetLoopTimer() < kCursorShownPart && focused && bm_cursor_)
             kv->DrawBitmapRS(bm_cursor_, x + c, y, 0.0f, s);
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
-        kv->SetColor(color.r, color.g, color.b);
+        kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
     }
     if (turned)
         kv->PopTransform();

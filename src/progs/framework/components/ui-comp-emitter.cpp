@@ -109,7 +109,7 @@ constexpr UICompKindTables<UICompEmitter> kKind =
 UICompEmitter::UICompEmitter()
     : UIComp(kKind), fx_(nullptr), pool_(INITIAL_POOL_SIZE), emitting_(false), time_interval_(0.0f),
       timer_(0.0f), initial_simulation_time_(0.0f), simulating_(false) {
-    interactive = false;
+    SetInteractive(false);
 }
 
 void UICompEmitter::SetEffect(PartFX *effect) {
@@ -128,7 +128,7 @@ int UICompEmitter::CapPoolSize(int count) const {
     kv->Popup(KV_LOG_WARNING,
               "UICompEmitter: '%s' asks for a pool of %d particles; it gets %d, the most an "
               "emitter has.\n",
-              Text(name), count, MAX_POOL_SIZE);
+              Text(GetName()), count, MAX_POOL_SIZE);
     return MAX_POOL_SIZE;
 }
 
@@ -144,7 +144,8 @@ void UICompEmitter::RescaleParticlePool() {
     int n = CapPoolSize(g_PartFXManager.EstimateParticleCount(fx_, time_interval_));
     if (pool_.Capacity() >= n)
         return;
-    kv->Print("Rescaling Emitter '%s' Particle pool %d -> %d\n", Text(name), pool_.Capacity(), n);
+    kv->Print("Rescaling Emitter '%s' Particle pool %d -> %d\n", Text(GetName()), pool_.Capacity(),
+              n);
     pool_.Init(n);
 }
 
@@ -178,7 +179,7 @@ void UICompEmitter::SetParticlePoolSize(int count) { pool_.SetCapacity(CapPoolSi
 
 void UICompEmitter::Update(float dt) {
     pool_.Update(dt);
-    if (time_interval_ > 0.0f && (active || emitting_)) {
+    if (time_interval_ > 0.0f && (!IsDisabled() || emitting_)) {
         timer_ += dt;
         if (timer_ >= time_interval_) {
             timer_ -= time_interval_;
@@ -203,7 +204,7 @@ void UICompEmitter::Simulate(float seconds) {
     }
     if (steps == MAX_SIMULATION_STEPS && (float)steps * SIMULATION_STEP < seconds)
         kv->Log(KV_LOG_WARNING, "UICompEmitter: '%s' simulates %g s ahead; it stops after %g s.\n",
-                Text(name), (double)seconds, (double)(steps * SIMULATION_STEP));
+                Text(GetName()), (double)seconds, (double)(steps * SIMULATION_STEP));
     pool_.SetPlaySounds(true);
     simulating_ = false;
 }
@@ -211,12 +212,12 @@ void UICompEmitter::Simulate(float seconds) {
 void UICompEmitter::Draw() {
     UpdateDynamicScale();
     // Without size there is nowhere to draw the pool's units.
-    if (dynamic_scale == 0.0f)
+    if (GetDynamicScale() == 0.0f)
         return;
     Vector2 at = GetStaticPosition();
     pool_.SetAlpha(GetStaticAlpha());
-    pool_.SetDrawScale(dynamic_scale);
-    pool_.SetPosition(-(at / dynamic_scale));
+    pool_.SetDrawScale(GetDynamicScale());
+    pool_.SetPosition(-(at / GetDynamicScale()));
     kv->SetDepth(GetDepth());
     float turn = GetAngle();
     bool turned = KV_Abs(turn) >= 1e-6f;

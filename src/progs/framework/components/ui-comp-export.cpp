@@ -120,8 +120,8 @@ UIExportReference::~UIExportReference() { delete own_; }
 void UIComp::Export(UIExportWriter &out) {
     UIExportReference reference(this);
     const UIComp &t = reference.Get();
-    out.Printf("CreateComp (\"%s\", \"%s\");\n", GetTypeAsString(type),
-               EscapeStringForLua(name ? name : "").Get());
+    out.Printf("CreateComp (\"%s\", \"%s\");\n", GetTypeAsString(type_),
+               EscapeStringForLua(name_ ? name_ : "").Get());
     // The position type is written as it is, parent or not: a component hung on a parent at run
     // time (a selector on the chosen button) is placed by it.
     UICompBaseProperties().Export(out, *this, t);

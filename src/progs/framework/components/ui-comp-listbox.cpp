@@ -161,10 +161,10 @@ UICompListbox::UICompListbox()
       padding_left_(20), padding_right_(20), padding_top_(20), padding_bottom_(20),
       content_width_(200), content_height_(400), dragging_(false), last_drag_time_(0),
       drag_previous_(0.0f, 0.0f), drag_anchor_(0.0f, 0.0f), drag_last_(0.0f, 0.0f),
-      text_color_(1.0f, 1.0f, 1.0f, 1.0f), font_(nullptr), selected_(0), position_(0.0f),
+      text_color_(1.0f, 1.0f, 1.0f, 1.0f), font_(nullptr), selected_(0), top_line_(0.0f),
       pending_scroll_(0.0f), line_height_(10), icon_column_(0), icons_unsized_(false),
       measured_line_height_(-1), measured_text_width_(-1) {
-    interactive = false;
+    SetInteractive(false);
 }
 
 UICompListbox::~UICompListbox() { Clear(); }
@@ -231,9 +231,9 @@ float UICompListbox::IconScale(const KvBitmap *bitmap) const {
 }
 
 float UICompListbox::TextRoom(int index) const {
-    if (index < 0 || index >= (int)lines_.size() || dynamic_scale <= 0.0f)
+    if (index < 0 || index >= (int)lines_.size() || GetDynamicScale() <= 0.0f)
         return 0.0f;
-    float room = width / dynamic_scale - (float)padding_left_ - (float)padding_right_;
+    float room = GetWidth() / GetDynamicScale() - (float)padding_left_ - (float)padding_right_;
     return room - (lines_[index].bitmap != nullptr ? (float)IconColumn() + 2.0f : 0.0f);
 }
 
@@ -307,10 +307,10 @@ int UICompListbox::LinesPerPage() const {
 
 void UICompListbox::ClampPending() {
     int count = (int)lines_.size();
-    if (position_ + pending_scroll_ < -(float)line_height_)
-        pending_scroll_ = -position_;
-    if (position_ + pending_scroll_ > (float)(count + line_height_))
-        pending_scroll_ = (float)count - position_;
+    if (top_line_ + pending_scroll_ < -(float)line_height_)
+        pending_scroll_ = -top_line_;
+    if (top_line_ + pending_scroll_ > (float)(count + line_height_))
+        pending_scroll_ = (float)count - top_line_;
 }
 
 bool UICompListbox::Scroll(bool down) {
@@ -331,17 +331,17 @@ void UICompListbox::Update(float dt) {
         } else {
             pending_scroll_ -= l;
         }
-        position_ += l;
+        top_line_ += l;
     }
     if (dragging_)
         return;
-    if (position_ < 0.0f)
-        position_ -= Step(g, position_);
+    if (top_line_ < 0.0f)
+        top_line_ -= Step(g, top_line_);
     int per_page = LinesPerPage();
     float last_top = (float)(KV_Max((int)lines_.size(), per_page - 1) - per_page + 1);
-    if (position_ > last_top + 0.2f) {
-        float m = last_top + 0.2f - position_;
-        position_ += Step(g, m);
+    if (top_line_ > last_top + 0.2f) {
+        float m = last_top + 0.2f - top_line_;
+        top_line_ += Step(g, m);
     }
 }
 
@@ -371,10 +371,10 @@ bool UICompListbox::OnKeyDown(int key) {
         return false;
     }
     selected_ = KV_Min(count - 1, KV_Max(0, selected_));
-    if (position_ > (float)selected_)
-        pending_scroll_ += (float)selected_ - position_;
-    if ((float)selected_ >= position_ + (float)per_page - 1.0f)
-        pending_scroll_ += (float)selected_ - (position_ + (float)per_page - 2.0f);
+    if (top_line_ > (float)selected_)
+        pending_scroll_ += (float)selected_ - top_line_;
+    if ((float)selected_ >= top_line_ + (float)per_page - 1.0f)
+        pending_scroll_ += (float)selected_ - (top_line_ + (float)per_page - 2.0f);
     ClampPending();
     return true;
 }
@@ -393,13 +393,13 @@ bool UICompListbox::OnCursorDrag(ScreenCursor *cursor, const Vector2 &point, flo
     (void)dt;
     if (!GetUICompHost()->IsCursorButtonHeld(cursor) || dragging_)
         return true;
-    if (!font_ || lines_.empty() || dynamic_scale <= 0.0f)
+    if (!font_ || lines_.empty() || GetDynamicScale() <= 0.0f)
         return true;
     Vector2 p = GetAlignedPosition();
-    float local_y = (point.y - p.y) / dynamic_scale;
+    float local_y = (point.y - p.y) / GetDynamicScale();
     int count = (int)lines_.size();
-    int first = KV_Max(0, (int)position_);
-    float y = (float)padding_top_ - (position_ - (float)first) * (float)line_height_;
+    int first = KV_Max(0, (int)top_line_);
+    float y = (float)padding_top_ - (top_line_ - (float)first) * (float)line_height_;
     int end = KV_Min(count, first + LinesPerPage() + 1);
     for (int i = first; i < end; i++) {
         if (y <= local_y && local_y < y + (float)line_height_) {
@@ -436,9 +436,9 @@ bool UICompListbox::OnInputEvent(KvEvent *event) {
         last_drag_time_ = (uint32_t)kv->GetTime();
         drag_previous_ = drag_last_;
         drag_last_ = p;
-        if (line_height_ > 0 && dynamic_scale > 0.0f)
+        if (line_height_ > 0 && GetDynamicScale() > 0.0f)
             pending_scroll_ -=
-                (drag_last_.y - drag_anchor_.y) / (float)line_height_ / dynamic_scale;
+                (drag_last_.y - drag_anchor_.y) / (float)line_height_ / GetDynamicScale();
         drag_anchor_.y = drag_last_.y;
         return true;
     case KV_EVENT_BUTTON_UP:
@@ -455,15 +455,15 @@ bool UICompListbox::OnInputEvent(KvEvent *event) {
 
 void UICompListbox::OnEditDrag(float dt) {
     (void)dt;
-    if (dynamic_scale <= 0.0f)
+    if (GetDynamicScale() <= 0.0f)
         return;
     Vector2 cursor = GetUICompHost()->GetCursorPosition();
     Vector2 at = GetStaticPosition();
-    content_width_ = (int32_t)(KV_Abs(cursor.x - at.x) / dynamic_scale);
-    content_height_ = (int32_t)(KV_Abs(cursor.y - at.y) / dynamic_scale);
-    if (align & KV_ALIGN_HCENTER)
+    content_width_ = (int32_t)(KV_Abs(cursor.x - at.x) / GetDynamicScale());
+    content_height_ = (int32_t)(KV_Abs(cursor.y - at.y) / GetDynamicScale());
+    if (GetAlign() & KV_ALIGN_HCENTER)
         content_width_ *= 2;
-    if (align & KV_ALIGN_VCENTER)
+    if (GetAlign() & KV_ALIGN_VCENTER)
         content_height_ *= 2;
     UpdateSize();
 }
@@ -473,19 +473,16 @@ void UICompListbox::UpdateSize() {
         content_width_ = bm_frame_->width;
         content_height_ = bm_frame_->height;
     }
-    width = base_width = content_width_ == 0 ? 16.0f : (float)content_width_;
-    height = base_height = content_height_ == 0 ? 16.0f : (float)content_height_;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(content_width_ == 0 ? 16.0f : (float)content_width_,
+                   content_height_ == 0 ? 16.0f : (float)content_height_);
 }
 
 void UICompListbox::Draw() {
     ApplyDrawState(GetStaticAlpha());
     UpdateSize();
     Vector2 p = GetAlignedPosition();
-    float s = dynamic_scale;
-    float W = width, H = height;
+    float s = GetDynamicScale();
+    float W = GetWidth(), H = GetHeight();
     float turn = GetAngle();
     bool turned = KV_Abs(turn) >= 1e-6f;
     if (turned) {
@@ -500,9 +497,9 @@ void UICompListbox::Draw() {
                                  (int)(H - s * padding_top_ - s * padding_bottom_));
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         float tx = p.x + s * padding_left_;
-        int first = (int)position_;
+        int first = (int)top_line_;
         float ly =
-            p.y + s * ((float)padding_top_ - (position_ - (float)first) * (float)line_height_);
+            p.y + s * ((float)padding_top_ - (top_line_ - (float)first) * (float)line_height_);
         kv->SetTextTransform(s, s, 0.0f);
         kv->SetColor(text_color_.r, text_color_.g, text_color_.b);
         float icon_column = (float)IconColumn();
@@ -511,7 +508,7 @@ void UICompListbox::Draw() {
             if (i >= 0) {
                 const ListboxLine &line = lines_[i];
                 if (i == selected_) {
-                    kv->SetColor(color.r, color.g, color.b);
+                    kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
                     if (bm_selection_ && bm_selection_->width > 0)
                         DrawBitmapScaled(
                             bm_selection_, p.x,
@@ -523,7 +520,7 @@ void UICompListbox::Draw() {
                 const char *text = line.text ? line.text : "";
                 if (line.bitmap && line.bitmap->height > 0) {
                     float f = s * IconScale(line.bitmap);
-                    kv->SetColor(color.r, color.g, color.b);
+                    kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
                     kv->DrawBitmapRS(line.bitmap, tx + s * icon_column / 2.0f,
                                      ly + (float)(line.bitmap->height / 2) * f, 0.0f, f);
                     kv->SetColor(text_color_.r, text_color_.g, text_color_.b);

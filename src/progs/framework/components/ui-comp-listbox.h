@@ -87,7 +87,7 @@ class UICompListbox : public UIComp {
     KvFont *font_; // not released
     std::vector<ListboxLine> lines_;
     int32_t selected_;
-    float position_;       // index of the line at the top, fractional while moving
+    float top_line_;       // index of the line at the top, fractional while moving
     float pending_scroll_; // lines still to travel
     int32_t line_height_;
     mutable int32_t icon_column_; // widened by IconColumn as the icons get their sizes

@@ -67,7 +67,7 @@ UICompMarker::UICompMarker()
     : UIComp(kKind), area_width_(64.0f), area_height_(64.0f), enables_scissor_rectangle_(false),
       disables_scissor_rectangle_(false), push_transform_(false), pop_transform_(false),
       transform_angle_(0.0f, 0.0f, 0.0f), transform_scale_(1.0f, 1.0f, 1.0f) {
-    interactive = false;
+    SetInteractive(false);
 }
 
 UIComp *UICompMarker::Clone(const char *new_name) const {
@@ -79,13 +79,7 @@ UIComp *UICompMarker::Clone(const char *new_name) const {
 }
 
 void UICompMarker::UpdateSize() {
-    width = area_width_;
-    height = area_height_;
-    UpdateDynamicScale();
-    base_width = width;
-    base_height = height;
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(area_width_, area_height_);
     StretchToScreen();
 }
 
@@ -94,7 +88,7 @@ void UICompMarker::Draw() {
         UpdateSize();
     if (enables_scissor_rectangle_) {
         Vector2 p = GetAlignedPosition();
-        kv->PushScissorRectangle((int)p.x, (int)p.y, (int)width, (int)height);
+        kv->PushScissorRectangle((int)p.x, (int)p.y, (int)GetWidth(), (int)GetHeight());
     }
     if (disables_scissor_rectangle_)
         kv->PopScissorRectangle();

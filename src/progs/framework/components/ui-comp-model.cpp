@@ -53,7 +53,7 @@ constexpr UICompKindTables<UICompModel> kKind(kTable);
 } // namespace
 
 UICompModel::UICompModel() : UIComp(kKind), transform_angle_(0.0f, 0.0f, 0.0f), model_(nullptr) {
-    interactive = false;
+    SetInteractive(false);
 }
 
 UICompModel::~UICompModel() { g_ModelManager.ReleaseModel(model_); }
@@ -101,18 +101,11 @@ void UICompModel::ManageResources(int action) {
 }
 
 void UICompModel::UpdateSize() {
-    width = model_ ? model_->GetBoundsMax().x - model_->GetBoundsMin().x : 0.0f;
-    height = model_ ? model_->GetBoundsMax().y - model_->GetBoundsMin().y : 0.0f;
-    base_width = width;
-    base_height = height;
+    float w = model_ ? model_->GetBoundsMax().x - model_->GetBoundsMin().x : 0.0f;
+    float h = model_ ? model_->GetBoundsMax().y - model_->GetBoundsMin().y : 0.0f;
+    SetBaseSize(w, h);
     // No model, a flat one, or one whose file did not read (its box is inside out).
-    if (!(width > 0.0f))
-        width = kEmptySize;
-    if (!(height > 0.0f))
-        height = kEmptySize;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetScaledSize(w > 0.0f ? w : kEmptySize, h > 0.0f ? h : kEmptySize);
 }
 
 void UICompModel::Draw() {
@@ -124,13 +117,13 @@ void UICompModel::Draw() {
     ApplyDrawState(a);
     float ax = GetAngleX(), ay = GetAngleY(), az = GetAngle();
     // The model is centred on the static position whatever the align was.
-    align = KV_ALIGN_CENTER;
+    SetAlign(KV_ALIGN_CENTER);
     if (!model_)
         return;
     Vector2 s = GetStaticPosition();
     kv->SetRenderStateb(kRenderStateDepthTest, true);
     kv->SetRenderStateb(kRenderStateDepthWrite, true);
-    g_ModelManager.DrawModel(model_, Vector3(s.x, s.y, GetDepth()), dynamic_scale,
+    g_ModelManager.DrawModel(model_, Vector3(s.x, s.y, GetDepth()), GetDynamicScale(),
                              transform_angle_.x + ax, transform_angle_.y + ay,
                              transform_angle_.z + az);
     kv->SetRenderStateb(kRenderStateDepthTest, false);

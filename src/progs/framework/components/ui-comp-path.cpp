@@ -107,7 +107,7 @@ float DistanceToSegment(const Vector2 &a, const Vector2 &b, const Vector2 &p) {
     return KV_Abs(Cross(ab, p - a)) / length;
 }
 
-UICompPath::UICompPath() : UIComp(kKind), selected_point_(-1) { interactive = false; }
+UICompPath::UICompPath() : UIComp(kKind), selected_point_(-1) { SetInteractive(false); }
 
 void UICompPath::AddPoint(const Vector2 &position) { InsertPoint(points_.Count(), position); }
 
@@ -145,7 +145,7 @@ void UICompPath::OnLoaded() {
 
 Vector2 UICompPath::GetPointAtDistance(bool smooth, float d) const {
     int n = points_.Count();
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     if (n == 0)
         return Vector2(0.0f, 0.0f);
     if (d <= 0.0f)
@@ -185,7 +185,7 @@ int UICompPath::GetClosestPoint(const Vector2 &point, float max_distance) const 
     int nearest = 0;
     float nearest_distance = 0.0f;
     for (int i = 0; i < points_.Count(); i++) {
-        float distance = (dynamic_scale * points_[i].position - q).Length();
+        float distance = (GetDynamicScale() * points_[i].position - q).Length();
         if (i == 0 || distance < nearest_distance) {
             nearest = i;
             nearest_distance = distance;
@@ -199,16 +199,15 @@ int UICompPath::ValidSelection() const {
 }
 
 void UICompPath::UpdateSize() {
-    base_width = width;
-    base_height = height;
-    dynamic_scale = scale_type_factor * GetScale();
+    SetBaseSize(GetWidth(), GetHeight());
+    UseScaleTypeFactor(GetScaleTypeFactor());
 }
 
 void UICompPath::Draw() {
     if (!GetUICompHost()->IsEditModeActive())
         return;
     Vector2 sp = GetStaticPosition();
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     float length = GetLength();
     ApplyDrawState(GetStaticAlpha());
 
@@ -299,7 +298,7 @@ bool UICompPath::OnEditInput(KvEvent *event) {
     if (!event)
         return true;
     Vector2 sp = GetStaticPosition();
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     if (event->type == KV_EVENT_KEY_DOWN) {
         OnEditKey(event->key_code);
         return true;

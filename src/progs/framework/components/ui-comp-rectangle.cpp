@@ -27,21 +27,13 @@ constexpr UICompKindTables<UICompRectangle> kKind(kTable);
 } // namespace
 
 UICompRectangle::UICompRectangle() : UIComp(kKind), rect_width_(0.0f), rect_height_(0.0f) {
-    interactive = false;
+    SetInteractive(false);
 }
 
 void UICompRectangle::UpdateSize() {
-    base_width = rect_width_;
-    base_height = rect_height_;
-    width = scale * rect_width_;
-    height = scale * rect_height_;
-    if (width == 0.0f)
-        width = 16.0f;
-    if (height == 0.0f)
-        height = 16.0f;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetBaseSize(rect_width_, rect_height_);
+    float w = GetOwnScale() * rect_width_, h = GetOwnScale() * rect_height_;
+    SetScaledSize(w == 0.0f ? 16.0f : w, h == 0.0f ? 16.0f : h);
     StretchToScreen();
 }
 
@@ -61,7 +53,7 @@ void UICompRectangle::Draw() {
     }
     ApplyDrawState(a);
     if (rect_width_ > 0.0f && rect_height_ > 0.0f)
-        kv->DrawRect(p.x, p.y, width, height);
+        kv->DrawRect(p.x, p.y, GetWidth(), GetHeight());
     if (turned)
         kv->PopTransform();
 }
@@ -69,7 +61,8 @@ void UICompRectangle::Draw() {
 void UICompRectangle::OnEditDrag(float dt) {
     (void)dt;
     Vector2 span = UIDragSpan(*this);
-    rect_width_ = width = span.x;
-    rect_height_ = height = span.y;
+    rect_width_ = span.x;
+    rect_height_ = span.y;
+    SetSize(span.x, span.y);
     UpdateSize();
 }

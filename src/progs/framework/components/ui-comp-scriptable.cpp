@@ -128,8 +128,8 @@ constexpr UICompKindTables<UICompScriptable> kKind =
 UICompScriptable::UICompScriptable()
     : UIComp(kKind), callbacks_{}, script_(nullptr), area_width_(32.0f), area_height_(32.0f),
       lua_(nullptr), calls_running_(0), script_pending_(false) {
-    align = 12; // CENTER
-    interactive = false;
+    SetAlign(12); // CENTER
+    SetInteractive(false);
 }
 
 UICompScriptable::~UICompScriptable() {
@@ -187,17 +187,17 @@ void UICompScriptable::StartScript() {
         if (!lua_) {
             kv->Popup(KV_LOG_WARNING,
                       "UICompScriptable::SetScript: no Lua state for '%s' of '%s'\n", Text(script_),
-                      Text(name));
+                      Text(GetName()));
             return;
         }
         calls_running_++;
         // Names are quoted as Lua strings: a quote in a name cannot end the string and run code.
         OwnedString self =
-            OwnedString::Format("self_name = \"%s\";\n", EscapeStringForLua(Text(name)).Get());
+            OwnedString::Format("self_name = \"%s\";\n", EscapeStringForLua(Text(GetName())).Get());
         g_LuaManager.ExecLuaString(lua_, self.Get());
-        if (screen) {
+        if (GetScreen()) {
             OwnedString where = OwnedString::Format(
-                "self_screen = \"%s\";\n", EscapeStringForLua(Text(screen->GetName())).Get());
+                "self_screen = \"%s\";\n", EscapeStringForLua(Text(GetScreen()->GetName())).Get());
             g_LuaManager.ExecLuaString(lua_, where.Get());
         }
         g_LuaManager.ExecLuaFile(lua_, script_);
@@ -211,7 +211,7 @@ void UICompScriptable::StartScript() {
     kv->Popup(KV_LOG_WARNING,
               "UICompScriptable::SetScript: the scripts of '%s' keep naming others while they "
               "load; '%s' is not started.\n",
-              Text(name), Text(script_));
+              Text(GetName()), Text(script_));
 }
 
 void UICompScriptable::SetCustomProperty(const char *property, const char *value) {
@@ -236,7 +236,7 @@ void UICompScriptable::Draw() {
     float a = GetStaticAlpha();
     ApplyDrawState(a);
     Vector2 s = GetStaticPosition();
-    Matrix4 m = Matrix4::Translation(s.x, s.y) * Matrix4::UniformScale(dynamic_scale) *
+    Matrix4 m = Matrix4::Translation(s.x, s.y) * Matrix4::UniformScale(GetDynamicScale()) *
                 Matrix4::RotationZ(GetAngle());
     kv->PushTransform(&m);
     RunCallback([&] { g_LuaManager.CallLuaFunctionN(lua_, "OnDraw", a); });
@@ -254,13 +254,14 @@ void UICompScriptable::ManageResources(int action) {
 void UICompScriptable::OnEditDrag(float dt) {
     (void)dt;
     Vector2 span = UIDragSpan(*this);
-    area_width_ = width = span.x;
-    area_height_ = height = span.y;
+    area_width_ = span.x;
+    area_height_ = span.y;
+    SetSize(span.x, span.y);
     UpdateSize();
 }
 
 void UICompScriptable::CallAsActive(const char *function, const char *argument) {
-    UICompSet *set = GetUICompHost()->GetUISetOfScreen(screen);
+    UICompSet *set = GetUICompHost()->GetUISetOfScreen(GetScreen());
     if (set)
         set->SetActiveComp(this);
     RunCallback([&] {
@@ -287,13 +288,10 @@ bool UICompScriptable::OnKeyDown(int key) {
 }
 
 void UICompScriptable::UpdateSize() {
-    base_width = area_width_;
-    base_height = area_height_;
-    width = area_width_ * scale;
-    height = area_height_ * scale;
+    SetBaseSize(area_width_, area_height_);
+    SetSize(area_width_ * GetOwnScale(), area_height_ * GetOwnScale());
     UpdateDynamicScale();
-    width = area_width_ * dynamic_scale;
-    height = area_height_ * dynamic_scale;
+    SetSize(area_width_ * GetDynamicScale(), area_height_ * GetDynamicScale());
 }
 
 void UICompScriptable::OnUpdateLocalizations() {

@@ -94,18 +94,14 @@ void UICompSlider::UpdateSize() {
         w = KV_Max(w, (float)bm_marker_->width);
         h = KV_Max(h, (float)bm_marker_->height);
     }
-    width = base_width = w;
-    height = base_height = h;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(w, h);
 }
 
 void UICompSlider::Draw() {
-    if (GetUICompHost()->IsResizeModeActive() || inherit_scale)
+    if (GetUICompHost()->IsResizeModeActive() || InheritsScale())
         UpdateSize();
     Vector2 p = GetAlignedPosition();
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     float a = GetStaticAlpha();
     ApplyDrawState(a);
     float turn = GetAngle();
@@ -115,15 +111,15 @@ void UICompSlider::Draw() {
         Matrix4 rotation = RotationAboutPoint(turn, pivot.x, pivot.y);
         kv->PushTransform(&rotation);
     }
-    float cx = p.x + width / 2.0f, cy = p.y + height / 2.0f;
+    float cx = p.x + GetWidth() / 2.0f, cy = p.y + GetHeight() / 2.0f;
     if (bm_panel_)
         DrawBitmapScaled(bm_panel_, cx - s * bm_panel_->width / 2.0f,
                          cy - s * bm_panel_->height / 2.0f, s);
-    if (bm_panel_over_ && time_cursor_over > 0.0f) {
-        kv->SetAlpha(a * time_cursor_over * color.a);
+    if (bm_panel_over_ && GetHoverRamp() > 0.0f) {
+        kv->SetAlpha(a * GetHoverRamp() * GetColor().a);
         DrawBitmapScaled(bm_panel_over_, cx - s * bm_panel_over_->width / 2.0f,
                          cy - s * bm_panel_over_->height / 2.0f, s);
-        kv->SetAlpha(a * color.a);
+        kv->SetAlpha(a * GetColor().a);
     }
     if (bm_full_) {
         Vector2 f = TrackSize();
@@ -131,14 +127,14 @@ void UICompSlider::Draw() {
         float full_w = (float)bm_full_->width, full_h = (float)bm_full_->height;
         if (IsHorizontal()) {
             float e = padding_.x + value_ * (f.x - padding_.x - padding_.y);
-            DrawBitmapPartScaled(bm_full_, ox, oy, 0.0f, 0.0f, e, full_h, s, a * color.a);
+            DrawBitmapPartScaled(bm_full_, ox, oy, 0.0f, 0.0f, e, full_h, s, a * GetColor().a);
             if (bm_marker_)
                 kv->DrawBitmapRS(bm_marker_, ox + s * e, oy + s * full_h / 2.0f, 0.0f, s);
         } else {
             float t = padding_.y + (1.0f - value_) * (f.y - padding_.x - padding_.y);
             if (full_w > 0.0f)
                 DrawBitmapPartScaled(bm_full_, ox, oy + s * t, 0.0f, t, full_w, full_h, s,
-                                     a * color.a);
+                                     a * GetColor().a);
             // Without a panel the marker centres on the track.
             float across = bm_panel_ ? (float)bm_panel_->width : f.x;
             if (bm_marker_)
@@ -154,7 +150,7 @@ void UICompSlider::ChangeValue(float new_value) {
     value_ = KV_Min(KV_Max(new_value, 0.0f), 1.0f);
     if (value_ != old) {
         UICompHost *host = GetUICompHost();
-        host->ClickComponent(this, host->GetUISetOfScreen(screen));
+        host->ClickComponent(this, host->GetUISetOfScreen(GetScreen()));
     }
 }
 
@@ -167,21 +163,21 @@ bool UICompSlider::OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, f
     if (!bm_full_)
         return true;
     Vector2 p = GetAlignedPosition();
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     bool horizontal = IsHorizontal();
     float turn = GetAngle();
     float along, length, start;
     if (KV_Abs(turn) < 1e-6f) {
         Vector2 f = TrackSize();
-        float ox = p.x + width / 2.0f - s * f.x / 2.0f;
-        float oy = p.y + height / 2.0f - s * f.y / 2.0f;
+        float ox = p.x + GetWidth() / 2.0f - s * f.x / 2.0f;
+        float oy = p.y + GetHeight() / 2.0f - s * f.y / 2.0f;
         along = horizontal ? position.x - ox : position.y - oy;
         length = (horizontal ? f.x : f.y) - padding_.x - padding_.y;
     } else {
-        Vector2 d(position.x - (p.x + width / 2.0f), position.y - (p.y + height / 2.0f));
+        Vector2 d(position.x - (p.x + GetWidth() / 2.0f), position.y - (p.y + GetHeight() / 2.0f));
         float c = cosf(-turn), sn = sinf(-turn);
-        float lx = d.x * c - d.y * sn + width / 2.0f;
-        float ly = d.x * sn + d.y * c + height / 2.0f;
+        float lx = d.x * c - d.y * sn + GetWidth() / 2.0f;
+        float ly = d.x * sn + d.y * c + GetHeight() / 2.0f;
         along = horizontal ? lx : ly;
         length = (horizontal ? (float)bm_full_->width : (float)bm_full_->height) - padding_.x -
                  padding_.y;

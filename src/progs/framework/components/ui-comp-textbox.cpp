@@ -91,7 +91,7 @@ UICompTextbox::UICompTextbox()
     : UIComp(kKind), font_(nullptr), text_(nullptr), display_text_(nullptr), mapped_text_(nullptr),
       textbox_width_(0), text_align_(KV_ALIGN_TOP_LEFT), fit_inside_textbox_(false),
       dynamic_text_(false), shadow_offset_(0.0f) {
-    interactive = false;
+    SetInteractive(false);
 }
 
 UICompTextbox::~UICompTextbox() {
@@ -114,7 +114,7 @@ void UICompTextbox::SetText(const char *format, ...) {
     KV_Free(text_);
     text_ = formatted;
     // A mapped text is already the localisation's.
-    ReplaceShownText(&display_text_, text_, localize && !mapped_text_);
+    ReplaceShownText(&display_text_, text_, IsLocalized() && !mapped_text_);
     if (CanMeasure())
         UpdateSize();
     WarnDynamicText(text_);
@@ -134,12 +134,12 @@ void UICompTextbox::SetFont(KvFont *new_font) {
 
 void UICompTextbox::Update(float dt) {
     (void)dt;
-    if (inherit_angle)
+    if (InheritsAngle())
         UpdateDynamicScale();
 }
 
 void UICompTextbox::UpdateSize() {
-    width = height = 0.0f;
+    float content_width = 0.0f, content_height = 0.0f;
     if (font_ && display_text_) {
         float w = 0.0f, h = 0.0f;
         if (fit_inside_textbox_) {
@@ -149,32 +149,25 @@ void UICompTextbox::UpdateSize() {
             w = (float)textbox_width_;
         } else {
             kv->SetTextboxWidth((float)textbox_width_);
-            kv->SetTextTransform(1.0f, 1.0f, angle.z);
+            kv->SetTextTransform(1.0f, 1.0f, GetOwnAngle().z);
             kv->GetTextSize(font_, &w, &h, "%s", display_text_);
             kv->SetTextTransform(1.0f, 1.0f, 0.0f);
             kv->SetTextboxWidth(0.0f);
         }
-        width = textbox_width_ > 0 ? (float)textbox_width_ : w;
-        height = h;
+        content_width = textbox_width_ > 0 ? (float)textbox_width_ : w;
+        content_height = h;
     }
-    if (width == 0.0f)
-        width = 16.0f;
-    if (height == 0.0f)
-        height = 16.0f;
-    base_width = width;
-    base_height = height;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(content_width == 0.0f ? 16.0f : content_width,
+                   content_height == 0.0f ? 16.0f : content_height);
 }
 
 void UICompTextbox::DrawText(float x, float y, float shadow_step) {
     if (shadow_offset_ > 0.0f) {
         kv->SetColor(0.0f, 0.0f, 0.0f);
-        kv->SetAlpha(GetStaticAlpha() * color.a);
+        kv->SetAlpha(GetStaticAlpha() * GetColor().a);
         kv->DrawText(font_, x + shadow_step, y + shadow_step, "%s", display_text_);
-        kv->SetColor(color.r, color.g, color.b);
-        kv->SetAlpha(GetStaticAlpha() * color.a);
+        kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
+        kv->SetAlpha(GetStaticAlpha() * GetColor().a);
     }
     kv->DrawText(font_, x, y, "%s", display_text_);
 }
@@ -186,8 +179,8 @@ void UICompTextbox::Draw() {
     if (!font_ || !display_text_ || alpha_now <= 0.0f)
         return;
     float turn = GetAngle();
-    float s = dynamic_scale;
-    float w = width, h = height;
+    float s = GetDynamicScale();
+    float w = GetWidth(), h = GetHeight();
     kv->SetDepth(GetDepth());
     ApplyDrawState(alpha_now);
 
@@ -197,7 +190,7 @@ void UICompTextbox::Draw() {
         Matrix4 frame = Matrix4::Translation(pivot.x, pivot.y) * Matrix4::UniformScale(s) *
                         Matrix4::RotationZ(turn);
         kv->PushTransform(&frame);
-        Vector2 origin = UIAlignOffset(text_align_, w, h) - UIAlignOffset(align, w, h);
+        Vector2 origin = UIAlignOffset(text_align_, w, h) - UIAlignOffset(GetAlign(), w, h);
         origin = origin / s;
         kv->SetTextAlign(text_align_);
         if (fit_inside_textbox_) {
@@ -250,9 +243,9 @@ void UICompTextbox::OnEditDrag(float dt) {
     if (!CanMeasure() || !text_)
         return;
     float d = KV_Abs(GetUICompHost()->GetCursorPosition().x - GetStaticPosition().x);
-    if (align & KV_ALIGN_HCENTER)
+    if (GetAlign() & KV_ALIGN_HCENTER)
         d *= 2.0f;
-    textbox_width_ = KV_FloatToInt32(d / dynamic_scale);
+    textbox_width_ = KV_FloatToInt32(d / GetDynamicScale());
     if (textbox_width_ < MIN_DRAGGED_WIDTH)
         textbox_width_ = 0;
     SetText("%s", text_);

@@ -217,7 +217,7 @@ bool TouchGridAxis::IsSettled() const { return KV_Abs(offset - target) < 1.0f; }
 UICompTouchGrid::UICompTouchGrid()
     : UIComp(kKind), cell_width_(0.0f), cell_height_(0.0f), grid_width_(0.0f), grid_height_(0.0f),
       pressed_(false), press_point_(0.0f, 0.0f), current_point_(0.0f, 0.0f) {
-    interactive = false;
+    SetInteractive(false);
     UpdateSize();
 }
 
@@ -226,15 +226,11 @@ void UICompTouchGrid::UpdateSize() {
     cell_height_ = axis_y_.step_size;
     grid_width_ = (float)axis_x_.num_steps * cell_width_;
     grid_height_ = (float)axis_y_.num_steps * cell_height_;
-    width = base_width = cell_width_;
-    height = base_height = cell_height_;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(cell_width_, cell_height_);
 }
 
 bool UICompTouchGrid::IsInsideGrid(const Vector2 &point) const {
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     Vector2 corner = GetAlignedPosition() - Vector2(axis_x_.offset, axis_y_.offset) * s;
     return corner.x <= point.x && point.x < corner.x + s * grid_width_ && corner.y <= point.y &&
            point.y < corner.y + s * grid_height_;
@@ -251,9 +247,9 @@ Vector2 UICompTouchGrid::GetWholeOffset() const {
 void UICompTouchGrid::Update(float dt) {
     UIComp::Update(dt);
     UICompHost *host = GetUICompHost();
-    if (pressed_ && host->GetUISetOfScreen(screen) != host->GetTopScreenUISet())
+    if (pressed_ && host->GetUISetOfScreen(GetScreen()) != host->GetTopScreenUISet())
         ClearPress();
-    if (!active)
+    if (IsDisabled())
         return;
     for (TouchGridAxis *a : {&axis_x_, &axis_y_}) {
         TouchGridAxis &axis = *a;
@@ -273,18 +269,18 @@ void UICompTouchGrid::Update(float dt) {
 void UICompTouchGrid::DragStep(const KvEvent *event) {
     current_point_ = EventPoint(event);
     // A grid of no scale has no content units to measure the movement in.
-    if (dynamic_scale == 0.0f)
+    if (GetDynamicScale() == 0.0f)
         return;
     float dx = (float)event->pointer.x - (float)event->pointer.prev_x;
     float dy = (float)event->pointer.y - (float)event->pointer.prev_y;
-    if (axis_x_.Drag(dx / dynamic_scale))
+    if (axis_x_.Drag(dx / GetDynamicScale()))
         press_point_.x = current_point_.x;
-    if (axis_y_.Drag(dy / dynamic_scale))
+    if (axis_y_.Drag(dy / GetDynamicScale()))
         press_point_.y = current_point_.y;
 }
 
 bool UICompTouchGrid::OnInputEvent(KvEvent *event) {
-    if (!active)
+    if (IsDisabled())
         return true;
     int index = event->pointer.index;
     switch (event->type) {
@@ -348,12 +344,12 @@ void UICompTouchGrid::Draw() {
     if (!UICompDebugOverlayShown())
         return;
     Vector2 p = GetAlignedPosition();
-    float s = dynamic_scale;
-    kv->SetAlpha(GetStaticAlpha() * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    float s = GetDynamicScale();
+    kv->SetAlpha(GetStaticAlpha() * GetColor().a);
+    kv->SetBlend(GetBlendMode());
+    kv->SetPixelFilter(GetPixelFilter());
     kv->SetColor(0.0f, 0.0f, 0.0f);
-    kv->DrawRect(p.x, p.y, width, height);
+    kv->DrawRect(p.x, p.y, GetWidth(), GetHeight());
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetAlpha(0.75f);
     Vector2 corner = p - Vector2(axis_x_.offset, axis_y_.offset) * s;

@@ -182,7 +182,7 @@ UICompWarpGrid::UICompWarpGrid()
       warp_source_pos_(0.0f, 0.0f), warp_target_pos_(0.0f, 64.0f), warp_angle_(0.0f),
       warp_power_(10.0f), base_vertices_(nullptr), warped_vertices_(nullptr), num_vertices_(0),
       grid_width_(0), grid_height_(0), bitmap_(nullptr) {
-    interactive = false;
+    SetInteractive(false);
     AllocateGridVertices(8, 8);
 }
 
@@ -275,7 +275,7 @@ void UICompWarpGrid::Draw() {
 }
 
 void UICompWarpGrid::DrawGrid(float alpha) {
-    if (color.a * alpha < 1e-6f || num_vertices_ <= 0)
+    if (GetColor().a * alpha < 1e-6f || num_vertices_ <= 0)
         return;
     ApplyWarp(alpha);
     for (int j = 0; j + 1 < grid_height_; j++) {
@@ -329,7 +329,7 @@ void UICompWarpGrid::ApplyWarp(float alpha) {
                 // The top row lies on the centre of the ripple's rings, where they have no
                 // phase: it keeps its alpha.
                 if (v.y != 0.0f) {
-                    float off = KV_Abs(scale * v.x - width / 2.0f);
+                    float off = KV_Abs(GetOwnScale() * v.x - GetWidth() / 2.0f);
                     float wave = (sinf(warp_power_ * t * off / v.y) + 1.0f) / 2.0f;
                     v.color = WithAlpha(v.color, (float)AlphaOf(v.color) * wave);
                 }
@@ -337,7 +337,7 @@ void UICompWarpGrid::ApplyWarp(float alpha) {
             default: // RIPPLE displaces nothing
                 break;
             }
-            v.color = WithAlpha(v.color, (float)AlphaOf(v.color) * color.a * alpha);
+            v.color = WithAlpha(v.color, (float)AlphaOf(v.color) * GetColor().a * alpha);
         }
     }
 }

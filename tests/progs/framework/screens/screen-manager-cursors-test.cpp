@@ -30,8 +30,9 @@ class ClickComp : public UIComp {
   public:
     bool OnClick() override {
         clicks++;
-        if (screen && screen->GetUISet())
-            g_LuaManager.ExecLuaString(screen->GetUISet()->GetLua(), "steps = steps .. 'Comp;'");
+        if (GetScreen() && GetScreen()->GetUISet())
+            g_LuaManager.ExecLuaString(GetScreen()->GetUISet()->GetLua(),
+                                       "steps = steps .. 'Comp;'");
         return true;
     }
     int clicks = 0;
