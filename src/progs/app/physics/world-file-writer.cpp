@@ -141,33 +141,33 @@ bool PhysicsManager::SaveWorld(const char *file_name) {
     text += " <array id=\"info\">\n";
     // What the editor does not change is written back as it was read: the name the map and the
     // level screens show, and the tags the game reads, whatever their length.
-    if (!worldName.IsEmpty())
-        InfoLine(&text, "name", XmlValueText(worldName.CStr()));
+    if (!world_name_.IsEmpty())
+        InfoLine(&text, "name", XmlValueText(world_name_.CStr()));
     text += "  <node id=\"world_bounds\" ";
-    NumberAttribute(&text, "x1", worldBounds.x1);
-    NumberAttribute(&text, "y1", worldBounds.y1);
-    NumberAttribute(&text, "x2", worldBounds.x2);
-    NumberAttribute(&text, "y2", worldBounds.y2);
+    NumberAttribute(&text, "x1", world_bounds_.x1);
+    NumberAttribute(&text, "y1", world_bounds_.y1);
+    NumberAttribute(&text, "x2", world_bounds_.x2);
+    NumberAttribute(&text, "y2", world_bounds_.y2);
     text += "/>\n";
-    if (!backgroundName.IsEmpty())
-        InfoLine(&text, "background", XmlValueText(backgroundName.CStr()));
+    if (!background_name_.IsEmpty())
+        InfoLine(&text, "background", XmlValueText(background_name_.CStr()));
     // A level without ammunition writes none, so that a load gives it the catalogue's first.
-    if (ammos != nullptr && ammos[0] != 0)
-        InfoLine(&text, "ammos", XmlValueText(ammos));
-    if (!worldTags.IsEmpty())
-        InfoLine(&text, "tags", XmlValueText(worldTags.CStr()));
+    if (ammos_ != nullptr && ammos_[0] != 0)
+        InfoLine(&text, "ammos", XmlValueText(ammos_));
+    if (!world_tags_.IsEmpty())
+        InfoLine(&text, "tags", XmlValueText(world_tags_.CStr()));
     text += " </array>\n\n";
 
-    SortActorsForSaving(&decorationList);
+    SortActorsForSaving(&decoration_list_);
     text += " <array id=\"actors_deco_background\">\n";
-    for (int i = 0; i < decorationList.Count(); i++)
-        AppendActorLine(&text, decorationList[i], false);
+    for (int i = 0; i < decoration_list_.Count(); i++)
+        AppendActorLine(&text, decoration_list_[i], false);
     text += " </array>\n\n";
 
-    SortActorsForSaving(&actorList);
+    SortActorsForSaving(&actor_list_);
     text += " <array id=\"actors\">\n";
-    for (int i = 0; i < actorList.Count(); i++)
-        AppendActorLine(&text, actorList[i], true);
+    for (int i = 0; i < actor_list_.Count(); i++)
+        AppendActorLine(&text, actor_list_[i], true);
     text += " </array>\n\n";
     text += "</root>\n";
 
