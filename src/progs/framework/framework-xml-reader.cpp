@@ -16,9 +16,9 @@ bool XMLReader::Open(const char *path) {
         return false;
     if (!ReadThroughFileSystem(path))
         return false;
-    if (IsScrambledBuffer(TextData(), (size_t)size)) {
+    if (IsScrambledBuffer(TextData(), (size_t)size_)) {
         size_t plain_size = 0;
-        char *plain = DescrambleBuffer(TextData(), (size_t)size, &plain_size);
+        char *plain = DescrambleBuffer(TextData(), (size_t)size_, &plain_size);
         if (plain == nullptr || plain_size > 0x7ffffffe) {
             free(plain);
             AdoptText(nullptr, 0);
