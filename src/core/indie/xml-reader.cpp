@@ -579,7 +579,7 @@ bool KV_XMLTokenizer::ParseTag(char **name, int *count, char **names, char **val
 // Engine reader
 
 KV_XMLReader::KV_XMLReader() : KV_XMLTokenizer(kv_engine_xml_dialect) {
-    memset(&element, 0, sizeof(element));
+    memset(&element_, 0, sizeof(element_));
 }
 
 bool KV_XMLReader::Open(const char *path, bool host_file) {
@@ -620,9 +620,9 @@ bool KV_XMLReader::OpenFromMemory(const void *data, int length) {
 }
 
 KV_XMLElement *KV_XMLReader::NextElement() {
-    if (!ReadElement(&element.name, &element.num_attributes, element.attribute_names,
-                     element.attribute_values, KV_XML_MAX_ATTRIBUTES, &element.closing,
-                     &element.empty_tag))
+    if (!ReadElement(&element_.name, &element_.num_attributes, element_.attribute_names,
+                     element_.attribute_values, KV_XML_MAX_ATTRIBUTES, &element_.closing,
+                     &element_.empty_tag))
         return nullptr;
-    return &element;
+    return &element_;
 }

@@ -127,7 +127,7 @@ class KV_XMLReader : public KV_XMLTokenizer {
     KV_XMLElement *NextElement();
 
   private:
-    KV_XMLElement element;
+    KV_XMLElement element_;
 };
 
 // Helpers shared by the tokenizer, the readers and the writers.
