@@ -748,8 +748,8 @@ DataManArray *DataMan::GetArray(const char *file_name, const char *array_id) {
 // CsvReader
 
 CsvReader::CsvReader()
-    : num_columns(0), column_names(nullptr), file(nullptr), cell_separator(';'),
-      line_separator('\n'), size(0), read_position(0) {}
+    : num_columns_(0), column_names_(nullptr), file_(nullptr), cell_separator_(';'),
+      line_separator_('\n'), size_(0), read_position_(0) {}
 
 CsvReader::~CsvReader() { Close(); }
 
@@ -757,45 +757,45 @@ bool CsvReader::Open(const char *path) {
     Close();
     if (kv == nullptr || kv->OpenFile == nullptr)
         return false;
-    file = kv->OpenFile(path, "rb");
-    if (file == nullptr)
+    file_ = kv->OpenFile(path, "rb");
+    if (file_ == nullptr)
         return false;
-    size = file->size > 0x7fffffffu ? 0x7fffffff : (int)file->size;
-    read_position = 0;
+    size_ = file_->size > 0x7fffffffu ? 0x7fffffff : (int)file_->size;
+    read_position_ = 0;
 
     int columns = 0;
-    for (int i = 0; i < size; i++) {
-        int c = kv->FileGetChar(file);
-        if (c == cell_separator)
+    for (int i = 0; i < size_; i++) {
+        int c = kv->FileGetChar(file_);
+        if (c == cell_separator_)
             columns++;
-        if (c == line_separator) {
+        if (c == line_separator_) {
             columns++;
             break;
         }
     }
-    kv->FileSeek(file, 0, SEEK_SET);
-    column_names = columns > 0 ? (char **)calloc((size_t)columns, sizeof(char *)) : nullptr;
-    if (columns > 0 && column_names == nullptr) {
+    kv->FileSeek(file_, 0, SEEK_SET);
+    column_names_ = columns > 0 ? (char **)calloc((size_t)columns, sizeof(char *)) : nullptr;
+    if (columns > 0 && column_names_ == nullptr) {
         Close();
         return false;
     }
-    num_columns = columns;
+    num_columns_ = columns;
     char name[512];
     for (int i = 0; i < columns; i++)
-        column_names[i] = KV_StrDup(ReadCell(name, 511));
+        column_names_[i] = KV_StrDup(ReadCell(name, 511));
     return true;
 }
 
 char *CsvReader::ReadCell(char *buffer, int max) {
-    if (file == nullptr || num_columns <= 0 || buffer == nullptr || max <= 0 || IsAtEnd())
+    if (file_ == nullptr || num_columns_ <= 0 || buffer == nullptr || max <= 0 || IsAtEnd())
         return nullptr;
     int stored = 0;
-    while (read_position < size) {
-        int c = kv->FileGetChar(file);
-        read_position++;
+    while (read_position_ < size_) {
+        int c = kv->FileGetChar(file_);
+        read_position_++;
         if (c == '\r')
             continue;
-        if (c == cell_separator || c == line_separator) {
+        if (c == cell_separator_ || c == line_separator_) {
             buffer[stored] = 0;
             return buffer;
         }
@@ -810,7 +810,7 @@ char *CsvReader::ReadCell(char *buffer, int max) {
 }
 
 const char *CsvReader::GetColumnName(int index) const {
-    return index >= 0 && index < num_columns ? column_names[index] : nullptr;
+    return index >= 0 && index < num_columns_ ? column_names_[index] : nullptr;
 }
 
 int CsvReader::ReadInt() {
@@ -826,12 +826,12 @@ double CsvReader::ReadFloat() {
 }
 
 void CsvReader::Close() {
-    if (file != nullptr && kv != nullptr && kv->CloseFile != nullptr)
-        kv->CloseFile(file);
-    file = nullptr;
-    for (int i = 0; i < num_columns; i++)
-        KV_Free(column_names[i]);
-    free(column_names);
-    column_names = nullptr;
-    num_columns = 0;
+    if (file_ != nullptr && kv != nullptr && kv->CloseFile != nullptr)
+        kv->CloseFile(file_);
+    file_ = nullptr;
+    for (int i = 0; i < num_columns_; i++)
+        KV_Free(column_names_[i]);
+    free(column_names_);
+    column_names_ = nullptr;
+    num_columns_ = 0;
 }
