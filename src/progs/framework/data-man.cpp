@@ -231,39 +231,39 @@ const char *DataManArray::GetAttributeValue(int index) const {
 // DataManTextBuffer
 
 DataManTextBuffer::DataManTextBuffer(int initial_size)
-    : data(nullptr), length(0), capacity(0), failed(false) {
+    : data_(nullptr), length_(0), capacity_(0), failed_(false) {
     Reserve(initial_size);
 }
 
-DataManTextBuffer::~DataManTextBuffer() { free(data); }
+DataManTextBuffer::~DataManTextBuffer() { free(data_); }
 
 bool DataManTextBuffer::Reserve(int n) {
-    if (failed)
+    if (failed_)
         return false;
     if (n < 0 || n > 0x3fffffff) {
-        failed = true;
+        failed_ = true;
         return false;
     }
-    if (capacity >= n)
+    if (capacity_ >= n)
         return true;
-    char *grown = (char *)realloc(data, (size_t)n * 2);
+    char *grown = (char *)realloc(data_, (size_t)n * 2);
     if (grown == nullptr) {
-        failed = true;
+        failed_ = true;
         return false;
     }
-    data = grown;
-    capacity = n * 2;
+    data_ = grown;
+    capacity_ = n * 2;
     return true;
 }
 
 bool DataManTextBuffer::Append(const void *bytes, int n) {
-    if (n < 0 || n > 0x3fffffff - length || !Reserve(length + n)) {
-        failed = true;
+    if (n < 0 || n > 0x3fffffff - length_ || !Reserve(length_ + n)) {
+        failed_ = true;
         return false;
     }
     if (n > 0)
-        memcpy(data + length, bytes, (size_t)n);
-    length += n;
+        memcpy(data_ + length_, bytes, (size_t)n);
+    length_ += n;
     return true;
 }
 
@@ -272,24 +272,24 @@ bool DataManTextBuffer::AppendText(const char *text) {
 }
 
 bool DataManTextBuffer::Scramble() {
-    if (failed)
+    if (failed_)
         return false;
     size_t scrambled_size = 0;
-    char *scrambled = ScrambleBuffer(data, (size_t)length, &scrambled_size);
+    char *scrambled = ScrambleBuffer(data_, (size_t)length_, &scrambled_size);
     if (scrambled == nullptr || scrambled_size > 0x3fffffff) {
         free(scrambled);
-        failed = true;
+        failed_ = true;
         return false;
     }
-    free(data);
-    data = scrambled;
-    length = (int)scrambled_size;
-    capacity = (int)scrambled_size;
+    free(data_);
+    data_ = scrambled;
+    length_ = (int)scrambled_size;
+    capacity_ = (int)scrambled_size;
     return true;
 }
 
 bool DataManTextBuffer::SaveToFile(const char *path) const {
-    if (failed) {
+    if (failed_) {
         if (kv != nullptr && kv->Log != nullptr)
             kv->Log(2, "DataManTextBuffer::SaveToFile '%s': the text could not be built.\n",
                     path != nullptr ? path : "");
@@ -302,7 +302,7 @@ bool DataManTextBuffer::SaveToFile(const char *path) const {
                     path != nullptr ? path : "");
         return false;
     }
-    bool ok = KV_WriteFileAtomically(native, data, (size_t)length);
+    bool ok = KV_WriteFileAtomically(native, data_, (size_t)length_);
     free(native);
     return ok;
 }

@@ -124,15 +124,15 @@ class DataManTextBuffer {
     // new one is complete on disk. False (with a log line) on any failure.
     bool SaveToFile(const char *path) const;
 
-    const char *GetData() const { return data; }
-    int GetLength() const { return length; }
-    bool HasFailed() const { return failed; }
+    const char *GetData() const { return data_; }
+    int GetLength() const { return length_; }
+    bool HasFailed() const { return failed_; }
 
   private:
-    char *data;
-    int length;
-    int capacity;
-    bool failed;
+    char *data_;
+    int length_;
+    int capacity_;
+    bool failed_;
 };
 
 class DataManDatabase {
