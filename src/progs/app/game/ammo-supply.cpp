@@ -38,8 +38,8 @@ void AmmoSupply::Advance(float dt, DynArray<KvSound *> *arrived) {
         float before = entry.progress;
         entry.progress += entry.speed * dt;
         if (before < kArrivalProgress && entry.progress >= kArrivalProgress &&
-            entry.arrivalSound != nullptr)
-            arrived->Add(entry.arrivalSound);
+            entry.arrival_sound != nullptr)
+            arrived->Add(entry.arrival_sound);
         if (entry.progress > kMostProgress)
             entry.progress = kMostProgress;
     }

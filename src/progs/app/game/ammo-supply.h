@@ -14,10 +14,10 @@ struct KvSound;
 // One piece of the ammunition row; the row's front (index 0) is thrown next.
 struct AmmoQueueEntry {
     ActorShape *shape;
-    float progress;        // fly-in: 0 at creation, arrived at 1, held at most at 2
-    float speed;           // progress per second
-    Vector2 startPosition; // screen point it flies in from
-    KvSound *arrivalSound; // played as progress crosses 0.9; null for none
+    float progress;         // fly-in: 0 at creation, arrived at 1, held at most at 2
+    float speed;            // progress per second
+    Vector2 start_position; // screen point it flies in from
+    KvSound *arrival_sound; // played as progress crosses 0.9; null for none
 };
 
 class AmmoSupply {
