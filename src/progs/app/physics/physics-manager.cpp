@@ -222,7 +222,7 @@ bool PhysicsManager::UpdateActor(Actor *actor, float h, float dt, bool damage_ti
 // nowhere.
 static bool TouchesSideways(b2Body *body) {
     BodyTouch touch;
-    return LastTouch(body, &touch) && touch.pointCount > 0 && touch.normal.y >= kFromBelowNormalY;
+    return LastTouch(body, &touch) && touch.point_count > 0 && touch.normal.y >= kFromBelowNormalY;
 }
 
 // One axis of the patrol: keeps moveDirection within the range around the start, turns after
