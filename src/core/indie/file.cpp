@@ -115,10 +115,10 @@ FILE *OpenHostStream(const char *name, const char *native, const char *mode) {
 // --- kvFilePosix
 // ----------------------------------------------------------------------------------
 
-kvFilePosix::kvFilePosix(char *name_, char *native_path_, void *stream_, uint32_t size_)
+kvFilePosix::kvFilePosix(char *name, char *native_path, void *stream_, uint32_t size_)
     : stream(stream_), size(size_) {
-    name = name_;
-    native_path = native_path_;
+    name_ = name;
+    native_path_ = native_path;
 }
 
 bool kvFilePosix::Seek(int offset, int whence) {
@@ -129,7 +129,7 @@ int kvFilePosix::Tell() { return (int)ftell((FILE *)stream); }
 
 uint32_t kvFilePosix::Size() { return size; }
 
-const char *kvFilePosix::Name() { return name; }
+const char *kvFilePosix::Name() { return name_; }
 
 int kvFilePosix::Flush() { return fflush((FILE *)stream); }
 
@@ -148,10 +148,10 @@ int kvFilePosix::Write(const void *data, int n) {
 bool kvFilePosix::Close() {
     bool closed = fclose((FILE *)stream) == 0;
     if (!closed)
-        KVI_ReportLog(KV_LOG_ERROR, "kvFilePosix::Close: closing '%s' failed: %s", name,
+        KVI_ReportLog(KV_LOG_ERROR, "kvFilePosix::Close: closing '%s' failed: %s", name_,
                       strerror(errno));
-    KV_Free(name);
-    KV_Free(native_path);
+    KV_Free(name_);
+    KV_Free(native_path_);
     delete this;
     return closed;
 }

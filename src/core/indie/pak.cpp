@@ -204,11 +204,11 @@ int KVFS_ReadCString(char *buffer, int length, KvFileHandle *handle) {
 // --- Member files
 // ---------------------------------------------------------------------------------
 
-kvFilePakFile::kvFilePakFile(char *name_, char *native_path_, uint32_t size_, uint32_t offset_,
+kvFilePakFile::kvFilePakFile(char *name, char *native_path, uint32_t size_, uint32_t offset_,
                              KvFileHandle *stream_)
     : size(size_), offset(offset_), stream(stream_) {
-    name = name_;
-    native_path = native_path_;
+    name_ = name;
+    native_path_ = native_path;
 }
 
 bool kvFilePakFile::Seek(int seek_offset, int whence) {
@@ -237,7 +237,7 @@ int kvFilePakFile::Tell() { return kv->FileTell(stream) - (int)offset; }
 
 uint32_t kvFilePakFile::Size() { return size; }
 
-const char *kvFilePakFile::Name() { return name; }
+const char *kvFilePakFile::Name() { return name_; }
 
 int kvFilePakFile::Flush() { return 0; }
 
@@ -258,8 +258,8 @@ int kvFilePakFile::Write(const void *, int) { return 0; }
 
 bool kvFilePakFile::Close() {
     bool closed = kv->CloseFile(stream) == 0;
-    KV_Free(name);
-    KV_Free(native_path);
+    KV_Free(name_);
+    KV_Free(native_path_);
     delete this;
     return closed;
 }
