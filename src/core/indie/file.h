@@ -56,8 +56,8 @@ class kvFilePosix : public kvFile {
     const char *NativePath() const { return native_path_; }
 
   private:
-    void *stream; // FILE*
-    uint32_t size;
+    void *stream_; // FILE*
+    uint32_t size_;
 };
 
 // Called with each member name of a package, in directory order.
