@@ -204,9 +204,9 @@ int KVFS_ReadCString(char *buffer, int length, KvFileHandle *handle) {
 // --- Member files
 // ---------------------------------------------------------------------------------
 
-kvFilePakFile::kvFilePakFile(char *name, char *native_path, uint32_t size_, uint32_t offset_,
-                             KvFileHandle *stream_)
-    : size(size_), offset(offset_), stream(stream_) {
+kvFilePakFile::kvFilePakFile(char *name, char *native_path, uint32_t size, uint32_t offset,
+                             KvFileHandle *stream)
+    : size_(size), offset_(offset), stream_(stream) {
     name_ = name;
     native_path_ = native_path;
 }
@@ -221,21 +221,21 @@ bool kvFilePakFile::Seek(int seek_offset, int whence) {
         target = (long long)Tell() + seek_offset;
         break;
     case 2:
-        target = (long long)size + seek_offset;
+        target = (long long)size_ + seek_offset;
         break;
     default:
         return false;
     }
     // Before the member's start lies another member or the header; like fseek on a host file, a
     // negative position is refused and the position stays.
-    if (target < 0 || (long long)offset + target > INT_MAX)
+    if (target < 0 || (long long)offset_ + target > INT_MAX)
         return false;
-    return kv->FileSeek(stream, (int)(offset + target), 0);
+    return kv->FileSeek(stream_, (int)(offset_ + target), 0);
 }
 
-int kvFilePakFile::Tell() { return kv->FileTell(stream) - (int)offset; }
+int kvFilePakFile::Tell() { return kv->FileTell(stream_) - (int)offset_; }
 
-uint32_t kvFilePakFile::Size() { return size; }
+uint32_t kvFilePakFile::Size() { return size_; }
 
 const char *kvFilePakFile::Name() { return name_; }
 
@@ -245,19 +245,19 @@ int kvFilePakFile::Read(void *buffer, int n) {
     if (buffer == nullptr || n <= 0)
         return 0;
     int position = Tell();
-    if (position < 0 || (uint32_t)position >= size)
+    if (position < 0 || (uint32_t)position >= size_)
         return 0;
     // The next member's bytes follow directly; a read stops at this member's end.
-    uint32_t left = size - (uint32_t)position;
+    uint32_t left = size_ - (uint32_t)position;
     if ((uint32_t)n > left)
         n = (int)left;
-    return kv->FileRead(buffer, 1, n, stream);
+    return kv->FileRead(buffer, 1, n, stream_);
 }
 
 int kvFilePakFile::Write(const void *, int) { return 0; }
 
 bool kvFilePakFile::Close() {
-    bool closed = kv->CloseFile(stream) == 0;
+    bool closed = kv->CloseFile(stream_) == 0;
     KV_Free(name_);
     KV_Free(native_path_);
     delete this;

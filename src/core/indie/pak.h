@@ -75,12 +75,12 @@ class kvFilePakFile : public kvFile {
     int Write(const void *data, int n) override;
     bool Close() override;
 
-    KvFileHandle *GetPackageStream() { return stream; }
+    KvFileHandle *GetPackageStream() { return stream_; }
 
   private:
-    uint32_t size;
-    uint32_t offset;
-    KvFileHandle *stream;
+    uint32_t size_;
+    uint32_t offset_;
+    KvFileHandle *stream_;
 };
 
 // Opens the package file again for this member (a counted open file of its own) and positions
