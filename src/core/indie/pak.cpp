@@ -291,8 +291,8 @@ kvFilePakFile *KVFS_OpenPakMember(PakPackage *package, const char *member_name, 
 // An opener deleted without its Shutdown (the list rebuilt after a state reset) may find the
 // open-file count already cleared, so its streams are closed without counting.
 kvFileOpenerPak::~kvFileOpenerPak() {
-    for (int i = 0; i < packages.Count(); i++) {
-        PakPackage *package = *packages.ValueAt(i);
+    for (int i = 0; i < packages_.Count(); i++) {
+        PakPackage *package = *packages_.ValueAt(i);
         if (package != nullptr) {
             ReleasePackage(package);
             free(package);
@@ -321,8 +321,9 @@ PakPackage *kvFileOpenerPak::GetPak(const char *package_path) {
     if (package_path == nullptr)
         return nullptr;
     {
-        std::lock_guard<std::mutex> guard(lock);
-        if (PakPackage **known = packages.Has(package_path) ? packages.Get(package_path) : nullptr)
+        std::lock_guard<std::mutex> guard(lock_);
+        if (PakPackage **known =
+                packages_.Has(package_path) ? packages_.Get(package_path) : nullptr)
             return *known;
     }
     // Opened without the lock: the package file is itself opened through the openers, and two
@@ -332,31 +333,31 @@ PakPackage *kvFileOpenerPak::GetPak(const char *package_path) {
         free(package);
         package = nullptr;
     }
-    std::lock_guard<std::mutex> guard(lock);
-    if (packages.Has(package_path)) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (packages_.Has(package_path)) {
         // Another thread got there first; its record stays the one handed out.
         if (package != nullptr) {
             KVFS_ClosePak(package);
             free(package);
         }
-        return *packages.Get(package_path);
+        return *packages_.Get(package_path);
     }
-    packages.Set(package_path, package);
+    packages_.Set(package_path, package);
     if (package != nullptr && kv != nullptr && kv->Print != nullptr)
         kv->Print("Opening new pak '%s'.\n", package_path);
     return package;
 }
 
 void kvFileOpenerPak::Shutdown() {
-    std::lock_guard<std::mutex> guard(lock);
-    for (int i = 0; i < packages.Count(); i++) {
-        PakPackage *package = *packages.ValueAt(i);
+    std::lock_guard<std::mutex> guard(lock_);
+    for (int i = 0; i < packages_.Count(); i++) {
+        PakPackage *package = *packages_.ValueAt(i);
         if (package != nullptr) {
             KVFS_ClosePak(package);
             free(package);
         }
     }
-    packages.Clear();
+    packages_.Clear();
 }
 
 bool kvFileOpenerPak::VisitPackageMembers(const char *package_path, KvPackageMemberVisitor visit,

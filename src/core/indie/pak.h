@@ -105,6 +105,6 @@ class kvFileOpenerPak : public kvFileOpener {
     PakPackage *GetPak(const char *package_path);
 
   private:
-    std::mutex lock; // guards the map; never held while a file is opened
-    StringMap<PakPackage *> packages;
+    std::mutex lock_; // guards the map; never held while a file is opened
+    StringMap<PakPackage *> packages_;
 };
