@@ -394,7 +394,7 @@ bool ScreenHallOfDiamonds::OnCompClicked(UIComp *comp, int) {
     if (KV_StrStartsWith(name, "Level_")) {
         int n = KV_StrToInt(OwnedString(name).GetToken(1, "_").CStr(), 0);
         if (n == selected_level_)
-            g_ScreenManager.ClickComponent(GetComp("Play"), ui_set);
+            g_ScreenManager.ClickComponent(GetComp("Play"), ui_set_);
         else
             SelectLevel(n);
     } else if (KV_StrStartsWith(name, "Terrain_")) {

@@ -53,7 +53,7 @@ void TimelineTransition_LoadingThread(void *loader) {
 TimelineTransition::TimelineTransition()
     : transition_type_(0), phase_(0), delay_(0.0f), parameters_sent_(false) {
     SetName("TimelineTransition");
-    enter_speed = leave_speed = 2.0f;
+    enter_speed_ = leave_speed_ = 2.0f;
 }
 
 // The caller's event and targets stay: a transition pushed before it was preloaded is preloaded
@@ -113,13 +113,13 @@ void TimelineTransition::AddTargetScreen(Screen *screen, bool reenter) {
 void TimelineTransition::SetTransitionType(int type) {
     kv->Print("SetTransitionType %d (%s)\n", type, type == 0 ? "FADE_BLACK" : "DYNAMIC");
     transition_type_ = type;
-    UIComp *fader = ui_set ? ui_set->GetComp("fader") : nullptr;
+    UIComp *fader = ui_set_ ? ui_set_->GetComp("fader") : nullptr;
     if (fader)
         fader->SetOpacity(type == 0 ? 1.0f : 0.0f);
 }
 
 void TimelineTransition::SetTransitionDuration(float seconds) {
-    enter_speed = leave_speed = FadeSpeedForDuration(seconds);
+    enter_speed_ = leave_speed_ = FadeSpeedForDuration(seconds);
 }
 
 void TimelineTransition::Update(float dt) {

@@ -43,7 +43,7 @@ class ClickScreen : public TestScreen {
     using TestScreen::TestScreen;
     bool OnCompClicked(UIComp *comp, int code) override {
         (void)code;
-        g_LuaManager.ExecLuaString(ui_set->GetLua(), "steps = steps .. 'Screen;'");
+        g_LuaManager.ExecLuaString(ui_set_->GetLua(), "steps = steps .. 'Screen;'");
         clicked.push_back(comp->GetName());
         return true;
     }
