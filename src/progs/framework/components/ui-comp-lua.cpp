@@ -32,16 +32,16 @@ class LuaPropArgs final : public UIPropArgs {
 
 class LuaPropAnswer final : public UIPropAnswer {
   public:
-    explicit LuaPropAnswer(lua_State *L) : L_(L) {}
+    explicit LuaPropAnswer(lua_State *L) : lua_(L) {}
 
-    void Number(double value) override { lua_pushnumber(L_, value); }
-    void Integer(long long value) override { lua_pushinteger(L_, (lua_Integer)value); }
-    void Boolean(bool value) override { lua_pushboolean(L_, value ? 1 : 0); }
-    void Text(const char *value) override { lua_pushstring(L_, value); }
-    void Nil() override { lua_pushnil(L_); }
+    void Number(double value) override { lua_pushnumber(lua_, value); }
+    void Integer(long long value) override { lua_pushinteger(lua_, (lua_Integer)value); }
+    void Boolean(bool value) override { lua_pushboolean(lua_, value ? 1 : 0); }
+    void Text(const char *value) override { lua_pushstring(lua_, value); }
+    void Nil() override { lua_pushnil(lua_); }
 
   private:
-    lua_State *L_;
+    lua_State *lua_;
 };
 
 // Index 1 holds the property's path; the values follow it.
