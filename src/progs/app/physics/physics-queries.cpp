@@ -16,17 +16,17 @@ namespace {
 // manager happens to be current.
 class PhysicsQuery : public b2QueryCallback {
   public:
-    explicit PhysicsQuery(DynArray<Actor *> *results_) : results(results_) {}
+    explicit PhysicsQuery(DynArray<Actor *> *results) : results_(results) {}
 
     bool ReportFixture(b2Fixture *fixture) override {
         // The ground body has no actor.
         if (Actor *actor = b2compat::GetActor(fixture->GetBody()))
-            results->Add(actor);
+            results_->Add(actor);
         return true;
     }
 
   private:
-    DynArray<Actor *> *results;
+    DynArray<Actor *> *results_;
 };
 
 } // namespace
