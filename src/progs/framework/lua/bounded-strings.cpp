@@ -241,12 +241,15 @@ const char *MatchCapture(MatchState *ms, const char *s, int l) {
 }
 
 // Keeps the depth of the matcher's own recursion, which the pattern decides.
-struct Nesting {
+class Nesting {
+  public:
     explicit Nesting(MatchState *ms) : ms_(ms) {
         if (++ms_->nesting > LUA_PATTERN_MAX_NESTING)
             luaL_error(ms_->lua, "pattern too complex");
     }
     ~Nesting() { ms_->nesting--; }
+
+  private:
     MatchState *ms_;
 };
 
