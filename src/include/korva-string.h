@@ -19,7 +19,7 @@ struct KvFileHandle;
 // but stays distinct from a heap "" for IsNull and Equals.
 class OwnedString {
   public:
-    OwnedString() : text(nullptr) {}
+    OwnedString() : text_(nullptr) {}
     OwnedString(const char *source);       // null gives a heap ""
     OwnedString(const OwnedString &other); // deep copy; a null other gives a heap ""
     explicit OwnedString(double number);   // "%g"
@@ -35,11 +35,11 @@ class OwnedString {
     OwnedString &operator=(const char *source);
     OwnedString &operator=(const OwnedString &other); // a null other stays null
 
-    char *Get() const { return text; }
-    char *CStr() const { return text; }
+    char *Get() const { return text_; }
+    char *CStr() const { return text_; }
     int Length() const;
-    bool IsEmpty() const { return text == nullptr || text[0] == 0; }
-    bool IsNull() const { return text == nullptr; }
+    bool IsEmpty() const { return text_ == nullptr || text_[0] == 0; }
+    bool IsNull() const { return text_ == nullptr; }
     bool Equals(const char *other) const;
     bool Contains(const char *pattern) const;
     char At(int index) const; // 0 outside the text
@@ -56,7 +56,7 @@ class OwnedString {
     float ToFloat() const;
 
   private:
-    char *text;
+    char *text_;
 };
 
 OwnedString operator+(const OwnedString &a, const OwnedString &b);

@@ -9,7 +9,7 @@
 
 struct ScreenTestAccess {
     explicit ScreenTestAccess(Screen &s)
-        : ui_set(s.ui_set), player_control_disabled(s.player_control_disabled), timer(s.timer),
+        : ui_set(s.ui_set_), player_control_disabled(s.player_control_disabled_), timer(s.timer_),
           entered(s.entered_), left(s.left_), in_stack(s.in_stack_), trans(s.trans_),
           leaving(s.leaving_), anim_key(s.anim_key_), fully_entered(s.fully_entered_),
           preloaded(s.preloaded_), time_scale_progress(s.time_scale_progress_) {}

@@ -10,7 +10,7 @@ struct UICompListboxTestAccess {
         : padding_left(l.padding_left_), padding_right(l.padding_right_),
           padding_top(l.padding_top_), padding_bottom(l.padding_bottom_),
           content_width(l.content_width_), content_height(l.content_height_), dragging(l.dragging_),
-          font(l.font_), selected(l.selected_), position(l.position_),
+          font(l.font_), selected(l.selected_), top_line(l.top_line_),
           pending_scroll(l.pending_scroll_), line_height(l.line_height_),
           icon_column(l.icon_column_) {}
     explicit UICompListboxTestAccess(UICompListbox *l) : UICompListboxTestAccess(*l) {}
@@ -20,6 +20,6 @@ struct UICompListboxTestAccess {
     bool &dragging;
     KvFont *&font;
     int32_t &selected;
-    float &position, &pending_scroll;
+    float &top_line, &pending_scroll;
     int32_t &line_height, &icon_column;
 };

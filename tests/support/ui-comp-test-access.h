@@ -9,26 +9,26 @@
 
 struct UICompTestAccess {
     explicit UICompTestAccess(UIComp &c)
-        : type(c.type), name(c.name), screen(c.screen), template_comp(c.template_comp),
-          parent(c.parent), tags(c.tags_), set_link(c.set_link_), parent_anchor(c.parent_anchor_),
-          screen_origin(c.screen_origin_), inherit_scale(c.inherit_scale),
-          inherit_angle(c.inherit_angle), snap_position_to_pixels(c.snap_position_to_pixels),
-          interactive(c.interactive), hotkey(c.hotkey_), custom_draw(c.custom_draw_),
-          control_mask(c.control_mask), cache_mode(c.cache_mode_), draw_mode(c.draw_mode),
-          base_width(c.base_width), base_height(c.base_height),
-          scale_multiplier(c.scale_multiplier), angle_offset(c.angle_offset_),
-          loop_timer(c.loop_timer), expanded_hit_area(c.expanded_hit_area_),
-          blend_mode(c.blend_mode), pixel_filter(c.pixel_filter), user_string(c.user_string_),
+        : type(c.type_), name(c.name_), screen(c.screen_), template_comp(c.template_comp_),
+          parent(c.parent_), tags(c.tags_), set_link(c.set_link_), parent_anchor(c.parent_anchor_),
+          screen_origin(c.screen_origin_), inherit_scale(c.inherit_scale_),
+          inherit_angle(c.inherit_angle_), snap_position_to_pixels(c.snap_position_to_pixels_),
+          interactive(c.interactive_), hotkey(c.hotkey_), custom_draw(c.custom_draw_),
+          control_mask(c.control_mask_), cache_mode(c.cache_mode_), draw_mode(c.draw_mode_),
+          base_width(c.base_width_), base_height(c.base_height_),
+          scale_multiplier(c.scale_multiplier_), angle_offset(c.angle_offset_),
+          loop_timer(c.loop_timer_), expanded_hit_area(c.expanded_hit_area_),
+          blend_mode(c.blend_mode_), pixel_filter(c.pixel_filter_), user_string(c.user_string_),
           bm_selector(c.bm_selector_), required_features(c.required_features_),
           features_present(c.features_present_), loaded(c.loaded_),
-          scale_type_factor(c.scale_type_factor), descendant_depth(c.descendant_depth_),
-          alpha(c.alpha), width(c.width), height(c.height), align(c.align), scale(c.scale),
-          angle(c.angle), fading(c.fading), fading_akey(c.fading_akey),
-          fading_time_multiplier(c.fading_time_multiplier), time_cursor_over(c.time_cursor_over),
-          time_cursor_locked(c.time_cursor_locked), active(c.active), visible(c.visible),
-          position_type(c.position_type), position(c.position), position_offset(c.position_offset),
-          color(c.color), scale_type(c.scale_type), localize(c.localize),
-          dynamic_scale(c.dynamic_scale) {}
+          scale_type_factor(c.scale_type_factor_), descendant_depth(c.descendant_depth_),
+          alpha(c.alpha_), width(c.width_), height(c.height_), align(c.align_), scale(c.scale_),
+          angle(c.angle_), fading(c.fading_), fading_akey(c.fading_akey_),
+          fading_time_multiplier(c.fading_time_multiplier_), time_cursor_over(c.time_cursor_over_),
+          time_cursor_locked(c.time_cursor_locked_), active(c.active_), visible(c.visible_),
+          position_type(c.position_type_), position(c.position_),
+          position_offset(c.position_offset_), color(c.color_), scale_type(c.scale_type_),
+          localize(c.localize_), dynamic_scale(c.dynamic_scale_) {}
     explicit UICompTestAccess(UIComp *c) : UICompTestAccess(*c) {}
     // For a test that holds the component as const: what it reads through here stays read.
     explicit UICompTestAccess(const UIComp &c) : UICompTestAccess(const_cast<UIComp &>(c)) {}

@@ -115,43 +115,43 @@ FILE *OpenHostStream(const char *name, const char *native, const char *mode) {
 // --- kvFilePosix
 // ----------------------------------------------------------------------------------
 
-kvFilePosix::kvFilePosix(char *name_, char *native_path_, void *stream_, uint32_t size_)
-    : stream(stream_), size(size_) {
-    name = name_;
-    native_path = native_path_;
+kvFilePosix::kvFilePosix(char *name, char *native_path, void *stream, uint32_t size)
+    : stream_(stream), size_(size) {
+    name_ = name;
+    native_path_ = native_path;
 }
 
 bool kvFilePosix::Seek(int offset, int whence) {
-    return fseek((FILE *)stream, offset, whence) == 0;
+    return fseek((FILE *)stream_, offset, whence) == 0;
 }
 
-int kvFilePosix::Tell() { return (int)ftell((FILE *)stream); }
+int kvFilePosix::Tell() { return (int)ftell((FILE *)stream_); }
 
-uint32_t kvFilePosix::Size() { return size; }
+uint32_t kvFilePosix::Size() { return size_; }
 
-const char *kvFilePosix::Name() { return name; }
+const char *kvFilePosix::Name() { return name_; }
 
-int kvFilePosix::Flush() { return fflush((FILE *)stream); }
+int kvFilePosix::Flush() { return fflush((FILE *)stream_); }
 
 int kvFilePosix::Read(void *buffer, int n) {
     if (buffer == nullptr || n <= 0)
         return 0;
-    return (int)fread(buffer, 1, (size_t)n, (FILE *)stream);
+    return (int)fread(buffer, 1, (size_t)n, (FILE *)stream_);
 }
 
 int kvFilePosix::Write(const void *data, int n) {
     if (data == nullptr || n <= 0)
         return 0;
-    return (int)fwrite(data, 1, (size_t)n, (FILE *)stream);
+    return (int)fwrite(data, 1, (size_t)n, (FILE *)stream_);
 }
 
 bool kvFilePosix::Close() {
-    bool closed = fclose((FILE *)stream) == 0;
+    bool closed = fclose((FILE *)stream_) == 0;
     if (!closed)
-        KVI_ReportLog(KV_LOG_ERROR, "kvFilePosix::Close: closing '%s' failed: %s", name,
+        KVI_ReportLog(KV_LOG_ERROR, "kvFilePosix::Close: closing '%s' failed: %s", name_,
                       strerror(errno));
-    KV_Free(name);
-    KV_Free(native_path);
+    KV_Free(name_);
+    KV_Free(native_path_);
     delete this;
     return closed;
 }

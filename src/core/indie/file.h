@@ -18,7 +18,7 @@ struct KvFileHandle {
 
 class kvFile {
   public:
-    kvFile() : name(nullptr), native_path(nullptr) {}
+    kvFile() : name_(nullptr), native_path_(nullptr) {}
     virtual ~kvFile() {}
 
     // whence as the C library: 0 set, 1 current, 2 end.
@@ -34,8 +34,8 @@ class kvFile {
     virtual bool Close() = 0;
 
   protected:
-    char *name;        // heap, owned
-    char *native_path; // heap, owned
+    char *name_;        // heap, owned
+    char *native_path_; // heap, owned
 };
 
 // A file of the host file system, reached through the native path of a prefixed name.
@@ -53,11 +53,11 @@ class kvFilePosix : public kvFile {
     int Write(const void *data, int n) override;
     bool Close() override;
 
-    const char *NativePath() const { return native_path; }
+    const char *NativePath() const { return native_path_; }
 
   private:
-    void *stream; // FILE*
-    uint32_t size;
+    void *stream_; // FILE*
+    uint32_t size_;
 };
 
 // Called with each member name of a package, in directory order.

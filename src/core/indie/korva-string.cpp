@@ -320,17 +320,17 @@ int KV_FilePrintf(KvFileHandle *file, const char *fmt, ...) {
 // ---------------------------------------------------------------------------------------------
 // OwnedString
 
-OwnedString::OwnedString(const char *source) : text(KV_StrDup(source)) {}
+OwnedString::OwnedString(const char *source) : text_(KV_StrDup(source)) {}
 
-OwnedString::OwnedString(const OwnedString &other) : text(KV_StrDup(other.text)) {}
+OwnedString::OwnedString(const OwnedString &other) : text_(KV_StrDup(other.text_)) {}
 
-OwnedString::OwnedString(double number) : text(nullptr) {
+OwnedString::OwnedString(double number) : text_(nullptr) {
     char buffer[128];
     snprintf(buffer, sizeof(buffer), "%g", number);
-    text = KV_StrDup(buffer);
+    text_ = KV_StrDup(buffer);
 }
 
-OwnedString::~OwnedString() { KV_Free(text); }
+OwnedString::~OwnedString() { KV_Free(text_); }
 
 OwnedString OwnedString::FromInt(int number) {
     char buffer[64];
@@ -351,8 +351,8 @@ OwnedString OwnedString::Format(const char *fmt, ...) {
 
 void OwnedString::Set(const char *source) {
     char *copy = source == nullptr ? nullptr : KV_StrDup(source);
-    KV_Free(text);
-    text = copy;
+    KV_Free(text_);
+    text_ = copy;
 }
 
 OwnedString &OwnedString::operator=(const char *source) {
@@ -361,38 +361,38 @@ OwnedString &OwnedString::operator=(const char *source) {
 }
 
 OwnedString &OwnedString::operator=(const OwnedString &other) {
-    Set(other.text);
+    Set(other.text_);
     return *this;
 }
 
-int OwnedString::Length() const { return KV_StrLength(text); }
+int OwnedString::Length() const { return KV_StrLength(text_); }
 
-bool OwnedString::Equals(const char *other) const { return KV_StrEqual(text, other); }
+bool OwnedString::Equals(const char *other) const { return KV_StrEqual(text_, other); }
 
-bool OwnedString::Contains(const char *pattern) const { return KV_StrContains(text, pattern); }
+bool OwnedString::Contains(const char *pattern) const { return KV_StrContains(text_, pattern); }
 
 char OwnedString::At(int index) const {
-    if (text == nullptr || index < 0 || index >= Length())
+    if (text_ == nullptr || index < 0 || index >= Length())
         return 0;
-    return text[index];
+    return text_[index];
 }
 
 void OwnedString::Append(const char *source) {
     if (source == nullptr)
         return;
-    if (text == nullptr) {
-        text = KV_StrDup(source);
+    if (text_ == nullptr) {
+        text_ = KV_StrDup(source);
         return;
     }
-    size_t length = strlen(text);
+    size_t length = strlen(text_);
     size_t extra = strlen(source);
     char *joined = (char *)malloc(length + extra + 1);
     if (joined == nullptr)
         return;
-    memcpy(joined, text, length);
+    memcpy(joined, text_, length);
     memcpy(joined + length, source, extra + 1);
-    free(text);
-    text = joined;
+    free(text_);
+    text_ = joined;
 }
 
 void OwnedString::Append(char c) {
@@ -416,9 +416,9 @@ OwnedString OwnedString::Mid(int start, int count) const {
     char *piece = KV_StrAlloc(count);
     if (piece == nullptr)
         return result;
-    memcpy(piece, text + start, (size_t)count);
+    memcpy(piece, text_ + start, (size_t)count);
     piece[count] = 0;
-    result.text = piece;
+    result.text_ = piece;
     return result;
 }
 
@@ -435,22 +435,22 @@ void OwnedString::Replace(const char *from, const char *to) {
     char *buffer = KV_StrAlloc((int)size);
     if (buffer == nullptr)
         return;
-    KV_StrReplaceInto(text != nullptr ? text : "", from, to, buffer, (int)size - 1);
+    KV_StrReplaceInto(text_ != nullptr ? text_ : "", from, to, buffer, (int)size - 1);
     Set(buffer);
     KV_Free(buffer);
 }
 
 OwnedString OwnedString::GetToken(int index, const char *separator) const {
     OwnedString result;
-    if (text == nullptr)
+    if (text_ == nullptr)
         return result;
     char buffer[1024];
-    const char *token = KV_StrGetToken(buffer, (int)sizeof(buffer) - 1, text, separator, index);
+    const char *token = KV_StrGetToken(buffer, (int)sizeof(buffer) - 1, text_, separator, index);
     result.Set(token != nullptr ? token : "");
     return result;
 }
 
-float OwnedString::ToFloat() const { return KV_StrToFloat(text, 0.0f); }
+float OwnedString::ToFloat() const { return KV_StrToFloat(text_, 0.0f); }
 
 OwnedString operator+(const OwnedString &a, const OwnedString &b) {
     OwnedString result(a);

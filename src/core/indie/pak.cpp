@@ -204,11 +204,11 @@ int KVFS_ReadCString(char *buffer, int length, KvFileHandle *handle) {
 // --- Member files
 // ---------------------------------------------------------------------------------
 
-kvFilePakFile::kvFilePakFile(char *name_, char *native_path_, uint32_t size_, uint32_t offset_,
-                             KvFileHandle *stream_)
-    : size(size_), offset(offset_), stream(stream_) {
-    name = name_;
-    native_path = native_path_;
+kvFilePakFile::kvFilePakFile(char *name, char *native_path, uint32_t size, uint32_t offset,
+                             KvFileHandle *stream)
+    : size_(size), offset_(offset), stream_(stream) {
+    name_ = name;
+    native_path_ = native_path;
 }
 
 bool kvFilePakFile::Seek(int seek_offset, int whence) {
@@ -221,23 +221,23 @@ bool kvFilePakFile::Seek(int seek_offset, int whence) {
         target = (long long)Tell() + seek_offset;
         break;
     case 2:
-        target = (long long)size + seek_offset;
+        target = (long long)size_ + seek_offset;
         break;
     default:
         return false;
     }
     // Before the member's start lies another member or the header; like fseek on a host file, a
     // negative position is refused and the position stays.
-    if (target < 0 || (long long)offset + target > INT_MAX)
+    if (target < 0 || (long long)offset_ + target > INT_MAX)
         return false;
-    return kv->FileSeek(stream, (int)(offset + target), 0);
+    return kv->FileSeek(stream_, (int)(offset_ + target), 0);
 }
 
-int kvFilePakFile::Tell() { return kv->FileTell(stream) - (int)offset; }
+int kvFilePakFile::Tell() { return kv->FileTell(stream_) - (int)offset_; }
 
-uint32_t kvFilePakFile::Size() { return size; }
+uint32_t kvFilePakFile::Size() { return size_; }
 
-const char *kvFilePakFile::Name() { return name; }
+const char *kvFilePakFile::Name() { return name_; }
 
 int kvFilePakFile::Flush() { return 0; }
 
@@ -245,21 +245,21 @@ int kvFilePakFile::Read(void *buffer, int n) {
     if (buffer == nullptr || n <= 0)
         return 0;
     int position = Tell();
-    if (position < 0 || (uint32_t)position >= size)
+    if (position < 0 || (uint32_t)position >= size_)
         return 0;
     // The next member's bytes follow directly; a read stops at this member's end.
-    uint32_t left = size - (uint32_t)position;
+    uint32_t left = size_ - (uint32_t)position;
     if ((uint32_t)n > left)
         n = (int)left;
-    return kv->FileRead(buffer, 1, n, stream);
+    return kv->FileRead(buffer, 1, n, stream_);
 }
 
 int kvFilePakFile::Write(const void *, int) { return 0; }
 
 bool kvFilePakFile::Close() {
-    bool closed = kv->CloseFile(stream) == 0;
-    KV_Free(name);
-    KV_Free(native_path);
+    bool closed = kv->CloseFile(stream_) == 0;
+    KV_Free(name_);
+    KV_Free(native_path_);
     delete this;
     return closed;
 }
@@ -291,8 +291,8 @@ kvFilePakFile *KVFS_OpenPakMember(PakPackage *package, const char *member_name, 
 // An opener deleted without its Shutdown (the list rebuilt after a state reset) may find the
 // open-file count already cleared, so its streams are closed without counting.
 kvFileOpenerPak::~kvFileOpenerPak() {
-    for (int i = 0; i < packages.Count(); i++) {
-        PakPackage *package = *packages.ValueAt(i);
+    for (int i = 0; i < packages_.Count(); i++) {
+        PakPackage *package = *packages_.ValueAt(i);
         if (package != nullptr) {
             ReleasePackage(package);
             free(package);
@@ -321,8 +321,9 @@ PakPackage *kvFileOpenerPak::GetPak(const char *package_path) {
     if (package_path == nullptr)
         return nullptr;
     {
-        std::lock_guard<std::mutex> guard(lock);
-        if (PakPackage **known = packages.Has(package_path) ? packages.Get(package_path) : nullptr)
+        std::lock_guard<std::mutex> guard(lock_);
+        if (PakPackage **known =
+                packages_.Has(package_path) ? packages_.Get(package_path) : nullptr)
             return *known;
     }
     // Opened without the lock: the package file is itself opened through the openers, and two
@@ -332,31 +333,31 @@ PakPackage *kvFileOpenerPak::GetPak(const char *package_path) {
         free(package);
         package = nullptr;
     }
-    std::lock_guard<std::mutex> guard(lock);
-    if (packages.Has(package_path)) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (packages_.Has(package_path)) {
         // Another thread got there first; its record stays the one handed out.
         if (package != nullptr) {
             KVFS_ClosePak(package);
             free(package);
         }
-        return *packages.Get(package_path);
+        return *packages_.Get(package_path);
     }
-    packages.Set(package_path, package);
+    packages_.Set(package_path, package);
     if (package != nullptr && kv != nullptr && kv->Print != nullptr)
         kv->Print("Opening new pak '%s'.\n", package_path);
     return package;
 }
 
 void kvFileOpenerPak::Shutdown() {
-    std::lock_guard<std::mutex> guard(lock);
-    for (int i = 0; i < packages.Count(); i++) {
-        PakPackage *package = *packages.ValueAt(i);
+    std::lock_guard<std::mutex> guard(lock_);
+    for (int i = 0; i < packages_.Count(); i++) {
+        PakPackage *package = *packages_.ValueAt(i);
         if (package != nullptr) {
             KVFS_ClosePak(package);
             free(package);
         }
     }
-    packages.Clear();
+    packages_.Clear();
 }
 
 bool kvFileOpenerPak::VisitPackageMembers(const char *package_path, KvPackageMemberVisitor visit,

@@ -75,12 +75,12 @@ class kvFilePakFile : public kvFile {
     int Write(const void *data, int n) override;
     bool Close() override;
 
-    KvFileHandle *GetPackageStream() { return stream; }
+    KvFileHandle *GetPackageStream() { return stream_; }
 
   private:
-    uint32_t size;
-    uint32_t offset;
-    KvFileHandle *stream;
+    uint32_t size_;
+    uint32_t offset_;
+    KvFileHandle *stream_;
 };
 
 // Opens the package file again for this member (a counted open file of its own) and positions
@@ -105,6 +105,6 @@ class kvFileOpenerPak : public kvFileOpener {
     PakPackage *GetPak(const char *package_path);
 
   private:
-    std::mutex lock; // guards the map; never held while a file is opened
-    StringMap<PakPackage *> packages;
+    std::mutex lock_; // guards the map; never held while a file is opened
+    StringMap<PakPackage *> packages_;
 };

@@ -120,94 +120,94 @@ static bool IsEscapedAt(const char *s, int i, int first) {
 // ---------------------------------------------------------------------------------------------
 // Tokenizer
 
-KV_XMLTokenizer::KV_XMLTokenizer(const KV_XMLDialect &dialect_)
-    : file_name(nullptr), size(0), read_position(0), dialect(dialect_), token(nullptr),
-      token_length(0), token_capacity(0), text(nullptr), problem(nullptr), problem_line(0),
-      counted_position(0), counted_lines(0), overrun(false), parse_error_reported(false),
-      max_token(KV_XML_MAX_TOKEN) {
-    memcpy(data_name, "DATA", 5);
-    token = (char *)malloc(kInitialTokenCapacity);
-    if (token != nullptr) {
-        token_capacity = kInitialTokenCapacity;
-        token[0] = 0;
+KV_XMLTokenizer::KV_XMLTokenizer(const KV_XMLDialect &dialect)
+    : file_name_(nullptr), size_(0), read_position_(0), dialect_(dialect), token_(nullptr),
+      token_length_(0), token_capacity_(0), text_(nullptr), problem_(nullptr), problem_line_(0),
+      counted_position_(0), counted_lines_(0), overrun_(false), parse_error_reported_(false),
+      max_token_(KV_XML_MAX_TOKEN) {
+    memcpy(data_name_, "DATA", 5);
+    token_ = (char *)malloc(kInitialTokenCapacity);
+    if (token_ != nullptr) {
+        token_capacity_ = kInitialTokenCapacity;
+        token_[0] = 0;
     }
 }
 
 KV_XMLTokenizer::~KV_XMLTokenizer() {
-    free(text);
-    free(token);
-    KV_Free(file_name);
-    KV_Free(problem);
+    free(text_);
+    free(token_);
+    KV_Free(file_name_);
+    KV_Free(problem_);
 }
 
 void KV_XMLTokenizer::SetTokenLimit(int characters) {
-    max_token = characters >= 16 && characters <= KV_XML_MAX_TOKEN ? characters : KV_XML_MAX_TOKEN;
+    max_token_ = characters >= 16 && characters <= KV_XML_MAX_TOKEN ? characters : KV_XML_MAX_TOKEN;
 }
 
 void KV_XMLTokenizer::NoteProblem(const char *reason, int line) {
-    if (problem != nullptr || reason == nullptr)
+    if (problem_ != nullptr || reason == nullptr)
         return;
-    problem = KV_StrDup(reason);
-    problem_line = line;
+    problem_ = KV_StrDup(reason);
+    problem_line_ = line;
 }
 
 void KV_XMLTokenizer::ForgetProblem() {
-    KV_Free(problem);
-    problem = nullptr;
-    problem_line = 0;
+    KV_Free(problem_);
+    problem_ = nullptr;
+    problem_line_ = 0;
 }
 
 int KV_XMLTokenizer::LineAt(int position) {
-    if (text == nullptr)
+    if (text_ == nullptr)
         return 0;
-    if (position > size)
-        position = size;
-    if (position < counted_position) {
-        counted_position = 0;
-        counted_lines = 0;
+    if (position > size_)
+        position = size_;
+    if (position < counted_position_) {
+        counted_position_ = 0;
+        counted_lines_ = 0;
     }
-    for (; counted_position < position; counted_position++) {
-        if (text[counted_position] == '\n')
-            counted_lines++;
+    for (; counted_position_ < position; counted_position_++) {
+        if (text_[counted_position_] == '\n')
+            counted_lines_++;
     }
-    return counted_lines;
+    return counted_lines_;
 }
 
 void KV_XMLTokenizer::Close() {
-    KV_Free(file_name);
-    file_name = nullptr;
+    KV_Free(file_name_);
+    file_name_ = nullptr;
 }
 
 bool KV_XMLTokenizer::BeginOpen(const char *path) {
     Close();
     if (path == nullptr || path[0] == 0)
         return false;
-    free(text);
-    text = nullptr;
-    size = 0;
-    read_position = 0;
+    free(text_);
+    text_ = nullptr;
+    size_ = 0;
+    read_position_ = 0;
     ForgetProblem();
-    file_name = KV_StrDup(path);
+    file_name_ = KV_StrDup(path);
     return true;
 }
 
 void KV_XMLTokenizer::AdoptText(char *block, int length) {
-    free(text);
-    text = block;
-    size = length;
-    read_position = 0;
-    counted_position = 0;
-    counted_lines = 0;
-    overrun = false;
-    parse_error_reported = false;
+    free(text_);
+    text_ = block;
+    size_ = length;
+    read_position_ = 0;
+    counted_position_ = 0;
+    counted_lines_ = 0;
+    overrun_ = false;
+    parse_error_reported_ = false;
 }
 
 bool KV_XMLTokenizer::CopyText(const void *data, int length, const char *name) {
     Close();
-    free(text);
-    text = nullptr;
-    size = 0;
-    read_position = 0;
+    free(text_);
+    text_ = nullptr;
+    size_ = 0;
+    read_position_ = 0;
     ForgetProblem();
     if (data == nullptr || length < 4)
         return false;
@@ -217,7 +217,7 @@ bool KV_XMLTokenizer::CopyText(const void *data, int length, const char *name) {
     memcpy(block, data, (size_t)length);
     block[length] = 0;
     AdoptText(block, length);
-    file_name = KV_StrDup(name);
+    file_name_ = KV_StrDup(name);
     return true;
 }
 
@@ -235,7 +235,7 @@ bool KV_XMLTokenizer::ReadThroughFileSystem(const char *path) {
         // A short read would hand the loaders a cut file as if it were whole.
         NoteProblem("the file cannot be read whole", 0);
         if (kv->Log != nullptr)
-            kv->Log(2, "%s::Open read %d of %d bytes of '%s'.\n", dialect.reader_name, got, length,
+            kv->Log(2, "%s::Open read %d of %d bytes of '%s'.\n", dialect_.reader_name, got, length,
                     path);
         free(block);
         return false;
@@ -246,16 +246,16 @@ bool KV_XMLTokenizer::ReadThroughFileSystem(const char *path) {
 }
 
 bool KV_XMLTokenizer::CheckFirstCharacter(const char *path) {
-    read_position = 0;
+    read_position_ = 0;
     int i = 0;
-    while (i < size && KV_IsWhitespace(text[i]))
+    while (i < size_ && KV_IsWhitespace(text_[i]))
         i++;
-    if (i >= size)
+    if (i >= size_)
         NoteProblem("the file is empty", 0);
-    if (i >= size || text[i] == '<')
+    if (i >= size_ || text_[i] == '<')
         return true;
     NoteProblem("it does not begin with '<'", LineAt(i) + 1);
-    unsigned char c = (unsigned char)text[i];
+    unsigned char c = (unsigned char)text_[i];
     Report("First non-whitespace char in XML document needs to be '<'. First char in '%s' is #%d "
            "'%c'. Note: UTF8 BOM is not supported.\n",
            path, (int)c, (char)c);
@@ -284,48 +284,48 @@ void KV_XMLTokenizer::Report(const char *format, ...) {
     va_end(args);
     if (kv != nullptr && kv->Popup != nullptr)
         kv->Popup(1, "%s", message);
-    else if (kv == nullptr && dialect.report_to_stdout)
+    else if (kv == nullptr && dialect_.report_to_stdout)
         fputs(message, stdout);
     free(message);
 }
 
 void KV_XMLTokenizer::ReportError(const char *reason, char character) {
-    if (parse_error_reported)
+    if (parse_error_reported_)
         return;
-    parse_error_reported = true;
-    int from = read_position > 0 ? read_position - 1 : 0;
-    int remaining = size - from;
+    parse_error_reported_ = true;
+    int from = read_position_ > 0 ? read_position_ - 1 : 0;
+    int remaining = size_ - from;
     if (remaining < 0)
         remaining = 0;
     if (remaining >= 255)
         remaining = 254;
     char context[256];
-    memcpy(context, text + from, (size_t)remaining);
+    memcpy(context, text_ + from, (size_t)remaining);
     context[remaining] = 0;
-    int line = LineAt(read_position);
+    int line = LineAt(read_position_);
     Report("Parsing error (%s) around line %d in %s '%s'. Unexpected character '%c' (%x) at:\n"
            "'%s'\n",
-           reason, line, dialect.document_kind, file_name != nullptr ? file_name : "", character,
+           reason, line, dialect_.document_kind, file_name_ != nullptr ? file_name_ : "", character,
            (unsigned)(unsigned char)character, context);
 }
 
 bool KV_XMLTokenizer::AppendToToken(char c) {
-    if (token_length >= max_token) {
-        overrun = true;
+    if (token_length_ >= max_token_) {
+        overrun_ = true;
         return false;
     }
     // One slot always stays free for the terminating NUL.
-    if (token_length + 1 >= token_capacity) {
-        int wanted = token_capacity < (max_token + 1) / 2 ? token_capacity * 2 : max_token + 1;
-        char *grown = (char *)realloc(token, (size_t)wanted);
+    if (token_length_ + 1 >= token_capacity_) {
+        int wanted = token_capacity_ < (max_token_ + 1) / 2 ? token_capacity_ * 2 : max_token_ + 1;
+        char *grown = (char *)realloc(token_, (size_t)wanted);
         if (grown == nullptr) {
-            overrun = true;
+            overrun_ = true;
             return false;
         }
-        token = grown;
-        token_capacity = wanted;
+        token_ = grown;
+        token_capacity_ = wanted;
     }
-    token[token_length++] = c;
+    token_[token_length_++] = c;
     return true;
 }
 
@@ -335,25 +335,25 @@ void KV_XMLTokenizer::StopAtOverrun() {
     // minutes.
     ReportError("buffer overrun", ' ');
     char reason[96];
-    snprintf(reason, sizeof(reason), "a tag or text is longer than %d characters", max_token);
+    snprintf(reason, sizeof(reason), "a tag or text is longer than %d characters", max_token_);
     NoteProblem(reason, CurrentLine());
-    read_position = size;
+    read_position_ = size_;
 }
 
 bool KV_XMLTokenizer::NextToken() {
-    if (token == nullptr)
+    if (token_ == nullptr)
         return false;
-    token_length = 0;
+    token_length_ = 0;
     bool in_tag = false;
     bool in_quote = false;
     int quote_start = 0;
-    int token_start = read_position;
+    int token_start = read_position_;
     for (;;) {
-        if (overrun) {
+        if (overrun_) {
             StopAtOverrun();
             return false;
         }
-        if (read_position >= size) {
+        if (read_position_ >= size_) {
             // Whatever was collected is dropped; a cut tag or quote means a cut file.
             if (in_quote)
                 NoteProblem("the text ends inside a quoted value", LineAt(token_start) + 1);
@@ -361,12 +361,12 @@ bool KV_XMLTokenizer::NextToken() {
                 NoteProblem("the text ends inside a tag", LineAt(token_start) + 1);
             return false;
         }
-        char c = text[read_position++];
+        char c = text_[read_position_++];
 
         if (in_quote) {
             // Only a backslash run of odd length before the quote keeps the stretch open, so a
             // value that ends in an escaped backslash still closes.
-            bool escaped = c == '"' && IsEscapedAt(token, token_length, quote_start);
+            bool escaped = c == '"' && IsEscapedAt(token_, token_length_, quote_start);
             AppendToToken(c);
             if (c == '"' && !escaped)
                 in_quote = false;
@@ -375,15 +375,15 @@ bool KV_XMLTokenizer::NextToken() {
         if (c == '"') {
             AppendToToken(c);
             in_quote = true;
-            quote_start = token_length;
+            quote_start = token_length_;
             continue;
         }
 
         if (in_tag) {
             if (c == '\t' || c == '\r' || c == '\n')
                 c = ' ';
-            char last = token_length > 0 ? token[token_length - 1] : 0;
-            if (c == ' ' && (token_length == 0 || last == ' ' || last == '<' || last == '='))
+            char last = token_length_ > 0 ? token_[token_length_ - 1] : 0;
+            if (c == ' ' && (token_length_ == 0 || last == ' ' || last == '<' || last == '='))
                 continue;
             if (last == '<') {
                 if (c == '<')
@@ -392,37 +392,37 @@ bool KV_XMLTokenizer::NextToken() {
                     ReportError("not expecting '<' yet", c);
             }
             if (c == '>') {
-                if (token_length >= 2 && token[token_length - 2] == ' ' && last == '/') {
-                    token[token_length - 2] = '/';
-                    token[token_length - 1] = '>';
+                if (token_length_ >= 2 && token_[token_length_ - 2] == ' ' && last == '/') {
+                    token_[token_length_ - 2] = '/';
+                    token_[token_length_ - 1] = '>';
                     break;
                 }
                 if (last == ' ') {
-                    token[token_length - 1] = '>';
+                    token_[token_length_ - 1] = '>';
                     break;
                 }
             }
-            if (token_length >= 4 && memcmp(token + token_length - 4, "<!--", 4) == 0) {
+            if (token_length_ >= 4 && memcmp(token_ + token_length_ - 4, "<!--", 4) == 0) {
                 // A comment: skip it whole; the tag goes on, so blanks after it are dropped.
-                int start = read_position - 1;
+                int start = read_position_ - 1;
                 for (;;) {
-                    if (read_position - start >= 3 &&
-                        memcmp(text + read_position - 3, "-->", 3) == 0)
+                    if (read_position_ - start >= 3 &&
+                        memcmp(text_ + read_position_ - 3, "-->", 3) == 0)
                         break;
-                    if (read_position >= size) {
+                    if (read_position_ >= size_) {
                         ReportError("Comment block not ended properly.", ' ');
                         break;
                     }
-                    read_position++;
-                    if (read_position - start >= 3 &&
-                        memcmp(text + read_position - 3, "<!-", 3) == 0)
+                    read_position_++;
+                    if (read_position_ - start >= 3 &&
+                        memcmp(text_ + read_position_ - 3, "<!-", 3) == 0)
                         ReportError("New comment block start within a comment block.", '<');
                 }
-                token_length -= 4;
+                token_length_ -= 4;
                 continue;
             }
             if (c == '=' && last == ' ')
-                token_length--;
+                token_length_--;
             AppendToToken(c);
             if (c == '>')
                 break;
@@ -431,26 +431,26 @@ bool KV_XMLTokenizer::NextToken() {
 
         // In text.
         if (c == '<') {
-            token[token_length] = 0;
-            if (token_length == 0 || KV_XMLIsBlank(token)) {
-                token_length = 0;
-                token_start = read_position - 1;
+            token_[token_length_] = 0;
+            if (token_length_ == 0 || KV_XMLIsBlank(token_)) {
+                token_length_ = 0;
+                token_start = read_position_ - 1;
                 AppendToToken('<');
                 in_tag = true;
                 continue;
             }
-            read_position--;
+            read_position_--;
             break;
         }
         if (c == '>')
             ReportError("not expecting '>'", c);
         AppendToToken(c);
     }
-    if (overrun) {
+    if (overrun_) {
         StopAtOverrun(); // the token ended on the byte that did not fit
         return false;
     }
-    token[token_length] = 0;
+    token_[token_length_] = 0;
     return true;
 }
 
@@ -480,7 +480,7 @@ bool KV_XMLTokenizer::ReadElement(char **name, int *count, char **names, char **
                                   int max_attributes, unsigned char *closing,
                                   unsigned char *empty_tag) {
     *empty_tag = 0;
-    if (text == nullptr || IsAtEnd())
+    if (text_ == nullptr || IsAtEnd())
         return false;
     if (!NextToken())
         return false;
@@ -488,15 +488,15 @@ bool KV_XMLTokenizer::ReadElement(char **name, int *count, char **names, char **
     *name = nullptr;
     *closing = 0;
 
-    if (token[0] != '<') {
-        names[0] = data_name;
-        values[0] = token;
+    if (token_[0] != '<') {
+        names[0] = data_name_;
+        values[0] = token_;
         *count = 1;
         return true;
     }
     // "<node/>" and "</node>" both set the closing flag; only the first is an element of its
     // own, and a loader that took it for the second would lose a node without attributes.
-    bool closing_tag = token[1] == '/';
+    bool closing_tag = token_[1] == '/';
     bool parsed = ParseTag(name, count, names, values, max_attributes, closing);
     *empty_tag = parsed && *closing && !closing_tag ? 1 : 0;
     return parsed;
@@ -504,8 +504,8 @@ bool KV_XMLTokenizer::ReadElement(char **name, int *count, char **names, char **
 
 bool KV_XMLTokenizer::ParseTag(char **name, int *count, char **names, char **values,
                                int max_attributes, unsigned char *closing) {
-    char *end = token + token_length;
-    char *p = token + 1;
+    char *end = token_ + token_length_;
+    char *p = token_ + 1;
     if (*p == '/') {
         *closing = 1;
         p++;
@@ -533,7 +533,8 @@ bool KV_XMLTokenizer::ParseTag(char **name, int *count, char **names, char **val
             equals++;
         if (equals >= end) {
             if (kv != nullptr && kv->Print != nullptr)
-                kv->Print("%s Parsing Error1 at %d/%d\n", dialect.reader_name, read_position, size);
+                kv->Print("%s Parsing Error1 at %d/%d\n", dialect_.reader_name, read_position_,
+                          size_);
             return false;
         }
         *equals = 0;
@@ -546,7 +547,7 @@ bool KV_XMLTokenizer::ParseTag(char **name, int *count, char **names, char **val
         if (value_end > value && value_end[-1] == '"')
             value_end[-1] = 0;
         KV_XMLUnescape(value);
-        if (dialect.decode_entities)
+        if (dialect_.decode_entities)
             KV_XMLDecodeEntities(value);
 
         // Attributes past the limit are read over but not stored.
@@ -557,7 +558,7 @@ bool KV_XMLTokenizer::ParseTag(char **name, int *count, char **names, char **val
             if (*count == max_attributes && !warned) {
                 warned = true;
                 Report("Too many blocks (%d limit) in object '%s' in xml '%s'.\n", max_attributes,
-                       *name, file_name != nullptr ? file_name : "");
+                       *name, file_name_ != nullptr ? file_name_ : "");
             }
         }
 
@@ -578,7 +579,7 @@ bool KV_XMLTokenizer::ParseTag(char **name, int *count, char **names, char **val
 // Engine reader
 
 KV_XMLReader::KV_XMLReader() : KV_XMLTokenizer(kv_engine_xml_dialect) {
-    memset(&element, 0, sizeof(element));
+    memset(&element_, 0, sizeof(element_));
 }
 
 bool KV_XMLReader::Open(const char *path, bool host_file) {
@@ -619,9 +620,9 @@ bool KV_XMLReader::OpenFromMemory(const void *data, int length) {
 }
 
 KV_XMLElement *KV_XMLReader::NextElement() {
-    if (!ReadElement(&element.name, &element.num_attributes, element.attribute_names,
-                     element.attribute_values, KV_XML_MAX_ATTRIBUTES, &element.closing,
-                     &element.empty_tag))
+    if (!ReadElement(&element_.name, &element_.num_attributes, element_.attribute_names,
+                     element_.attribute_values, KV_XML_MAX_ATTRIBUTES, &element_.closing,
+                     &element_.empty_tag))
         return nullptr;
-    return &element;
+    return &element_;
 }

@@ -46,18 +46,18 @@ class KV_XMLTokenizer {
 
     // Frees the file name; the text stays until the next Open or the destructor.
     void Close();
-    bool IsAtEnd() const { return read_position >= size; }
-    const char *GetFileName() const { return file_name; }
+    bool IsAtEnd() const { return read_position_ >= size_; }
+    const char *GetFileName() const { return file_name_; }
 
     // The first thing that kept the text from being read whole (refused first character, the text
     // ending inside a tag, an overlong token, or what a loader noted), and the line it was found
     // on, counted from 1 (0 when no line applies). Null while the text reads cleanly.
-    const char *GetProblem() const { return problem; }
-    int GetProblemLine() const { return problem_line; }
+    const char *GetProblem() const { return problem_; }
+    int GetProblemLine() const { return problem_line_; }
     // Keeps a copy of the first problem noted; later ones are dropped.
     void NoteProblem(const char *reason, int line);
     // The line of the read position, counted from 1.
-    int CurrentLine() { return LineAt(read_position) + 1; }
+    int CurrentLine() { return LineAt(read_position_) + 1; }
     // A lower token limit than KV_XML_MAX_TOKEN (16 characters at least), so tests reach it
     // without megabytes of text. Out of range restores the standard limit.
     void SetTokenLimit(int characters);
@@ -70,7 +70,7 @@ class KV_XMLTokenizer {
     // Adopts a malloc'ed block of length bytes followed by a NUL as the text.
     void AdoptText(char *block, int length);
     bool CopyText(const void *data, int length, const char *name);
-    const char *TextData() const { return text; }
+    const char *TextData() const { return text_; }
     // Position 0, then the first non-blank byte must be '<' (an all-blank text passes).
     bool CheckFirstCharacter(const char *path);
 
@@ -79,9 +79,9 @@ class KV_XMLTokenizer {
     bool ReadElement(char **name, int *count, char **names, char **values, int max_attributes,
                      unsigned char *closing, unsigned char *empty_tag);
 
-    char *file_name;
-    int size;
-    int read_position;
+    char *file_name_;
+    int size_;
+    int read_position_;
 
   private:
     // Line feeds before position. Counted on from the last position asked for, so reports all
@@ -98,21 +98,21 @@ class KV_XMLTokenizer {
     void ReportError(const char *reason, char character);
     void Report(const char *format, ...);
 
-    const KV_XMLDialect &dialect;
-    char *token;
-    int token_length;
-    int token_capacity;
-    char *text;
-    char data_name[5];
-    char *problem;
-    int problem_line;
-    int counted_position; // lines are counted up to here
-    int counted_lines;
-    bool overrun; // the token could not grow: the text ends here
+    const KV_XMLDialect &dialect_;
+    char *token_;
+    int token_length_;
+    int token_capacity_;
+    char *text_;
+    char data_name_[5];
+    char *problem_;
+    int problem_line_;
+    int counted_position_; // lines are counted up to here
+    int counted_lines_;
+    bool overrun_; // the token could not grow: the text ends here
     // A text reports its first parse error only: a damaged file (a run of '<', say) would
     // otherwise report once for every character.
-    bool parse_error_reported;
-    int max_token;
+    bool parse_error_reported_;
+    int max_token_;
 };
 
 class KV_XMLReader : public KV_XMLTokenizer {
@@ -127,7 +127,7 @@ class KV_XMLReader : public KV_XMLTokenizer {
     KV_XMLElement *NextElement();
 
   private:
-    KV_XMLElement element;
+    KV_XMLElement element_;
 };
 
 // Helpers shared by the tokenizer, the readers and the writers.

@@ -231,39 +231,39 @@ const char *DataManArray::GetAttributeValue(int index) const {
 // DataManTextBuffer
 
 DataManTextBuffer::DataManTextBuffer(int initial_size)
-    : data(nullptr), length(0), capacity(0), failed(false) {
+    : data_(nullptr), length_(0), capacity_(0), failed_(false) {
     Reserve(initial_size);
 }
 
-DataManTextBuffer::~DataManTextBuffer() { free(data); }
+DataManTextBuffer::~DataManTextBuffer() { free(data_); }
 
 bool DataManTextBuffer::Reserve(int n) {
-    if (failed)
+    if (failed_)
         return false;
     if (n < 0 || n > 0x3fffffff) {
-        failed = true;
+        failed_ = true;
         return false;
     }
-    if (capacity >= n)
+    if (capacity_ >= n)
         return true;
-    char *grown = (char *)realloc(data, (size_t)n * 2);
+    char *grown = (char *)realloc(data_, (size_t)n * 2);
     if (grown == nullptr) {
-        failed = true;
+        failed_ = true;
         return false;
     }
-    data = grown;
-    capacity = n * 2;
+    data_ = grown;
+    capacity_ = n * 2;
     return true;
 }
 
 bool DataManTextBuffer::Append(const void *bytes, int n) {
-    if (n < 0 || n > 0x3fffffff - length || !Reserve(length + n)) {
-        failed = true;
+    if (n < 0 || n > 0x3fffffff - length_ || !Reserve(length_ + n)) {
+        failed_ = true;
         return false;
     }
     if (n > 0)
-        memcpy(data + length, bytes, (size_t)n);
-    length += n;
+        memcpy(data_ + length_, bytes, (size_t)n);
+    length_ += n;
     return true;
 }
 
@@ -272,24 +272,24 @@ bool DataManTextBuffer::AppendText(const char *text) {
 }
 
 bool DataManTextBuffer::Scramble() {
-    if (failed)
+    if (failed_)
         return false;
     size_t scrambled_size = 0;
-    char *scrambled = ScrambleBuffer(data, (size_t)length, &scrambled_size);
+    char *scrambled = ScrambleBuffer(data_, (size_t)length_, &scrambled_size);
     if (scrambled == nullptr || scrambled_size > 0x3fffffff) {
         free(scrambled);
-        failed = true;
+        failed_ = true;
         return false;
     }
-    free(data);
-    data = scrambled;
-    length = (int)scrambled_size;
-    capacity = (int)scrambled_size;
+    free(data_);
+    data_ = scrambled;
+    length_ = (int)scrambled_size;
+    capacity_ = (int)scrambled_size;
     return true;
 }
 
 bool DataManTextBuffer::SaveToFile(const char *path) const {
-    if (failed) {
+    if (failed_) {
         if (kv != nullptr && kv->Log != nullptr)
             kv->Log(2, "DataManTextBuffer::SaveToFile '%s': the text could not be built.\n",
                     path != nullptr ? path : "");
@@ -302,7 +302,7 @@ bool DataManTextBuffer::SaveToFile(const char *path) const {
                     path != nullptr ? path : "");
         return false;
     }
-    bool ok = KV_WriteFileAtomically(native, data, (size_t)length);
+    bool ok = KV_WriteFileAtomically(native, data_, (size_t)length_);
     free(native);
     return ok;
 }
@@ -748,8 +748,8 @@ DataManArray *DataMan::GetArray(const char *file_name, const char *array_id) {
 // CsvReader
 
 CsvReader::CsvReader()
-    : num_columns(0), column_names(nullptr), file(nullptr), cell_separator(';'),
-      line_separator('\n'), size(0), read_position(0) {}
+    : num_columns_(0), column_names_(nullptr), file_(nullptr), cell_separator_(';'),
+      line_separator_('\n'), size_(0), read_position_(0) {}
 
 CsvReader::~CsvReader() { Close(); }
 
@@ -757,45 +757,45 @@ bool CsvReader::Open(const char *path) {
     Close();
     if (kv == nullptr || kv->OpenFile == nullptr)
         return false;
-    file = kv->OpenFile(path, "rb");
-    if (file == nullptr)
+    file_ = kv->OpenFile(path, "rb");
+    if (file_ == nullptr)
         return false;
-    size = file->size > 0x7fffffffu ? 0x7fffffff : (int)file->size;
-    read_position = 0;
+    size_ = file_->size > 0x7fffffffu ? 0x7fffffff : (int)file_->size;
+    read_position_ = 0;
 
     int columns = 0;
-    for (int i = 0; i < size; i++) {
-        int c = kv->FileGetChar(file);
-        if (c == cell_separator)
+    for (int i = 0; i < size_; i++) {
+        int c = kv->FileGetChar(file_);
+        if (c == cell_separator_)
             columns++;
-        if (c == line_separator) {
+        if (c == line_separator_) {
             columns++;
             break;
         }
     }
-    kv->FileSeek(file, 0, SEEK_SET);
-    column_names = columns > 0 ? (char **)calloc((size_t)columns, sizeof(char *)) : nullptr;
-    if (columns > 0 && column_names == nullptr) {
+    kv->FileSeek(file_, 0, SEEK_SET);
+    column_names_ = columns > 0 ? (char **)calloc((size_t)columns, sizeof(char *)) : nullptr;
+    if (columns > 0 && column_names_ == nullptr) {
         Close();
         return false;
     }
-    num_columns = columns;
+    num_columns_ = columns;
     char name[512];
     for (int i = 0; i < columns; i++)
-        column_names[i] = KV_StrDup(ReadCell(name, 511));
+        column_names_[i] = KV_StrDup(ReadCell(name, 511));
     return true;
 }
 
 char *CsvReader::ReadCell(char *buffer, int max) {
-    if (file == nullptr || num_columns <= 0 || buffer == nullptr || max <= 0 || IsAtEnd())
+    if (file_ == nullptr || num_columns_ <= 0 || buffer == nullptr || max <= 0 || IsAtEnd())
         return nullptr;
     int stored = 0;
-    while (read_position < size) {
-        int c = kv->FileGetChar(file);
-        read_position++;
+    while (read_position_ < size_) {
+        int c = kv->FileGetChar(file_);
+        read_position_++;
         if (c == '\r')
             continue;
-        if (c == cell_separator || c == line_separator) {
+        if (c == cell_separator_ || c == line_separator_) {
             buffer[stored] = 0;
             return buffer;
         }
@@ -810,7 +810,7 @@ char *CsvReader::ReadCell(char *buffer, int max) {
 }
 
 const char *CsvReader::GetColumnName(int index) const {
-    return index >= 0 && index < num_columns ? column_names[index] : nullptr;
+    return index >= 0 && index < num_columns_ ? column_names_[index] : nullptr;
 }
 
 int CsvReader::ReadInt() {
@@ -826,12 +826,12 @@ double CsvReader::ReadFloat() {
 }
 
 void CsvReader::Close() {
-    if (file != nullptr && kv != nullptr && kv->CloseFile != nullptr)
-        kv->CloseFile(file);
-    file = nullptr;
-    for (int i = 0; i < num_columns; i++)
-        KV_Free(column_names[i]);
-    free(column_names);
-    column_names = nullptr;
-    num_columns = 0;
+    if (file_ != nullptr && kv != nullptr && kv->CloseFile != nullptr)
+        kv->CloseFile(file_);
+    file_ = nullptr;
+    for (int i = 0; i < num_columns_; i++)
+        KV_Free(column_names_[i]);
+    free(column_names_);
+    column_names_ = nullptr;
+    num_columns_ = 0;
 }

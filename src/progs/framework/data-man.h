@@ -124,15 +124,15 @@ class DataManTextBuffer {
     // new one is complete on disk. False (with a log line) on any failure.
     bool SaveToFile(const char *path) const;
 
-    const char *GetData() const { return data; }
-    int GetLength() const { return length; }
-    bool HasFailed() const { return failed; }
+    const char *GetData() const { return data_; }
+    int GetLength() const { return length_; }
+    bool HasFailed() const { return failed_; }
 
   private:
-    char *data;
-    int length;
-    int capacity;
-    bool failed;
+    char *data_;
+    int length_;
+    int capacity_;
+    bool failed_;
 };
 
 class DataManDatabase {
@@ -270,19 +270,19 @@ class CsvReader {
     bool Open(const char *path);
     // The next cell into buffer (max characters kept, max + 1 bytes needed), or null.
     char *ReadCell(char *buffer, int max);
-    bool IsAtEnd() const { return read_position >= size; }
-    int GetColumnCount() const { return num_columns; }
+    bool IsAtEnd() const { return read_position_ >= size_; }
+    int GetColumnCount() const { return num_columns_; }
     const char *GetColumnName(int index) const;
     int ReadInt();
     double ReadFloat();
     void Close();
 
   private:
-    int num_columns;
-    char **column_names;
-    KvFileHandle *file;
-    int cell_separator;
-    int line_separator;
-    int size;
-    int read_position;
+    int num_columns_;
+    char **column_names_;
+    KvFileHandle *file_;
+    int cell_separator_;
+    int line_separator_;
+    int size_;
+    int read_position_;
 };

@@ -8,7 +8,7 @@
 static const KV_XMLDialect framework_xml_dialect = {"XMLReader", "XML", true, false};
 
 XMLReader::XMLReader() : KV_XMLTokenizer(framework_xml_dialect) {
-    memset(&element, 0, sizeof(element));
+    memset(&element_, 0, sizeof(element_));
 }
 
 bool XMLReader::Open(const char *path) {
@@ -16,9 +16,9 @@ bool XMLReader::Open(const char *path) {
         return false;
     if (!ReadThroughFileSystem(path))
         return false;
-    if (IsScrambledBuffer(TextData(), (size_t)size)) {
+    if (IsScrambledBuffer(TextData(), (size_t)size_)) {
         size_t plain_size = 0;
-        char *plain = DescrambleBuffer(TextData(), (size_t)size, &plain_size);
+        char *plain = DescrambleBuffer(TextData(), (size_t)size_, &plain_size);
         if (plain == nullptr || plain_size > 0x7ffffffe) {
             free(plain);
             AdoptText(nullptr, 0);
@@ -34,9 +34,9 @@ bool XMLReader::OpenFromMemory(const void *data, int length) {
 }
 
 XMLElement *XMLReader::NextElement() {
-    if (!ReadElement(&element.name, &element.num_attributes, element.attribute_names,
-                     element.attribute_values, XML_MAX_ATTRIBUTES, &element.closing,
-                     &element.empty_tag))
+    if (!ReadElement(&element_.name, &element_.num_attributes, element_.attribute_names,
+                     element_.attribute_values, XML_MAX_ATTRIBUTES, &element_.closing,
+                     &element_.empty_tag))
         return nullptr;
-    return &element;
+    return &element_;
 }

@@ -30,5 +30,5 @@ class XMLReader : public KV_XMLTokenizer {
     XMLElement *NextElement();
 
   private:
-    XMLElement element;
+    XMLElement element_;
 };

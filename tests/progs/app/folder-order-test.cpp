@@ -3,38 +3,16 @@
 // naming the file and the include, on one that reaches up or has a folder out of the order.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "script-check.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct CheckRun {
-    int status;
-    std::string output;
-};
-
 class FolderOrderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/folder-order-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        root_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     void Write(const std::string &relative, const std::string &text) {
-        fs::path path = fs::path(root_) / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << text;
+        ASSERT_TRUE(tree_.Write(relative, text)) << relative;
     }
     // The tree every case starts from: low < mid < top, each including downward.
     void WriteDownwardTree() {
@@ -44,29 +22,17 @@ class FolderOrderTest : public ::testing::Test {
         Write("mid/b.cpp", "#include \"mid/b.h\"\n");
         Write("top/c.cpp", "#include \"mid/b.h\"\n  #  include \"low/a.h\"\n");
     }
-    CheckRun Check(const char *order) {
-        std::string command = std::string("'") + KV_CMAKE_COMMAND + "' -DKV_FOLDER_ROOT='" + root_ +
-                              "' -DKV_FOLDER_ORDER=" + order + " -P '" + KV_FOLDER_ORDER_SCRIPT +
-                              "' 2>&1";
-        CheckRun run{-1, ""};
-        FILE *pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return run;
-        char buffer[512];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            run.output.append(buffer, got);
-        int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+    ScriptCheckTree::Run Check(const char *order) {
+        return tree_.RunScript(KV_CMAKE_COMMAND, KV_FOLDER_ORDER_SCRIPT, "KV_FOLDER_ROOT",
+                               std::string("-DKV_FOLDER_ORDER=") + order);
     }
 
-    std::string root_;
+    ScriptCheckTree tree_;
 };
 
 TEST_F(FolderOrderTest, PassesIncludesThatGoDownOrStayInTheirFolder) {
     WriteDownwardTree();
-    CheckRun run = Check("low,mid,top");
+    ScriptCheckTree::Run run = Check("low,mid,top");
     EXPECT_EQ(0, run.status) << run.output;
 }
 
@@ -90,11 +56,11 @@ TEST_F(FolderOrderTest, FailsOnAnIncludeThatReachesUpAndNamesIt) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(root_);
+        tree_.Clear();
         WriteDownwardTree();
         if (c.file != nullptr)
             Write(c.file, c.text);
-        CheckRun run = Check(c.order);
+        ScriptCheckTree::Run run = Check(c.order);
         EXPECT_NE(0, run.status) << run.output;
         EXPECT_NE(std::string::npos, run.output.find(c.expected)) << run.output;
     }

@@ -255,7 +255,7 @@ class BaronEditorsWindowTest : public ::testing::Test {
 TEST_F(BaronEditorsWindowTest, TheObjectEditorsOutlineShowsAndItsTypePromptTakesTyping) {
     ScaleTheWindow();
     Open("ObjectLab");
-    ScreenObjectLabTestAccess lab(GetEditorScreens().objectLab);
+    ScreenObjectLabTestAccess lab(GetEditorScreens().object_lab);
     // The shape is fitted at its first draw; the picture of a later one is read.
     ASSERT_TRUE(PumpUntil([&lab] {
         FrameGateLock gate;
@@ -319,7 +319,7 @@ TEST_F(BaronEditorsWindowTest, TheObjectEditorsOutlineShowsAndItsTypePromptTakes
 
 TEST_F(BaronEditorsWindowTest, TheLevelEditorSavesAndLoadsThroughTheFilePrompts) {
     Open("WorldLab");
-    ScreenWorldLab &lab = GetEditorScreens().worldLab;
+    ScreenWorldLab &lab = GetEditorScreens().world_lab;
     int template_actors;
     {
         FrameGateLock gate;

@@ -460,7 +460,7 @@ class BaronEditorsTest : public BaronLevelsTest {
     // do.
     void TearDown() override {
         EmptyScreenStack(core);
-        GetEditorScreens().worldLab.GetWorld().DestroyWorld();
+        GetEditorScreens().world_lab.GetWorld().DestroyWorld();
         g_ScreenWorldPreviews.Unload();
         BaronLevelsTest::TearDown();
     }
@@ -627,7 +627,7 @@ TEST_F(BaronEditorsTest, ATankPlacedInAShippedLevelLeavesEverythingElseInPlay) {
 // Each actor file selected in the object editor and saved unchanged: the file beside data.pak
 // is the one read from then on, and it gives the shape everything it had.
 TEST_F(BaronEditorsTest, EveryActorSavedUnchangedByTheObjectEditorLoadsBackTheSame) {
-    ScreenObjectLab &editor = GetEditorScreens().objectLab;
+    ScreenObjectLab &editor = GetEditorScreens().object_lab;
     ASSERT_TRUE(EmptyScreenStack(core));
     g_ScreenManager.PushScreen(&editor, 0);
     UICompListbox *objects = editor.GetComp<UICompListbox>("Objects");
@@ -695,8 +695,8 @@ TEST_F(BaronEditorsTest, WhatTheEditorsSaveIsListedWithTheShippedFiles) {
         ASSERT_TRUE(TempTree::Write(res_dir + "/data/actors/" + name, actor));
     g_ShapeCache.ListActorFiles();
     EmptyScreenStack(core);
-    g_ScreenManager.PushScreen(&GetEditorScreens().objectLab, 0);
-    UICompListbox *objects = GetEditorScreens().objectLab.GetComp<UICompListbox>("Objects");
+    g_ScreenManager.PushScreen(&GetEditorScreens().object_lab, 0);
+    UICompListbox *objects = GetEditorScreens().object_lab.GetComp<UICompListbox>("Objects");
     ASSERT_NE(nullptr, objects);
     std::vector<std::string> listed;
     for (int i = 0; i < objects->GetNumLines(); i++)
@@ -711,7 +711,7 @@ TEST_F(BaronEditorsTest, WhatTheEditorsSaveIsListedWithTheShippedFiles) {
 TEST_F(BaronEditorsTest, AnActorSavedByTheObjectEditorIsPlacedByTheLevelEditorWithoutARestart) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     const Level first = Levels()[0];
-    ScreenWorldLabObjectSelector &palette = GetEditorScreens().objectSelector;
+    ScreenWorldLabObjectSelector &palette = GetEditorScreens().object_selector;
     ASSERT_TRUE(g_ScreenManager.PreloadScreen(&palette));
     // The level editor opened from the game, and the width of its palette's row.
     auto open_palette = [&]() -> ScreenWorldLab * {
@@ -728,7 +728,7 @@ TEST_F(BaronEditorsTest, AnActorSavedByTheObjectEditorIsPlacedByTheLevelEditorWi
 
     const char kNew[] = "actors/wood-new.xml";
     const char kChanged[] = "actors/wood-plank.xml";
-    ScreenObjectLab &object_lab = GetEditorScreens().objectLab;
+    ScreenObjectLab &object_lab = GetEditorScreens().object_lab;
     ASSERT_TRUE(EmptyScreenStack(core));
     g_ScreenManager.PushScreen(&object_lab, 0);
     for (const char *name : {kNew, kChanged}) {
@@ -805,7 +805,7 @@ TEST_F(BaronEditorsTest, ThePreviewsShowAShippedTerrainInsideTheirBox) {
     };
 
     editor->SelectShape(widest);
-    ScreenWorldLabObjectSelector &palette = GetEditorScreens().objectSelector;
+    ScreenWorldLabObjectSelector &palette = GetEditorScreens().object_selector;
     ASSERT_EQ(&palette, PushScreen("WorldLabObjectSelector"));
     {
         KvRecorder recorder;
@@ -817,7 +817,7 @@ TEST_F(BaronEditorsTest, ThePreviewsShowAShippedTerrainInsideTheirBox) {
     inside.selected_actor =
         editor->GetWorld().CreateActor(inside.placing_shape, Vector2(0.0f, 0.0f), 0.0f, 1.0f, 2);
     ASSERT_NE(nullptr, editor->GetSelectedActor());
-    ScreenWorldLabActorParms &panel = GetEditorScreens().actorParms;
+    ScreenWorldLabActorParms &panel = GetEditorScreens().actor_parms;
     ASSERT_EQ(&panel, PushScreen("WorldLabActorParms"));
     ASSERT_EQ(editor->GetSelectedActor(), ScreenWorldLabActorParmsTestAccess(panel).actor);
     {
@@ -832,7 +832,7 @@ TEST_F(BaronEditorsTest, ThePreviewsShowAShippedTerrainInsideTheirBox) {
 // each save writes the same bytes as the one before, so saving an unchanged level changes no line
 // of it.
 TEST_F(BaronEditorsTest, SavingAnUnchangedLevelWritesTheSameBytesAsItsLastSave) {
-    ScreenWorldLab &editor = GetEditorScreens().worldLab;
+    ScreenWorldLab &editor = GetEditorScreens().world_lab;
     ASSERT_TRUE(EmptyScreenStack(core));
     g_ScreenManager.PushScreen(&editor, 0);
     const std::string saved = "stable-save.xml";

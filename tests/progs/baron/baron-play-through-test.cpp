@@ -265,7 +265,7 @@ class BaronPlayThroughTest : public ::testing::Test {
         EmptyScreenStack(core);
         g_GameBaronTumble.Unload();
         // The editors' world and the previews' thumbnails go before the shapes do.
-        GetEditorScreens().worldLab.GetWorld().DestroyWorld();
+        GetEditorScreens().world_lab.GetWorld().DestroyWorld();
         g_ScreenWorldPreviews.Unload();
         g_ShapeCache.DeleteAll();
         ActorMaterial::DeleteAll();

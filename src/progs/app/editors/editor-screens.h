@@ -11,11 +11,11 @@
 #include "editors/screen-world-lab.h"
 
 struct EditorScreens {
-    ScreenObjectLab objectLab;
-    ScreenWorldLab worldLab;
-    ScreenWorldLabParms worldParms{&worldLab};
-    ScreenWorldLabActorParms actorParms{&worldLab};
-    ScreenWorldLabObjectSelector objectSelector{&worldLab};
+    ScreenObjectLab object_lab;
+    ScreenWorldLab world_lab;
+    ScreenWorldLabParms world_parms{&world_lab};
+    ScreenWorldLabActorParms actor_parms{&world_lab};
+    ScreenWorldLabObjectSelector object_selector{&world_lab};
 };
 
 // Made (and registered) on the first call.

@@ -55,7 +55,7 @@ ScreenObjectLab::ScreenObjectLab()
 
 bool ScreenObjectLab::Load() {
     // Its backdrop hides the screens under it.
-    covers_screen = true;
+    covers_screen_ = true;
     LoadUI(kUIFile);
     return true;
 }

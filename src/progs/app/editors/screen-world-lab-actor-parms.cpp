@@ -48,10 +48,10 @@ void ScreenWorldLabActorParms::BuildFlagCheckboxes() {
         OwnedString flag = names.GetToken(i, ",");
         OwnedString comp_name = OwnedString::Format("%s%s", kFlagPrefix, flag.CStr());
         UIComp *comp = GetComp(comp_name.CStr());
-        if ((comp == nullptr || comp->GetType() != UICOMP_CHECKBOX) && ui_set != nullptr) {
+        if ((comp == nullptr || comp->GetType() != UICOMP_CHECKBOX) && ui_set_ != nullptr) {
             kv->Print("Missing checkbox for flag %s", flag.CStr());
             OwnedString script = OwnedString::Format(kCreateCheckbox, "CHECKBOX", comp_name.CStr());
-            g_LuaManager.ExecLuaString(ui_set->GetLua(), script.CStr());
+            g_LuaManager.ExecLuaString(ui_set_->GetLua(), script.CStr());
             comp = GetComp(comp_name.CStr());
         }
         if (comp == nullptr || comp->GetType() != UICOMP_CHECKBOX)

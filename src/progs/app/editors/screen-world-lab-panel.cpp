@@ -18,8 +18,8 @@ ScreenWorldLabPanel::ScreenWorldLabPanel(ScreenWorldLab *editor, const char *scr
 }
 
 bool ScreenWorldLabPanel::Load() {
-    enter_speed = kPanelSpeed;
-    leave_speed = kPanelSpeed;
+    enter_speed_ = kPanelSpeed;
+    leave_speed_ = kPanelSpeed;
     LoadUI(ui_file_);
     return true;
 }

@@ -14,10 +14,10 @@ struct KvSound;
 // One piece of the ammunition row; the row's front (index 0) is thrown next.
 struct AmmoQueueEntry {
     ActorShape *shape;
-    float progress;        // fly-in: 0 at creation, arrived at 1, held at most at 2
-    float speed;           // progress per second
-    Vector2 startPosition; // screen point it flies in from
-    KvSound *arrivalSound; // played as progress crosses 0.9; null for none
+    float progress;         // fly-in: 0 at creation, arrived at 1, held at most at 2
+    float speed;            // progress per second
+    Vector2 start_position; // screen point it flies in from
+    KvSound *arrival_sound; // played as progress crosses 0.9; null for none
 };
 
 class AmmoSupply {
@@ -28,7 +28,7 @@ class AmmoSupply {
     // unloaded game keeps no shape.
     void Reset();
     // The pieces given so far are what the level starts with (Initial).
-    void MarkStart() { initial = total; }
+    void MarkStart() { initial_ = total_; }
 
     // A piece given to the level joins the row at its front, to be thrown next: one more left and
     // one more given. Answers its entry, which stays valid until the row next changes.
@@ -52,20 +52,20 @@ class AmmoSupply {
     // The piece on the tongue has been thrown: one fewer left, one more throw.
     void Thrown();
 
-    ActorShape *Held() const { return held; }
-    int Queued() const { return queue.Count(); }
-    const AmmoQueueEntry &Entry(int index) const { return queue[index]; }
+    ActorShape *Held() const { return held_; }
+    int Queued() const { return queue_.Count(); }
+    const AmmoQueueEntry &Entry(int index) const { return queue_[index]; }
     // The row and the piece on the tongue.
-    int Left() const { return queue.Count() + (held != nullptr ? 1 : 0); }
+    int Left() const { return queue_.Count() + (held_ != nullptr ? 1 : 0); }
     // Pieces given in this level, extra rocks included; the pause button is not one.
-    int Total() const { return total; }
-    int Initial() const { return initial; }
-    int Throws() const { return throws; }
+    int Total() const { return total_; }
+    int Initial() const { return initial_; }
+    int Throws() const { return throws_; }
 
   private:
-    DynArray<AmmoQueueEntry> queue;
-    ActorShape *held;
-    int total;
-    int initial;
-    int throws;
+    DynArray<AmmoQueueEntry> queue_;
+    ActorShape *held_;
+    int total_;
+    int initial_;
+    int throws_;
 };

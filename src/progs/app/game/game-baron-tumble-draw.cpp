@@ -138,7 +138,7 @@ void GameBaronTumble::DrawHUD() {
         for (int i = count - 1; i >= 0; i--) {
             const AmmoQueueEntry &entry = ammo_.Entry(i);
             float e = KV_EaseInOut(KV_Clamp01((entry.progress - 0.2f) * 1.25f));
-            Vector2 at = Lerp2(entry.startPosition, GetAmmoSlotPosition(count - i - 1), e);
+            Vector2 at = Lerp2(entry.start_position, GetAmmoSlotPosition(count - i - 1), e);
             kv->SetAlpha(KV_Clamp01(15.0f * entry.progress));
             kv->DrawBitmapRS(entry.shape->GetBitmap(), at.x, at.y, 0.0f,
                              world_.GetZoom() * (1.0f + 0.4f * sinf(e * kPi)));

@@ -90,9 +90,9 @@ AmmoQueueEntry *GameBaronTumble::PushAmmo(const char *name, float progress) {
     entry.shape = shape;
     entry.progress = progress;
     entry.speed = kQueueSpeed;
-    entry.startPosition = GetAmmoSlotPosition(ammo_.Queued()) +
+    entry.start_position = GetAmmoSlotPosition(ammo_.Queued()) +
                           Vector2(0.0f, -kDropHeight * GetScreenSize().reference_scale);
-    entry.arrivalSound = nullptr;
+    entry.arrival_sound = nullptr;
     return &ammo_.Push(entry);
 }
 
@@ -114,8 +114,8 @@ void GameBaronTumble::AddFlyingAmmoNow(const char *name, const Vector2 &screen_p
     AmmoQueueEntry *entry = PushAmmo(name, 0.0f);
     if (entry == nullptr)
         return;
-    entry->startPosition = screen_point;
-    entry->arrivalSound = arrival_sound;
+    entry->start_position = screen_point;
+    entry->arrival_sound = arrival_sound;
     float distance = (screen_point - GetAmmoSlotPosition(ammo_.Queued() - 1)).Length();
     float speed = kFlyingSpeedMax;
     if (distance > 0.0f)

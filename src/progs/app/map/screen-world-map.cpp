@@ -50,7 +50,7 @@ ScreenWorldMap::ScreenWorldMap()
 
 bool ScreenWorldMap::Load() {
     bool loaded = LoadUI("ui/world-map.lua");
-    player_control_disabled = true;
+    player_control_disabled_ = true;
     TerrainTypes::Load();
     kv->LockMainLoop();
     RegisterWorldMapLuaFunctions();

@@ -120,7 +120,7 @@ bool ScreenHallOfDiamonds::HasDiamond(const char *level_file) const {
 }
 
 const char *ScreenHallOfDiamonds::GetLevelFile(int n) const {
-    return n >= 1 && n <= levels_.Count() ? levels_[n - 1].levelFile.CStr() : "";
+    return n >= 1 && n <= levels_.Count() ? levels_[n - 1].level_file.CStr() : "";
 }
 
 OwnedString ScreenHallOfDiamonds::GetLevelTerrain(const char *level_file) {
@@ -206,8 +206,8 @@ void ScreenHallOfDiamonds::AddLevel(const char *cell_id, bool conquered) {
     if (!KVFS_FileExists(file.CStr()))
         return;
     HallOfDiamondsLevel level;
-    level.cellId = cell_id;
-    level.levelFile = file;
+    level.cell_id = cell_id;
+    level.level_file = file;
     level.terrain = selected_terrain_;
     level.conquered = conquered;
     level.acknowledged = g_ActiveProfile != nullptr &&
@@ -263,8 +263,8 @@ void ScreenHallOfDiamonds::UpdateLevelButtons() {
         g_ScreenManager.SetCompVisible(button, true);
         button->SetText("%d", n);
         const HallOfDiamondsLevel &level = levels_[n - 1];
-        bool diamond = HasDiamond(level.levelFile.CStr()) && level.acknowledged;
-        bool completed = KV_StrEqual(ProfileText(level.levelFile.CStr(), "completed"), "1");
+        bool diamond = HasDiamond(level.level_file.CStr()) && level.acknowledged;
+        bool completed = KV_StrEqual(ProfileText(level.level_file.CStr(), "completed"), "1");
         if (level.conquered && diamond) {
             SetFace(button, kDiamond);
             SetTextColours(button, 0.0f);
@@ -293,7 +293,7 @@ bool ScreenHallOfDiamonds::SelectLevel(int n) {
     if (n < 1 || n > levels_.Count() || !levels_[n - 1].conquered)
         return false;
     selected_level_ = n;
-    selected_level_file_ = levels_[n - 1].levelFile;
+    selected_level_file_ = levels_[n - 1].level_file;
     UIComp *frame = GetComp("Selector");
     if (frame != nullptr)
         frame->SetParent(GetComp(OwnedString::Format("Level_%d", n).CStr()));
@@ -304,7 +304,7 @@ bool ScreenHallOfDiamonds::SelectLevel(int n) {
 bool ScreenHallOfDiamonds::HasPlayableSelection() const {
     return selected_level_ >= 1 && selected_level_ <= levels_.Count() &&
            levels_[selected_level_ - 1].conquered && !selected_level_file_.IsEmpty() &&
-           levels_[selected_level_ - 1].levelFile.Equals(selected_level_file_.CStr());
+           levels_[selected_level_ - 1].level_file.Equals(selected_level_file_.CStr());
 }
 
 bool ScreenHallOfDiamonds::SelectStartLevel() {
@@ -371,7 +371,7 @@ void ScreenHallOfDiamonds::AwardDiamonds() {
             continue;
         level.acknowledged = true;
         if (g_ActiveProfile != nullptr)
-            g_ActiveProfile->SetValue(set_name_.CStr(), level.levelFile.CStr(), "ack", "1");
+            g_ActiveProfile->SetValue(set_name_.CStr(), level.level_file.CStr(), "ack", "1");
         Particle *flash = flashes_.SpawnBitmapParticle(button->GetStaticPosition(),
                                                        kv->GetBitmap(kDiamond), kFlashLife);
         flash->scale_graph = &kFlashGrowth;
@@ -393,7 +393,7 @@ bool ScreenHallOfDiamonds::OnCompClicked(UIComp *comp, int) {
     if (KV_StrStartsWith(name, "Level_")) {
         int n = KV_StrToInt(OwnedString(name).GetToken(1, "_").CStr(), 0);
         if (n == selected_level_)
-            g_ScreenManager.ClickComponent(GetComp("Play"), ui_set);
+            g_ScreenManager.ClickComponent(GetComp("Play"), ui_set_);
         else if (SelectLevel(n))
             g_ScreenManager.MoveNavigationTo(comp);
     } else if (KV_StrStartsWith(name, "Terrain_")) {

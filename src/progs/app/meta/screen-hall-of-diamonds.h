@@ -14,8 +14,8 @@
 class DataManArray;
 
 struct HallOfDiamondsLevel {
-    OwnedString cellId;
-    OwnedString levelFile; // "map-1/cell-<id>.xml"
+    OwnedString cell_id;
+    OwnedString level_file; // "map-1/cell-<id>.xml"
     OwnedString terrain;
     bool conquered;
     bool acknowledged; // the diamond was awarded

@@ -190,7 +190,7 @@ bool ScreenLevelSetTemplate::OnCompClicked(UIComp *comp, int) {
     if (KV_StrStartsWith(name, "Level_")) {
         int n = KV_StrToInt(OwnedString(name).GetToken(1, "_").CStr(), 0);
         if (n == selected_) {
-            g_ScreenManager.ClickComponent(GetComp("Play"), ui_set);
+            g_ScreenManager.ClickComponent(GetComp("Play"), ui_set_);
         } else {
             SelectLevel(n);
             g_ScreenManager.MoveNavigationTo(comp);

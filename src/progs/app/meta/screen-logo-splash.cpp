@@ -26,8 +26,8 @@ ScreenLogoSplash::ScreenLogoSplash() : splash_timer_(0.0f), noise_restored_(fals
 
 bool ScreenLogoSplash::Load() {
     LoadUI("ui/logo-splash.lua");
-    enter_speed = kFadeSpeed;
-    leave_speed = kFadeSpeed;
+    enter_speed_ = kFadeSpeed;
+    leave_speed_ = kFadeSpeed;
     splash_timer_ = 0.0f;
     return true;
 }

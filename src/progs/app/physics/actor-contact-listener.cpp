@@ -51,14 +51,14 @@ float ActorContactListener::ImpactSpeed(b2Contact *contact) {
 }
 
 void ActorContactListener::BeginContact(b2Contact *contact) {
-    if (owner == nullptr || owner->IsEditorMode())
+    if (owner_ == nullptr || owner_->IsEditorMode())
         return;
     Actor *a, *b;
     if (!ContactActors(contact, &a, &b))
         return;
     a->CountContact();
     b->CountContact();
-    if (PhysicsEventListener *listener = owner->GetEventListener())
+    if (PhysicsEventListener *listener = owner_->GetEventListener())
         listener->OnActorsContact(a, b);
 
     float speed = ImpactSpeed(contact);
@@ -67,14 +67,14 @@ void ActorContactListener::BeginContact(b2Contact *contact) {
         contact->GetWorldManifold(&manifold);
         int points = contact->GetManifold()->pointCount;
         for (int i = 0; i < points; i++) {
-            owner->PlayHitSound(a, b, speed);
-            owner->PlayHitSound(b, a, speed);
+            owner_->PlayHitSound(a, b, speed);
+            owner_->PlayHitSound(b, a, speed);
             if (speed <= kHitParticleSpeed)
                 continue;
             Vector2 at(manifold.points[i].x, manifold.points[i].y);
             for (Actor *actor : {a, b}) {
                 if (actor->GetShape() != nullptr && actor->GetShape()->GetHitFX() != nullptr)
-                    owner->SpawnFrontEffect(actor->GetShape()->GetHitFX(), at, actor->GetAngle());
+                    owner_->SpawnFrontEffect(actor->GetShape()->GetHitFX(), at, actor->GetAngle());
             }
         }
     }
@@ -89,9 +89,9 @@ void ActorContactListener::BeginContact(b2Contact *contact) {
     bool a_alive = a->GetHealth() > 0.0f;
     bool b_alive = b->GetHealth() > 0.0f;
     if (b_alive)
-        owner->DamageActor(a, base * b->GetShape()->GetSettings().damage, b);
+        owner_->DamageActor(a, base * b->GetShape()->GetSettings().damage, b);
     if (a_alive)
-        owner->DamageActor(b, base * a->GetShape()->GetSettings().damage, a);
+        owner_->DamageActor(b, base * a->GetShape()->GetSettings().damage, a);
 
     Actor *dead = PassableDead(a, b);
     if (dead == nullptr)
@@ -110,7 +110,7 @@ void ActorContactListener::BeginContact(b2Contact *contact) {
 }
 
 void ActorContactListener::PreSolve(b2Contact *contact, const b2Manifold *) {
-    if (owner == nullptr || owner->IsEditorMode())
+    if (owner_ == nullptr || owner_->IsEditorMode())
         return;
     Actor *a, *b;
     if (!ContactActors(contact, &a, &b))

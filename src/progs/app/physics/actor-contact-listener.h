@@ -12,7 +12,7 @@ class PhysicsManager;
 class ActorContactListener : public b2ContactListener {
   public:
     // Acts on the manager whose world it is installed in: Box2D's callbacks carry no manager.
-    explicit ActorContactListener(PhysicsManager *owner_) : owner(owner_) {}
+    explicit ActorContactListener(PhysicsManager *owner) : owner_(owner) {}
     ActorContactListener(const ActorContactListener &) = delete;
     ActorContactListener &operator=(const ActorContactListener &) = delete;
 
@@ -27,5 +27,5 @@ class ActorContactListener : public b2ContactListener {
     static float ImpactSpeed(b2Contact *contact);
 
   private:
-    PhysicsManager *owner;
+    PhysicsManager *owner_;
 };

@@ -88,13 +88,13 @@ void ActorMaterial::ReadFrom(const char *database_name) {
 
 void ActorMaterial::AddHitSound(ActorMaterial *other, KvSound *sound) {
     for (int i = 0; i < hit_sounds_.Count(); i++) {
-        if (hit_sounds_[i].otherMaterial == other) {
+        if (hit_sounds_[i].other_material == other) {
             hit_sounds_[i].sounds.Add(sound);
             return;
         }
     }
     HitSoundEntry entry;
-    entry.otherMaterial = other;
+    entry.other_material = other;
     entry.sounds.Add(sound);
     hit_sounds_.Add(entry);
 }
@@ -102,7 +102,7 @@ void ActorMaterial::AddHitSound(ActorMaterial *other, KvSound *sound) {
 void ActorMaterial::PlayHitSound(ActorMaterial *other, const Vector2 &, float volume, float pitch) {
     for (int i = 0; i < hit_sounds_.Count(); i++) {
         HitSoundEntry &entry = hit_sounds_[i];
-        if (entry.otherMaterial != other)
+        if (entry.other_material != other)
             continue;
         if (entry.sounds.Count() > 0)
             PhysicsServices::PlaySound(entry.sounds[rand() % entry.sounds.Count()], volume, 0.0f,

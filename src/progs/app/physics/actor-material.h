@@ -16,10 +16,10 @@ class ActorMaterial;
 // One row of the hit-sound table as its first material keeps it: the material struck and the
 // sounds to choose from. Copies share the sounds.
 struct HitSoundEntry {
-    ActorMaterial *otherMaterial;
+    ActorMaterial *other_material;
     DynArray<KvSound *> sounds;
 
-    HitSoundEntry() : otherMaterial(nullptr) {}
+    HitSoundEntry() : other_material(nullptr) {}
 };
 
 // A material's numbers and effects as "materials.xml" gives them: a plain record, which every

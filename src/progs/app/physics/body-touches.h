@@ -11,7 +11,7 @@ struct BodyTouch {
     b2Body *other = nullptr;
     // 0 when one of the fixtures is a sensor: such a contact touches without points and without
     // a normal, and manifold and normal stay zero.
-    int pointCount = 0;
+    int point_count = 0;
     b2WorldManifold manifold{};
     b2Vec2 normal{0.0f, 0.0f}; // from the other body towards this one
 };
@@ -23,8 +23,8 @@ inline BodyTouch TouchOf(b2Body *body, b2Contact *contact) {
     bool mine_first = contact->GetFixtureA()->GetBody() == body;
     touch.other =
         mine_first ? contact->GetFixtureB()->GetBody() : contact->GetFixtureA()->GetBody();
-    touch.pointCount = contact->GetManifold()->pointCount;
-    if (touch.pointCount > 0) {
+    touch.point_count = contact->GetManifold()->pointCount;
+    if (touch.point_count > 0) {
         contact->GetWorldManifold(&touch.manifold);
         // Box2D's normal points from the first fixture to the second.
         touch.normal = mine_first ? -touch.manifold.normal : touch.manifold.normal;

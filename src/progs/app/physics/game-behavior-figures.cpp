@@ -116,7 +116,7 @@ void ActorBehaviorTrooper::Update(Actor *actor, float h) {
     ForEachTouch(body, [&](const BodyTouch &touch) {
         RememberTouched(b2compat::GetActor(touch.other));
         // A sensor touches without a normal: it neither carries nor stops the figure.
-        if (touch.pointCount <= 0)
+        if (touch.point_count <= 0)
             return;
         const b2Vec2 &normal = touch.normal;
         if (normal.y < kGroundNormalY) {
@@ -125,7 +125,7 @@ void ActorBehaviorTrooper::Update(Actor *actor, float h) {
             const b2WorldManifold &manifold = touch.manifold;
             g_ground.points[0] = Vector2(manifold.points[0].x, manifold.points[0].y);
             // Only the points the manifold has are set.
-            const b2Vec2 &second = manifold.points[touch.pointCount > 1 ? 1 : 0];
+            const b2Vec2 &second = manifold.points[touch.point_count > 1 ? 1 : 0];
             g_ground.points[1] = Vector2(second.x, second.y);
             g_ground.normal = Vector2(normal.x, normal.y);
         } else {

@@ -13,14 +13,14 @@
 #include "physics/physics-services.h"
 
 void PhysicsManager::RebuildViewTransform() {
-    Matrix4::SetTransform2D(viewTransform, viewOffset, 0.0f, pixelsPerUnit * zoom);
+    Matrix4::SetTransform2D(view_transform_, view_offset_, 0.0f, pixels_per_unit_ * zoom_);
 }
 
 void PhysicsManager::SetCameraCenter(const Vector2 &centre) {
-    cameraCenter = centre;
-    float half_width = PhysicsServices::GetScreenWidth() * unitsPerPixel * 0.5f / zoom;
-    float half_height = PhysicsServices::GetScreenHeight() * unitsPerPixel * 0.5f / zoom;
-    viewOffset = Vector2(half_width - centre.x, half_height - centre.y);
+    camera_center_ = centre;
+    float half_width = PhysicsServices::GetScreenWidth() * units_per_pixel_ * 0.5f / zoom_;
+    float half_height = PhysicsServices::GetScreenHeight() * units_per_pixel_ * 0.5f / zoom_;
+    view_offset_ = Vector2(half_width - centre.x, half_height - centre.y);
     RebuildViewTransform();
 }
 
@@ -30,8 +30,8 @@ void PhysicsManager::SetZoom(float new_zoom) {
                 (double)new_zoom);
         return;
     }
-    zoom = new_zoom;
-    SetCameraCenter(cameraCenter);
+    zoom_ = new_zoom;
+    SetCameraCenter(camera_center_);
 }
 
 void PhysicsManager::SetPixelsPerUnit(float pixels_per_unit) {
@@ -40,18 +40,18 @@ void PhysicsManager::SetPixelsPerUnit(float pixels_per_unit) {
                 (double)pixels_per_unit);
         return;
     }
-    pixelsPerUnit = pixels_per_unit;
-    unitsPerPixel = 1.0f / pixels_per_unit;
+    pixels_per_unit_ = pixels_per_unit;
+    units_per_pixel_ = 1.0f / pixels_per_unit;
 }
 
 void PhysicsManager::FitViewToBounds() {
-    const WorldRect &r = view4x3;
+    const WorldRect &r = view_4x3_;
     float w = fabsf(r.x1 - r.x2);
     float h = fabsf(r.y1 - r.y2);
     Vector2 centre((r.x1 + r.x2) * 0.5f, (r.y1 + r.y2) * 0.5f);
     float screen_w = PhysicsServices::GetScreenWidth();
     float screen_h = PhysicsServices::GetScreenHeight();
-    float fitted = screen_w / (pixelsPerUnit * w);
+    float fitted = screen_w / (pixels_per_unit_ * w);
     // A rectangle without width or height (no terrain yet) gives no zoom: keep the one there is.
     if (!(h > 0.0f) || !std::isfinite(fitted) || !(fitted > 0.0f)) {
         SetCameraCenter(centre);
@@ -61,7 +61,7 @@ void PhysicsManager::FitViewToBounds() {
     float excess = (w / h - screen_w / screen_h) * h / fitted;
     if (excess > 0.0f)
         centre.y -= 0.5f * excess * fitted;
-    zoom = fitted;
+    zoom_ = fitted;
     SetCameraCenter(centre);
     SetZoom(fitted);
 }
@@ -119,29 +119,29 @@ void AddTerrainExtent(b2Body *body, const Actor *actor, float units_per_pixel, E
 } // namespace
 
 void PhysicsManager::SetBoundsAndViews(const WorldRect &bounds) {
-    worldBounds = bounds;
-    view16x9 = bounds;
+    world_bounds_ = bounds;
+    view_16x9_ = bounds;
     float width = bounds.x2 - bounds.x1;
     float centre_y = (bounds.y1 + bounds.y2) * 0.5f;
-    view4x3 = WorldRect(bounds.x1, centre_y - 3.0f * width / 8.0f, bounds.x2,
-                        centre_y + 3.0f * width / 8.0f);
+    view_4x3_ = WorldRect(bounds.x1, centre_y - 3.0f * width / 8.0f, bounds.x2,
+                          centre_y + 3.0f * width / 8.0f);
 }
 
 bool PhysicsManager::CalculateBounds() {
     // The origin is always inside.
     Extent extent = {0.0f, 0.0f, 0.0f, 0.0f};
     bool found = false;
-    for (b2Body *body = world != nullptr ? world->GetBodyList() : nullptr; body != nullptr;
+    for (b2Body *body = world_ != nullptr ? world_->GetBodyList() : nullptr; body != nullptr;
          body = body->GetNext()) {
         const Actor *actor = b2compat::GetActor(body);
         if (actor == nullptr || !IsTerrain(actor->GetShape()))
             continue;
-        AddTerrainExtent(body, actor, unitsPerPixel, &extent);
+        AddTerrainExtent(body, actor, units_per_pixel_, &extent);
         found = true;
     }
     float w = extent.x2 - extent.x1;
     if (!found || !(w > 0.0f) || !std::isfinite(w) || !std::isfinite(extent.y2)) {
-        const WorldRect &b = worldBounds;
+        const WorldRect &b = world_bounds_;
         kv->Popup(KV_LOG_WARNING,
                   "PhysicsManager::CalculateBounds: the world has no terrain to take bounds "
                   "from; it keeps its bounds (%g, %g, %g, %g).",
@@ -156,18 +156,18 @@ bool PhysicsManager::CalculateBounds() {
 }
 
 bool PhysicsManager::HasTerrain() const {
-    for (int i = 0; i < actorList.Count(); i++)
-        if (IsTerrain(actorList[i]->GetShape()))
+    for (int i = 0; i < actor_list_.Count(); i++)
+        if (IsTerrain(actor_list_[i]->GetShape()))
             return true;
     return false;
 }
 
 Vector2 PhysicsManager::WorldToScreen(const Vector2 &world_point) const {
-    return viewTransform.TransformPoint(world_point) + PhysicsServices::GetScreenOrigin();
+    return view_transform_.TransformPoint(world_point) + PhysicsServices::GetScreenOrigin();
 }
 
 Vector2 PhysicsManager::ScreenToWorld(const Vector2 &screen_point) const {
-    Matrix4 inverse = viewTransform;
+    Matrix4 inverse = view_transform_;
     inverse.Invert();
     return inverse.TransformPoint(screen_point - PhysicsServices::GetScreenOrigin());
 }
@@ -179,8 +179,8 @@ static Vector2 HalfView(float zoom, float units_per_pixel, float margin_x, float
 }
 
 Vector2 PhysicsManager::ClampToView(const Vector2 &point, float margin_x, float margin_y) const {
-    Vector2 half = HalfView(zoom, unitsPerPixel, margin_x, margin_y);
-    const Vector2 &c = cameraCenter;
+    Vector2 half = HalfView(zoom_, units_per_pixel_, margin_x, margin_y);
+    const Vector2 &c = camera_center_;
     // Raised to the low end first, then lowered to the high end, like the engine's clamps.
     float x = std::min(std::max(point.x, c.x - half.x), c.x + half.x);
     float y = std::min(std::max(point.y, c.y - half.y), c.y + half.y);
@@ -188,17 +188,17 @@ Vector2 PhysicsManager::ClampToView(const Vector2 &point, float margin_x, float 
 }
 
 bool PhysicsManager::IsAboveView(const Vector2 &point, float margin) const {
-    return point.y < cameraCenter.y - HalfView(zoom, unitsPerPixel, 0.0f, margin).y;
+    return point.y < camera_center_.y - HalfView(zoom_, units_per_pixel_, 0.0f, margin).y;
 }
 
 bool PhysicsManager::IsOutsideView(const Vector2 &point, float margin_x, float margin_y) const {
-    Vector2 half = HalfView(zoom, unitsPerPixel, margin_x, margin_y);
-    const Vector2 &c = cameraCenter;
+    Vector2 half = HalfView(zoom_, units_per_pixel_, margin_x, margin_y);
+    const Vector2 &c = camera_center_;
     return point.x < c.x - half.x || point.x > c.x + half.x || point.y < c.y - half.y ||
            point.y > c.y + half.y;
 }
 
 bool PhysicsManager::IsOutsideWorld(float x, float y, float margin) const {
-    const WorldRect &b = worldBounds;
+    const WorldRect &b = world_bounds_;
     return b.x1 > x + margin || x - margin > b.x2 || y - margin > b.y2;
 }

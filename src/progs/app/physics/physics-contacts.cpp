@@ -28,7 +28,7 @@ static const int32_t kHitSoundPauseMs = 200;
 static const float kDebrisPerBoundPixel = 0.12f;
 
 void PhysicsManager::SpawnFrontEffect(PartFX *effect, const Vector2 &position, float angle) {
-    PhysicsServices::SpawnFX(frontLayer != nullptr ? frontLayer->GetPool() : nullptr, effect,
+    PhysicsServices::SpawnFX(front_layer_ != nullptr ? front_layer_->GetPool() : nullptr, effect,
                              position, angle, 0.0f, true);
 }
 
@@ -41,7 +41,7 @@ void PhysicsManager::BreakForcefield(Actor *actor, Actor *attacker) {
 }
 
 bool PhysicsManager::DamageActor(Actor *actor, float amount, Actor *attacker) {
-    if (actor == nullptr || editorMode)
+    if (actor == nullptr || editor_mode_)
         return false;
     if (!std::isfinite(amount)) {
         kv->Log(KV_LOG_ERROR, "PhysicsManager::DamageActor: the amount is not a finite number.\n");
@@ -118,7 +118,7 @@ void PhysicsManager::PlayHitSound(Actor *actor, Actor *other, float speed) {
     if (loudness < kHitLoudnessMin)
         return;
     // One shape is heard once per pause, however many of its actors hit at once.
-    if (!shape->ClaimHitSound(lastUpdateTime, kHitSoundPauseMs))
+    if (!shape->ClaimHitSound(last_update_time_, kHitSoundPauseMs))
         return;
     float volume = KV_Clamp01((loudness - kHitLoudnessMin) / (1.0f - kHitLoudnessMin));
     if (volume < kHitVolumeMin)

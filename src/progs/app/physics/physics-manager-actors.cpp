@@ -32,7 +32,7 @@ Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, f
 
 Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, float angle,
                                    float scale, int32_t layer, uint32_t flags) {
-    if (world == nullptr) {
+    if (world_ == nullptr) {
         kv->Popup(KV_LOG_ERROR, "PhysicsManager::CreateActor: there is no world to create '%s' in.",
                   ActorShape::NameOf(shape));
         return nullptr;
@@ -42,7 +42,7 @@ Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, f
         return nullptr;
     }
     // Box2D cannot add a body while it steps (contacts and the listeners they call).
-    if (world->IsLocked()) {
+    if (world_->IsLocked()) {
         kv->Popup(KV_LOG_ERROR,
                   "PhysicsManager::CreateActor: '%s' cannot be created while the world steps.",
                   ActorShape::NameOf(shape));
@@ -69,7 +69,7 @@ Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, f
     def.position.Set(position.x, position.y);
     def.angle = angle;
     b2compat::SetActor(&def, actor);
-    b2Body *body = world->CreateBody(&def);
+    b2Body *body = world_->CreateBody(&def);
     actor->Start(shape, body, position, scale, KV_RandomFloat(0.0f, 1.0f));
     actor->ReplaceFlags(flags);
     actor->ResetForcefieldFade();
@@ -77,18 +77,18 @@ Actor *PhysicsManager::CreateActor(ActorShape *shape, const Vector2 &position, f
     int32_t effective_layer =
         shape->GetSettings().layer != LAYER_NONE ? shape->GetSettings().layer : layer;
     if (effective_layer != LAYER_BACKGROUND) {
-        shape->CreateFixtures(actor, scale * unitsPerPixel);
+        shape->CreateFixtures(actor, scale * units_per_pixel_);
         CreateJoints(actor);
         actor->GetBody()->SetAwake(true);
         b2compat::SetActive(actor->GetBody(), true);
-        actorList.Add(actor);
+        actor_list_.Add(actor);
     } else {
         // In play a decoration only draws: no fixtures, so no contacts and no queries.
-        if (editorMode)
-            shape->CreateFixtures(actor, scale * unitsPerPixel);
+        if (editor_mode_)
+            shape->CreateFixtures(actor, scale * units_per_pixel_);
         actor->GetBody()->SetAwake(false);
-        b2compat::SetActive(actor->GetBody(), editorMode);
-        decorationList.Add(actor);
+        b2compat::SetActive(actor->GetBody(), editor_mode_);
+        decoration_list_.Add(actor);
     }
     shape->AcquireBitmaps();
     return actor;
@@ -100,11 +100,11 @@ void PhysicsManager::CreateJoints(Actor *actor) {
     b2Vec2 anchor = body->GetWorldCenter();
     auto add_motor = [&](float speed, float max_torque) {
         b2RevoluteJointDef def;
-        def.Initialize(groundBody, body, anchor);
+        def.Initialize(ground_body_, body, anchor);
         def.enableMotor = true;
         def.motorSpeed = speed;
         def.maxMotorTorque = max_torque;
-        world->CreateJoint(&def);
+        world_->CreateJoint(&def);
     };
     if (dynamic && actor->HasFlag(ActorFlags::ROTATE_FREE))
         add_motor(0.0f, kRotateFreeTorque);
@@ -112,10 +112,10 @@ void PhysicsManager::CreateJoints(Actor *actor) {
         add_motor(kRotateSpeed, kRotateTorque);
     if (dynamic && actor->HasFlag(ActorFlags::ATTACHED_TO_WORLD)) {
         b2WeldJointDef def;
-        def.Initialize(groundBody, body, anchor);
+        def.Initialize(ground_body_, body, anchor);
         def.collideConnected = true;
         b2compat::MakeRigid(&def);
-        world->CreateJoint(&def);
+        world_->CreateJoint(&def);
     }
     if (actor->HasFlag(ActorFlags::NO_GRAVITY))
         body->SetGravityScale(0.0f);
@@ -126,7 +126,7 @@ void PhysicsManager::CreateJoints(Actor *actor) {
 void PhysicsManager::DestroyActor(Actor *actor) {
     if (actor == nullptr || actor->IsDying())
         return;
-    if (editorMode) {
+    if (editor_mode_) {
         FreeActor(actor);
         return;
     }
@@ -134,24 +134,24 @@ void PhysicsManager::DestroyActor(Actor *actor) {
         return;
     actor->StartDying();
     PlayDestroyEffects(actor);
-    if (eventListener != nullptr)
-        eventListener->OnActorDestroyed(actor);
+    if (event_listener_ != nullptr)
+        event_listener_->OnActorDestroyed(actor);
 }
 
 void PhysicsManager::FreeActor(Actor *actor) {
     if (actor == nullptr)
         return;
-    if (world != nullptr && world->IsLocked()) {
+    if (world_ != nullptr && world_->IsLocked()) {
         kv->Popup(KV_LOG_ERROR,
                   "PhysicsManager::FreeActor: '%s' cannot be freed while the world steps.",
                   ActorShape::NameOf(actor->GetShape()));
         return;
     }
-    DynArray<Actor *> *list = &actorList;
-    int index = actorList.Find(actor);
+    DynArray<Actor *> *list = &actor_list_;
+    int index = actor_list_.Find(actor);
     if (index < 0) {
-        list = &decorationList;
-        index = decorationList.Find(actor);
+        list = &decoration_list_;
+        index = decoration_list_.Find(actor);
     }
     // Another manager's actor: its body belongs to another world.
     if (index < 0) {
@@ -160,8 +160,8 @@ void PhysicsManager::FreeActor(Actor *actor) {
         return;
     }
     // Once the world is deleted, so are the bodies.
-    if (world != nullptr && actor->GetBody() != nullptr)
-        world->DestroyBody(actor->GetBody());
+    if (world_ != nullptr && actor->GetBody() != nullptr)
+        world_->DestroyBody(actor->GetBody());
     actor->ForgetBody();
     if (actor->GetShape() != nullptr)
         actor->GetShape()->ReleaseBitmaps();

@@ -25,19 +25,19 @@ static void DrawLayer(PhysicsParticleLayer *layer, float scale) {
 }
 
 void PhysicsManager::DrawActors(bool prerendered) {
-    for (int i = 0; i < decorationList.Count(); i++) {
-        Actor *actor = decorationList[i];
+    for (int i = 0; i < decoration_list_.Count(); i++) {
+        Actor *actor = decoration_list_[i];
         if (actor->IsPrerendered() == prerendered && actor->GetBehavior() != nullptr)
             actor->GetBehavior()->Draw(actor);
     }
-    for (int i = 0; i < actorList.Count(); i++) {
-        Actor *actor = actorList[i];
+    for (int i = 0; i < actor_list_.Count(); i++) {
+        Actor *actor = actor_list_[i];
         if (actor->IsPrerendered() == prerendered && actor->GetBehavior() != nullptr)
             actor->GetBehavior()->Draw(actor);
     }
     // Foreground parts of every actor lie above every body.
-    for (int i = 0; i < actorList.Count(); i++) {
-        Actor *actor = actorList[i];
+    for (int i = 0; i < actor_list_.Count(); i++) {
+        Actor *actor = actor_list_[i];
         if (actor->IsPrerendered() == prerendered && actor->GetBehavior() != nullptr)
             actor->GetBehavior()->DrawForeground(actor);
     }
@@ -51,27 +51,27 @@ void PhysicsManager::Draw() {
     Vector2 origin = PhysicsServices::GetScreenOrigin();
     Matrix4 to_origin = Matrix4::Translation(origin.x, origin.y);
     kv->PushTransform(&to_origin);
-    kv->PushTransform(&viewTransform);
+    kv->PushTransform(&view_transform_);
 
-    DrawLayer(backLayer, unitsPerPixel);
+    DrawLayer(back_layer_, units_per_pixel_);
     ResetColour();
     DrawActors(false);
 
-    if (editorMode) {
+    if (editor_mode_) {
         kv->SetColor(1.0f, 0.0f, 0.0f);
         kv->SetAlpha(1.0f);
-        float cx = cameraCenter.x, cy = cameraCenter.y, d = kCrossHalfSize;
+        float cx = camera_center_.x, cy = camera_center_.y, d = kCrossHalfSize;
         kv->DrawLine(cx - d, cy - d, cx + d, cy + d);
         kv->DrawLine(cx - d, cy + d, cx + d, cy - d);
     }
     ResetColour();
 
-    DrawLayer(frontLayer, unitsPerPixel);
-    if (gameHooks != nullptr)
-        gameHooks->DrawOverlay();
-    if (world != nullptr && PhysicsServices::IsDeveloperMode() &&
+    DrawLayer(front_layer_, units_per_pixel_);
+    if (game_hooks_ != nullptr)
+        game_hooks_->DrawOverlay();
+    if (world_ != nullptr && PhysicsServices::IsDeveloperMode() &&
         PhysicsServices::IsKeyDown(kDeveloperInfoKey))
-        world->DebugDraw();
+        world_->DebugDraw();
 
     kv->PopTransform();
     kv->PopTransform();
@@ -86,12 +86,12 @@ bool PhysicsManager::IsPrerenderable(const Actor *actor) {
 void PhysicsManager::PrerenderStatic() {
     FitViewToBounds();
     current_ = this;
-    kv->PushTransform(&viewTransform);
+    kv->PushTransform(&view_transform_);
     ResetColour();
-    for (int i = 0; i < decorationList.Count(); i++)
-        decorationList[i]->SetPrerendered(true);
-    for (int i = 0; i < actorList.Count(); i++)
-        actorList[i]->SetPrerendered(IsPrerenderable(actorList[i]));
+    for (int i = 0; i < decoration_list_.Count(); i++)
+        decoration_list_[i]->SetPrerendered(true);
+    for (int i = 0; i < actor_list_.Count(); i++)
+        actor_list_[i]->SetPrerendered(IsPrerenderable(actor_list_[i]));
     DrawActors(true);
     ResetColour();
     kv->PopTransform();

@@ -32,67 +32,67 @@ static const float kFromBelowNormalY = -0.46f;
 static const float kOutsideWorldMargin = 1.0f;
 
 PhysicsManager::PhysicsManager()
-    : cameraCenter(0.0f, 0.0f), viewOffset(0.0f, 0.0f), world(nullptr), editorMode(false),
-      zoom(1.0f), pixelsPerUnit(kPixelsPerUnit), unitsPerPixel(1.0f / kPixelsPerUnit),
-      backLayer(nullptr), frontLayer(nullptr), stepAccumulator(0.0f), groundBody(nullptr),
-      ammos(nullptr), eventListener(nullptr), gameHooks(nullptr), lastUpdateTime(0),
-      velocityIterations(kVelocityIterations), positionIterations(kPositionIterations),
-      maxSubSteps(kMaxSubSteps) {}
+    : camera_center_(0.0f, 0.0f), view_offset_(0.0f, 0.0f), world_(nullptr), editor_mode_(false),
+      zoom_(1.0f), pixels_per_unit_(kPixelsPerUnit), units_per_pixel_(1.0f / kPixelsPerUnit),
+      back_layer_(nullptr), front_layer_(nullptr), step_accumulator_(0.0f), ground_body_(nullptr),
+      ammos_(nullptr), event_listener_(nullptr), game_hooks_(nullptr), last_update_time_(0),
+      velocity_iterations_(kVelocityIterations), position_iterations_(kPositionIterations),
+      max_sub_steps_(kMaxSubSteps) {}
 
 PhysicsManager::~PhysicsManager() {
     DestroyWorld();
-    delete backLayer;
-    delete frontLayer;
-    KV_Free(ammos);
+    delete back_layer_;
+    delete front_layer_;
+    KV_Free(ammos_);
     // Every world preview deletes its manager right after loading through it.
     if (current_ == this)
         current_ = nullptr;
 }
 
 void PhysicsManager::CreateWorld() {
-    if (world != nullptr)
+    if (world_ != nullptr)
         DestroyWorld();
-    stepAccumulator = 0.0f;
-    for (PhysicsParticleLayer **layer : {&frontLayer, &backLayer}) {
+    step_accumulator_ = 0.0f;
+    for (PhysicsParticleLayer **layer : {&front_layer_, &back_layer_}) {
         if (*layer == nullptr)
             *layer = PhysicsServices::CreateParticleLayer();
         if (*layer != nullptr)
             (*layer)->Init(kParticleCapacity);
     }
-    worldTags.Set(nullptr);
-    world = new b2World(b2Vec2(0.0f, 10.0f));
-    world->SetContactListener(&contactListener);
-    debugDraw.SetFlags(b2Draw::e_shapeBit);
-    world->SetDebugDraw(&debugDraw);
-    pixelsPerUnit = kPixelsPerUnit;
-    unitsPerPixel = 1.0f / kPixelsPerUnit;
+    world_tags_.Set(nullptr);
+    world_ = new b2World(b2Vec2(0.0f, 10.0f));
+    world_->SetContactListener(&contact_listener_);
+    debug_draw_.SetFlags(b2Draw::e_shapeBit);
+    world_->SetDebugDraw(&debug_draw_);
+    pixels_per_unit_ = kPixelsPerUnit;
+    units_per_pixel_ = 1.0f / kPixelsPerUnit;
     b2BodyDef ground;
-    groundBody = world->CreateBody(&ground);
+    ground_body_ = world_->CreateBody(&ground);
 }
 
 void PhysicsManager::DestroyWorld() {
-    if (world == nullptr)
+    if (world_ == nullptr)
         return;
-    delete world; // with every body and joint
-    world = nullptr;
-    groundBody = nullptr;
-    KV_Free(ammos);
-    ammos = nullptr;
+    delete world_; // with every body and joint
+    world_ = nullptr;
+    ground_body_ = nullptr;
+    KV_Free(ammos_);
+    ammos_ = nullptr;
     g_ShapeCache.HoldLoadedBitmaps();
-    while (actorList.Count() > 0)
-        FreeActor(actorList.Last());
-    while (decorationList.Count() > 0)
-        FreeActor(decorationList.Last());
+    while (actor_list_.Count() > 0)
+        FreeActor(actor_list_.Last());
+    while (decoration_list_.Count() > 0)
+        FreeActor(decoration_list_.Last());
 }
 
 void PhysicsManager::SetAmmos(const char *list) {
     char *copy = list != nullptr ? KV_StrDup(list) : nullptr;
-    KV_Free(ammos);
-    ammos = copy;
+    KV_Free(ammos_);
+    ammos_ = copy;
 }
 
 void PhysicsManager::SetGravity(float x, float y) {
-    if (world == nullptr) {
+    if (world_ == nullptr) {
         kv->Log(KV_LOG_ERROR, "PhysicsManager::SetGravity: there is no world.\n");
         return;
     }
@@ -101,27 +101,27 @@ void PhysicsManager::SetGravity(float x, float y) {
                 (double)x, (double)y);
         return;
     }
-    world->SetGravity(b2Vec2(x, y));
+    world_->SetGravity(b2Vec2(x, y));
 }
 
 Vector2 PhysicsManager::GetGravity() const {
-    if (world == nullptr)
+    if (world_ == nullptr)
         return Vector2(0.0f, 0.0f);
-    b2Vec2 g = world->GetGravity();
+    b2Vec2 g = world_->GetGravity();
     return Vector2(g.x, g.y);
 }
 
 void PhysicsManager::SetIterations(int velocity_iterations, int position_iterations) {
-    velocityIterations = velocity_iterations > 0 ? velocity_iterations : 1;
-    positionIterations = position_iterations > 0 ? position_iterations : 1;
+    velocity_iterations_ = velocity_iterations > 0 ? velocity_iterations : 1;
+    position_iterations_ = position_iterations > 0 ? position_iterations : 1;
 }
 
 void PhysicsManager::SetMaxSubSteps(int max_sub_steps) {
-    maxSubSteps = max_sub_steps > 0 ? max_sub_steps : 1;
+    max_sub_steps_ = max_sub_steps > 0 ? max_sub_steps : 1;
 }
 
 void PhysicsManager::RemoveNonFiniteBodies() {
-    for (DynArray<Actor *> *list : {&actorList, &decorationList}) {
+    for (DynArray<Actor *> *list : {&actor_list_, &decoration_list_}) {
         for (int i = 0; i < list->Count(); i++) {
             Actor *actor = (*list)[i];
             if (actor->GetBody() == nullptr || b2compat::HasFiniteMotion(actor->GetBody()))
@@ -133,8 +133,8 @@ void PhysicsManager::RemoveNonFiniteBodies() {
                       ActorShape::NameOf(actor->GetShape()));
             // Whoever holds the actor drops it now; there is no fade and no effect at a place
             // that does not exist.
-            if (!editorMode && !actor->IsDying() && eventListener != nullptr)
-                eventListener->OnActorDestroyed(actor);
+            if (!editor_mode_ && !actor->IsDying() && event_listener_ != nullptr)
+                event_listener_->OnActorDestroyed(actor);
             FreeActor(actor);
             i--;
         }
@@ -143,48 +143,48 @@ void PhysicsManager::RemoveNonFiniteBodies() {
 
 void PhysicsManager::Update(float dt) {
     current_ = this;
-    lastUpdateTime = kv->GetTime();
+    last_update_time_ = kv->GetTime();
     if (!std::isfinite(dt)) {
         kv->Log(KV_LOG_ERROR, "PhysicsManager::Update: the time step is not finite.\n");
         dt = 0.0f;
     }
-    for (PhysicsParticleLayer *layer : {backLayer, frontLayer}) {
+    for (PhysicsParticleLayer *layer : {back_layer_, front_layer_}) {
         if (layer == nullptr)
             continue;
-        layer->SetScale(unitsPerPixel);
+        layer->SetScale(units_per_pixel_);
         layer->Update(dt);
     }
     bool damage_tick = PhysicsServices::IsIntervalElapsed(0.1f);
     RebuildViewTransform();
     if (dt <= 0.0f)
         return;
-    if (world == nullptr) {
+    if (world_ == nullptr) {
         kv->Log(KV_LOG_ERROR, "PhysicsManager::Update: there is no world.\n");
         return;
     }
 
-    stepAccumulator += dt;
+    step_accumulator_ += dt;
     // trunc(accumulator / kSubStep) equal sub-steps, at least one, counted in floats: after a
     // long stall the count would not fit an integer.
-    float whole = std::max(1.0f, std::floor(stepAccumulator / kSubStep));
-    float h = stepAccumulator / whole;
-    int steps = whole < (float)maxSubSteps ? (int)whole : maxSubSteps;
+    float whole = std::max(1.0f, std::floor(step_accumulator_ / kSubStep));
+    float h = step_accumulator_ / whole;
+    int steps = whole < (float)max_sub_steps_ ? (int)whole : max_sub_steps_;
     // Beyond the cap the rest of the frame is dropped: the world runs slower for this frame, and
     // the fades follow the time that was simulated.
     if ((float)steps < whole)
         dt = h * (float)steps;
     for (int step = 0; step < steps; step++) {
-        world->Step(h, velocityIterations, positionIterations);
+        world_->Step(h, velocity_iterations_, position_iterations_);
         RemoveNonFiniteBodies();
-        if (editorMode)
+        if (editor_mode_)
             continue;
-        for (int i = 0; i < actorList.Count(); i++) {
+        for (int i = 0; i < actor_list_.Count(); i++) {
             // A freed actor leaves its slot to the next one, which must not be skipped.
-            if (!UpdateActor(actorList[i], h, dt, damage_tick))
+            if (!UpdateActor(actor_list_[i], h, dt, damage_tick))
                 i--;
         }
     }
-    stepAccumulator = 0.0f;
+    step_accumulator_ = 0.0f;
 }
 
 bool PhysicsManager::UpdateActor(Actor *actor, float h, float dt, bool damage_tick) {
@@ -222,7 +222,7 @@ bool PhysicsManager::UpdateActor(Actor *actor, float h, float dt, bool damage_ti
 // nowhere.
 static bool TouchesSideways(b2Body *body) {
     BodyTouch touch;
-    return LastTouch(body, &touch) && touch.pointCount > 0 && touch.normal.y >= kFromBelowNormalY;
+    return LastTouch(body, &touch) && touch.point_count > 0 && touch.normal.y >= kFromBelowNormalY;
 }
 
 // One axis of the patrol: keeps moveDirection within the range around the start, turns after
@@ -277,8 +277,8 @@ bool PhysicsManager::IsActorAtRest(const Actor *actor) {
 }
 
 bool PhysicsManager::IsWorldAtRest(uint32_t excluded_flags) const {
-    for (int i = 0; i < actorList.Count(); i++) {
-        const Actor *actor = actorList[i];
+    for (int i = 0; i < actor_list_.Count(); i++) {
+        const Actor *actor = actor_list_[i];
         if (!actor->HasFlag(excluded_flags) && !IsActorAtRest(actor))
             return false;
     }

@@ -100,14 +100,14 @@ class PhysicsManager {
     // Deletes the world and frees every actor; the shapes in use keep their bitmaps loaded until
     // the shape cache lets go of them (the next world usually needs most of them).
     void DestroyWorld();
-    b2World *GetWorld() const { return world; }
+    b2World *GetWorld() const { return world_; }
     // The static body at the origin that joints of attached actors hang on.
-    b2Body *GetGroundBody() const { return groundBody; }
+    b2Body *GetGroundBody() const { return ground_body_; }
 
-    void SetEventListener(PhysicsEventListener *listener) { eventListener = listener; }
-    PhysicsEventListener *GetEventListener() const { return eventListener; }
-    void SetGameHooks(PhysicsGameHooks *hooks) { gameHooks = hooks; }
-    PhysicsGameHooks *GetGameHooks() const { return gameHooks; }
+    void SetEventListener(PhysicsEventListener *listener) { event_listener_ = listener; }
+    PhysicsEventListener *GetEventListener() const { return event_listener_; }
+    void SetGameHooks(PhysicsGameHooks *hooks) { game_hooks_ = hooks; }
+    PhysicsGameHooks *GetGameHooks() const { return game_hooks_; }
 
     // Both need a world; a gravity that is not finite is refused.
     void SetGravity(float x, float y);
@@ -115,19 +115,19 @@ class PhysicsManager {
 
     // Box2D's iteration counts for each sub-step (6 and 3 unless changed); each at least 1.
     void SetIterations(int velocity_iterations, int position_iterations);
-    int GetVelocityIterations() const { return velocityIterations; }
-    int GetPositionIterations() const { return positionIterations; }
+    int GetVelocityIterations() const { return velocity_iterations_; }
+    int GetPositionIterations() const { return position_iterations_; }
 
     // At most this many sub-steps in one Update (kMaxSubSteps unless changed; at least 1). A
     // frame longer than that many sub-steps of kSubStep is simulated only that far: the world
     // runs slower for the frame instead of freezing to catch up.
     void SetMaxSubSteps(int max_sub_steps);
-    int GetMaxSubSteps() const { return maxSubSteps; }
+    int GetMaxSubSteps() const { return max_sub_steps_; }
 
     // The level editor's mode: the world is stepped, but nothing else of the update runs,
     // destruction is immediate and decorations get fixtures. Set before loading a world.
-    void SetEditorMode(bool on) { editorMode = on; }
-    bool IsEditorMode() const { return editorMode; }
+    void SetEditorMode(bool on) { editor_mode_ = on; }
+    bool IsEditorMode() const { return editor_mode_; }
 
     // --- Stepping
     // One frame of dt seconds: particle layers and the view transform always; with dt above 0,
@@ -144,7 +144,7 @@ class PhysicsManager {
     // second; one without a body always is.
     static bool IsActorAtRest(const Actor *actor);
     // Milliseconds of the engine clock when the latest Update started.
-    int32_t GetLastUpdateTime() const { return lastUpdateTime; }
+    int32_t GetLastUpdateTime() const { return last_update_time_; }
 
     // --- Actors
     // A new actor of the shape at the position (world units) with the angle (radians). The
@@ -168,8 +168,8 @@ class PhysicsManager {
     // sounds, and fx_hit debris over a polygon's outline.
     void PlayDestroyEffects(Actor *actor);
     // The FOREGROUND actors and the BACKGROUND decorations, each in creation order.
-    const DynArray<Actor *> &GetActors() const { return actorList; }
-    const DynArray<Actor *> &GetDecorations() const { return decorationList; }
+    const DynArray<Actor *> &GetActors() const { return actor_list_; }
+    const DynArray<Actor *> &GetDecorations() const { return decoration_list_; }
 
     // --- Hits, damage and explosions (nothing of it in editor mode)
     // True when the actor's health is 0 or below after the hit. Amounts below the shape's
@@ -213,24 +213,24 @@ class PhysicsManager {
     // and marks them so that Draw leaves them out.
     void PrerenderStatic();
     static bool IsPrerenderable(const Actor *actor);
-    PhysicsParticleLayer *GetBackLayer() const { return backLayer; }
-    PhysicsParticleLayer *GetFrontLayer() const { return frontLayer; }
+    PhysicsParticleLayer *GetBackLayer() const { return back_layer_; }
+    PhysicsParticleLayer *GetFrontLayer() const { return front_layer_; }
 
     // --- Camera, view and bounds
     // Stores the centre (world units) and rebuilds the view offset and transform.
     void SetCameraCenter(const Vector2 &centre);
-    Vector2 GetCameraCenter() const { return cameraCenter; }
-    Vector2 GetViewOffset() const { return viewOffset; }
+    Vector2 GetCameraCenter() const { return camera_center_; }
+    Vector2 GetViewOffset() const { return view_offset_; }
     // Refused unless finite and above 0.
     void SetZoom(float zoom);
-    float GetZoom() const { return zoom; }
-    float GetPixelsPerUnit() const { return pixelsPerUnit; }
+    float GetZoom() const { return zoom_; }
+    float GetPixelsPerUnit() const { return pixels_per_unit_; }
     // The scale between world units and pixels at zoom 1, and so the units per pixel; a new
     // world starts at kPixelsPerUnit. Refused unless finite and above 0.
     void SetPixelsPerUnit(float pixels_per_unit);
-    float GetUnitsPerPixel() const { return unitsPerPixel; }
+    float GetUnitsPerPixel() const { return units_per_pixel_; }
     // World to screen pixels, without the screen origin.
-    const Matrix4 &GetViewTransform() const { return viewTransform; }
+    const Matrix4 &GetViewTransform() const { return view_transform_; }
     // Zoom so that the 4:3 rectangle's width fills the virtual screen, centred on the rectangle
     // and lifted when the rectangle is relatively wider than the screen.
     void FitViewToBounds();
@@ -253,12 +253,12 @@ class PhysicsManager {
     bool IsOutsideView(const Vector2 &point, float margin_x, float margin_y) const;
     // Left, right or below the world bounds by more than the margin; nothing is outside above.
     bool IsOutsideWorld(float x, float y, float margin) const;
-    const WorldRect &GetWorldBounds() const { return worldBounds; }
-    void SetWorldBounds(const WorldRect &bounds) { worldBounds = bounds; }
-    const WorldRect &GetView16x9() const { return view16x9; }
-    void SetView16x9(const WorldRect &rect) { view16x9 = rect; }
-    const WorldRect &GetView4x3() const { return view4x3; }
-    void SetView4x3(const WorldRect &rect) { view4x3 = rect; }
+    const WorldRect &GetWorldBounds() const { return world_bounds_; }
+    void SetWorldBounds(const WorldRect &bounds) { world_bounds_ = bounds; }
+    const WorldRect &GetView16x9() const { return view_16x9_; }
+    void SetView16x9(const WorldRect &rect) { view_16x9_ = rect; }
+    const WorldRect &GetView4x3() const { return view_4x3_; }
+    void SetView4x3(const WorldRect &rect) { view_4x3_ = rect; }
 
     // --- World files
     // Builds a fresh world from the world file: settings from "info" (defaults where missing),
@@ -288,14 +288,14 @@ class PhysicsManager {
     OwnedString GetTerrainWord() const;
 
     // --- What the world file gave
-    const OwnedString &GetWorldName() const { return worldName; }
-    const OwnedString &GetWorldTags() const { return worldTags; }
-    const OwnedString &GetBackgroundName() const { return backgroundName; }
+    const OwnedString &GetWorldName() const { return world_name_; }
+    const OwnedString &GetWorldTags() const { return world_tags_; }
+    const OwnedString &GetBackgroundName() const { return background_name_; }
     // The level's ammunition list; null without one.
-    const char *GetAmmos() const { return ammos; }
+    const char *GetAmmos() const { return ammos_; }
     // The level editor's changes: a copy of the list replaces the old one (null: none).
     void SetAmmos(const char *list);
-    void SetWorldTags(const char *tags) { worldTags.Set(tags); }
+    void SetWorldTags(const char *tags) { world_tags_.Set(tags); }
 
   private:
     void CreateJoints(Actor *actor);
@@ -311,33 +311,33 @@ class PhysicsManager {
 
     static PhysicsManager *current_;
 
-    Vector2 cameraCenter;
-    Vector2 viewOffset;
-    PhysicsDebugDraw debugDraw;
-    ActorContactListener contactListener{this};
-    WorldRect worldBounds;
-    WorldRect view16x9;
-    WorldRect view4x3;
-    b2World *world;
-    DynArray<Actor *> decorationList;
-    DynArray<Actor *> actorList;
-    OwnedString worldName;
-    OwnedString worldTags;
-    bool editorMode;
-    float zoom;
-    float pixelsPerUnit;
-    float unitsPerPixel;
-    Matrix4 viewTransform;
-    OwnedString backgroundName;
-    PhysicsParticleLayer *backLayer;
-    PhysicsParticleLayer *frontLayer;
-    float stepAccumulator;
-    b2Body *groundBody;
-    char *ammos;
-    PhysicsEventListener *eventListener;
-    PhysicsGameHooks *gameHooks;
-    int32_t lastUpdateTime;
-    int velocityIterations;
-    int positionIterations;
-    int maxSubSteps;
+    Vector2 camera_center_;
+    Vector2 view_offset_;
+    PhysicsDebugDraw debug_draw_;
+    ActorContactListener contact_listener_{this};
+    WorldRect world_bounds_;
+    WorldRect view_16x9_;
+    WorldRect view_4x3_;
+    b2World *world_;
+    DynArray<Actor *> decoration_list_;
+    DynArray<Actor *> actor_list_;
+    OwnedString world_name_;
+    OwnedString world_tags_;
+    bool editor_mode_;
+    float zoom_;
+    float pixels_per_unit_;
+    float units_per_pixel_;
+    Matrix4 view_transform_;
+    OwnedString background_name_;
+    PhysicsParticleLayer *back_layer_;
+    PhysicsParticleLayer *front_layer_;
+    float step_accumulator_;
+    b2Body *ground_body_;
+    char *ammos_;
+    PhysicsEventListener *event_listener_;
+    PhysicsGameHooks *game_hooks_;
+    int32_t last_update_time_;
+    int velocity_iterations_;
+    int position_iterations_;
+    int max_sub_steps_;
 };

@@ -16,17 +16,17 @@ namespace {
 // manager happens to be current.
 class PhysicsQuery : public b2QueryCallback {
   public:
-    explicit PhysicsQuery(DynArray<Actor *> *results_) : results(results_) {}
+    explicit PhysicsQuery(DynArray<Actor *> *results) : results_(results) {}
 
     bool ReportFixture(b2Fixture *fixture) override {
         // The ground body has no actor.
         if (Actor *actor = b2compat::GetActor(fixture->GetBody()))
-            results->Add(actor);
+            results_->Add(actor);
         return true;
     }
 
   private:
-    DynArray<Actor *> *results;
+    DynArray<Actor *> *results_;
 };
 
 } // namespace
@@ -54,49 +54,49 @@ static DynArray<Actor *> QueryWorld(b2World *world, const Vector2 &centre, float
 Actor *PhysicsManager::GetActorAt(const Vector2 &point) {
     current_ = this;
     float half = 1.0f / kPixelsPerUnit; // one pixel at zoom 1
-    DynArray<Actor *> found = QueryWorld(world, point, half, half, "GetActorAt");
+    DynArray<Actor *> found = QueryWorld(world_, point, half, half, "GetActorAt");
     return found.Count() > 0 ? found[0] : nullptr;
 }
 
 DynArray<Actor *> PhysicsManager::QueryBox(const Vector2 &centre, float width, float height) {
-    return QueryWorld(world, centre, 0.5f * width, 0.5f * height, "QueryBox");
+    return QueryWorld(world_, centre, 0.5f * width, 0.5f * height, "QueryBox");
 }
 
 DynArray<Actor *> PhysicsManager::GetActorsWithFlags(uint32_t bits) const {
     DynArray<Actor *> found;
-    for (int i = 0; i < actorList.Count(); i++) {
-        if (actorList[i]->HasFlag(bits) && !actorList[i]->IsDying())
-            found.Add(actorList[i]);
+    for (int i = 0; i < actor_list_.Count(); i++) {
+        if (actor_list_[i]->HasFlag(bits) && !actor_list_[i]->IsDying())
+            found.Add(actor_list_[i]);
     }
     return found;
 }
 
 int32_t PhysicsManager::CountActorsWithFlags(uint32_t bits) const {
     int32_t n = 0;
-    for (int i = 0; i < actorList.Count(); i++)
-        n += actorList[i]->HasFlag(bits) && !actorList[i]->IsDying();
+    for (int i = 0; i < actor_list_.Count(); i++)
+        n += actor_list_[i]->HasFlag(bits) && !actor_list_[i]->IsDying();
     return n;
 }
 
 Actor *PhysicsManager::FindActorWithFlags(uint32_t bits) const {
-    for (int i = 0; i < actorList.Count(); i++) {
-        if ((actorList[i]->GetFlags() & bits) == bits)
-            return actorList[i];
+    for (int i = 0; i < actor_list_.Count(); i++) {
+        if ((actor_list_[i]->GetFlags() & bits) == bits)
+            return actor_list_[i];
     }
     return nullptr;
 }
 
 Actor *PhysicsManager::FindActorByShape(const ActorShape *shape) const {
-    for (int i = 0; i < actorList.Count(); i++) {
-        if (actorList[i]->GetShape() == shape)
-            return actorList[i];
+    for (int i = 0; i < actor_list_.Count(); i++) {
+        if (actor_list_[i]->GetShape() == shape)
+            return actor_list_[i];
     }
     return nullptr;
 }
 
 int32_t PhysicsManager::CountActorsByShape(const ActorShape *shape) const {
     int32_t n = 0;
-    for (int i = 0; i < actorList.Count(); i++)
-        n += actorList[i]->GetShape() == shape;
+    for (int i = 0; i < actor_list_.Count(); i++)
+        n += actor_list_[i]->GetShape() == shape;
     return n;
 }

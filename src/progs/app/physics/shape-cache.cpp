@@ -21,13 +21,13 @@ ShapeCache::~ShapeCache() { DeleteAll(); }
 ActorShape *ShapeCache::GetShape(const char *file_name) {
     if (file_name == nullptr)
         return nullptr;
-    for (int i = 0; i < shapes.Count(); i++) {
-        if (strcmp(ActorShape::NameOf(shapes[i]), file_name) == 0)
-            return shapes[i];
+    for (int i = 0; i < shapes_.Count(); i++) {
+        if (strcmp(ActorShape::NameOf(shapes_[i]), file_name) == 0)
+            return shapes_[i];
     }
     ActorShape *shape = new ActorShape();
     shape->Load(file_name);
-    shapes.Add(shape);
+    shapes_.Add(shape);
     return shape;
 }
 
@@ -56,50 +56,50 @@ const char *ShapeCache::GetFirstAmmoId() const {
 }
 
 void ShapeCache::ListActorFiles() {
-    actorFiles.Clear();
+    actor_files_.Clear();
     KvFileList list = {nullptr, 0};
     if (!kv->FindFiles(&list, "actors", "*.xml", false))
         return;
     for (int i = 0; i < list.count; i++)
-        actorFiles.Add(OwnedString(list.names[i]));
+        actor_files_.Add(OwnedString(list.names[i]));
     kv->FreeFileList(&list);
 }
 
 OwnedString ShapeCache::GetActorFileName(int32_t index) const {
-    if (index < 0 || index >= actorFiles.Count())
+    if (index < 0 || index >= actor_files_.Count())
         return OwnedString();
-    return actorFiles[index];
+    return actor_files_[index];
 }
 
 void ShapeCache::PreloadAllShapes() {
-    for (int i = 0; i < actorFiles.Count(); i++)
-        GetShape(actorFiles[i].CStr())->AcquireBitmaps();
+    for (int i = 0; i < actor_files_.Count(); i++)
+        GetShape(actor_files_[i].CStr())->AcquireBitmaps();
 }
 
 void ShapeCache::HoldLoadedBitmaps() {
-    for (int i = 0; i < shapes.Count(); i++)
-        shapes[i]->HoldLoadedBitmaps();
+    for (int i = 0; i < shapes_.Count(); i++)
+        shapes_[i]->HoldLoadedBitmaps();
 }
 
 void ShapeCache::ReleaseHeldBitmaps() {
-    for (int i = 0; i < shapes.Count(); i++)
-        shapes[i]->ReleaseHeldBitmaps();
+    for (int i = 0; i < shapes_.Count(); i++)
+        shapes_[i]->ReleaseHeldBitmaps();
 }
 
 void ShapeCache::DumpShapes() const {
     kv->Print("Shapes:\n");
-    for (int i = 0; i < shapes.Count(); i++)
-        kv->Print("%d: refc=%d, '%s'\n", i, shapes[i]->GetBitmapRefCount(),
-                  ActorShape::NameOf(shapes[i]));
+    for (int i = 0; i < shapes_.Count(); i++)
+        kv->Print("%d: refc=%d, '%s'\n", i, shapes_[i]->GetBitmapRefCount(),
+                  ActorShape::NameOf(shapes_[i]));
 }
 
 ActorShape *ShapeCache::GetShapeByIndex(int32_t index) const {
-    return index >= 0 && index < shapes.Count() ? shapes[index] : nullptr;
+    return index >= 0 && index < shapes_.Count() ? shapes_[index] : nullptr;
 }
 
 void ShapeCache::DeleteAll() {
-    shapes.DeleteAll();
-    shapes.Clear();
+    shapes_.DeleteAll();
+    shapes_.Clear();
 }
 
 bool PhysicsManager::Initialize(ShapeCache *cache) {

@@ -36,7 +36,7 @@ class ShapeCache {
     // and again by the editors (on enter, and after the object editor saved a file), so that a
     // file saved or added while the game runs is listed.
     void ListActorFiles();
-    int32_t GetActorFileCount() const { return actorFiles.Count(); }
+    int32_t GetActorFileCount() const { return actor_files_.Count(); }
     // A copy of the listed name; an empty (null) string outside the list.
     OwnedString GetActorFileName(int32_t index) const;
     // Every listed shape, with one bitmap reference each.
@@ -50,15 +50,15 @@ class ShapeCache {
     // The developer listing: "Shapes:", then index, reference count and name of each shape.
     void DumpShapes() const;
 
-    int32_t GetShapeCount() const { return shapes.Count(); }
+    int32_t GetShapeCount() const { return shapes_.Count(); }
     ActorShape *GetShapeByIndex(int32_t index) const;
     // Deletes every shape. Only for tests and tools that start over: actors and worlds still
     // pointing at shapes are left dangling.
     void DeleteAll();
 
   private:
-    DynArray<ActorShape *> shapes;
-    DynArray<OwnedString> actorFiles;
+    DynArray<ActorShape *> shapes_;
+    DynArray<OwnedString> actor_files_;
 };
 
 // The program's cache. It is never destroyed, so shapes stay valid through the static

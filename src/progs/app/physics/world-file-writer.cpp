@@ -141,35 +141,39 @@ bool PhysicsManager::SaveWorld(const char *file_name) {
     text += " <array id=\"info\">\n";
     // What the editor does not change is written back as it was read: the name the map and the
     // level screens show, and the tags the game reads, whatever their length.
-    if (!worldName.IsEmpty())
-        InfoLine(&text, "name", XmlValueText(worldName.CStr()));
+    if (!world_name_.IsEmpty())
+        InfoLine(&text, "name", XmlValueText(world_name_.CStr()));
     text += "  <node id=\"world_bounds\" ";
-    NumberAttribute(&text, "x1", worldBounds.x1);
-    NumberAttribute(&text, "y1", worldBounds.y1);
-    NumberAttribute(&text, "x2", worldBounds.x2);
-    NumberAttribute(&text, "y2", worldBounds.y2);
+    NumberAttribute(&text, "x1", world_bounds_.x1);
+    NumberAttribute(&text, "y1", world_bounds_.y1);
+    NumberAttribute(&text, "x2", world_bounds_.x2);
+    NumberAttribute(&text, "y2", world_bounds_.y2);
     text += "/>\n";
-    if (!backgroundName.IsEmpty())
-        InfoLine(&text, "background", XmlValueText(backgroundName.CStr()));
+    if (!background_name_.IsEmpty())
+        InfoLine(&text, "background", XmlValueText(background_name_.CStr()));
     // A level without ammunition writes none, so that a load gives it the catalogue's first.
-    if (ammos != nullptr && ammos[0] != 0)
-        InfoLine(&text, "ammos", XmlValueText(ammos));
-    if (!worldTags.IsEmpty())
-        InfoLine(&text, "tags", XmlValueText(worldTags.CStr()));
+    if (ammos_ != nullptr && ammos_[0] != 0)
+        InfoLine(&text, "ammos", XmlValueText(ammos_));
+    if (!world_tags_.IsEmpty())
+        InfoLine(&text, "tags", XmlValueText(world_tags_.CStr()));
     text += " </array>\n\n";
 
     // The file takes the actors in order; the world keeps its own (the editor's newest actor
     // stays the last one after a save).
-    DynArray<Actor *> written = decorationList;
+    DynArray<Actor *> written = decoration_list_;
     SortActorsForSaving(&written);
-    text += " <array id=\"actors_deco_background\">\n";
+    text += " <array id=\"actors_deco_background\">
+";
     for (int i = 0; i < written.Count(); i++)
         AppendActorLine(&text, written[i], false);
-    text += " </array>\n\n";
+    text += " </array>
 
-    written = actorList;
+";
+
+    written = actor_list_;
     SortActorsForSaving(&written);
-    text += " <array id=\"actors\">\n";
+    text += " <array id=\"actors\">
+";
     for (int i = 0; i < written.Count(); i++)
         AppendActorLine(&text, written[i], true);
     text += " </array>\n\n";

@@ -156,11 +156,11 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
     // The name belongs to the file's settings: a world whose "info" names none has none. Only a
     // file without settings keeps the previous world's name.
     if (file.has_info)
-        worldName.Set(file.name ? file.name->c_str() : nullptr);
+        world_name_.Set(file.name ? file.name->c_str() : nullptr);
 
     CreateWorld();
     if (file.has_info)
-        worldTags.Set(file.tags ? file.tags->c_str() : nullptr);
+        world_tags_.Set(file.tags ? file.tags->c_str() : nullptr);
 
     // A level without ammunition can still be looked at (previews, the editor).
     const char *ammo_list =
@@ -172,13 +172,13 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
                   shown);
         ammo_list = "";
     }
-    KV_Free(ammos);
-    ammos = KV_StrDup(ammo_list);
+    KV_Free(ammos_);
+    ammos_ = KV_StrDup(ammo_list);
 
     SetBoundsAndViews(file.bounds);
     FitViewToBounds();
 
-    backgroundName.Set(!IsBlank(file.background) ? file.background->c_str() : kDefaultBackground);
+    background_name_.Set(!IsBlank(file.background) ? file.background->c_str() : kDefaultBackground);
 
     for (size_t i = 0; i < file.actors.size(); i++) {
         const Placement &p = file.actors[i];
@@ -197,7 +197,7 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
     }
 
     if (PhysicsServices::IsDeveloperMode()) {
-        for (const DynArray<Actor *> *list : {&actorList, &decorationList}) {
+        for (const DynArray<Actor *> *list : {&actor_list_, &decoration_list_}) {
             for (int i = 0; i < list->Count(); i++) {
                 const Actor *actor = (*list)[i];
                 Vector2 p = actor->GetPosition();
@@ -229,7 +229,7 @@ bool PhysicsManager::IsWorldFile(const char *file_name) {
     return world;
 }
 
-OwnedString PhysicsManager::GetTerrainWord() const { return backgroundName.GetToken(1, "_"); }
+OwnedString PhysicsManager::GetTerrainWord() const { return background_name_.GetToken(1, "_"); }
 
 void PhysicsManager::ReplaceTerrainActors(const char *new_word) {
     OwnedString word = GetTerrainWord();
@@ -238,10 +238,10 @@ void PhysicsManager::ReplaceTerrainActors(const char *new_word) {
     // The actors present now, each looked at once: new actors may match again (the new word can
     // hold the old one), and outside editor mode a destroyed actor stays in the list while it
     // fades.
-    DynArray<Actor *> present = actorList;
+    DynArray<Actor *> present = actor_list_;
     for (int i = 0; i < present.Count(); i++) {
         Actor *old = present[i];
-        if (actorList.Find(old) < 0 || old->IsDying() ||
+        if (actor_list_.Find(old) < 0 || old->IsDying() ||
             !KV_StrContains(ActorShape::NameOf(old->GetShape()), word.CStr()))
             continue;
         OwnedString name(ActorShape::NameOf(old->GetShape()));

@@ -25,22 +25,22 @@ void WorldPreviewSprite::SetFromActor(const Actor *actor) {
     flags = actor->GetFlags();
 }
 
-WorldPreview::WorldPreview() : background(nullptr), width(0.0f), height(0.0f) {}
+WorldPreview::WorldPreview() : background_(nullptr), width_(0.0f), height_(0.0f) {}
 
 WorldPreview::~WorldPreview() { Clear(); }
 
 void WorldPreview::Clear() {
-    for (int i = 0; i < sprites.Count(); i++)
-        sprites[i].shape->ReleaseBitmaps();
-    sprites.Clear();
-    if (background != nullptr)
-        kv->ReleaseBitmap(background);
-    background = nullptr;
+    for (int i = 0; i < sprites_.Count(); i++)
+        sprites_[i].shape->ReleaseBitmaps();
+    sprites_.Clear();
+    if (background_ != nullptr)
+        kv->ReleaseBitmap(background_);
+    background_ = nullptr;
 }
 
 bool WorldPreview::Load(const char *world_file) {
     Clear();
-    worldFile.Set(world_file);
+    world_file_.Set(world_file);
 
     // The temporary manager becomes current while it loads; the one before it is still alive
     // (a manager that goes clears the pointer) and is current again afterwards.
@@ -51,8 +51,8 @@ bool WorldPreview::Load(const char *world_file) {
     float ppu = manager->GetPixelsPerUnit();
     const WorldRect &b = manager->GetWorldBounds();
     Vector2 centre((b.x1 + b.x2) * 0.5f * ppu, (b.y1 + b.y2) * 0.5f * ppu);
-    width = std::fabs(b.x1 - b.x2) * ppu;
-    height = std::fabs(b.y1 - b.y2) * ppu;
+    width_ = std::fabs(b.x1 - b.x2) * ppu;
+    height_ = std::fabs(b.y1 - b.y2) * ppu;
 
     for (const DynArray<Actor *> *list : {&manager->GetDecorations(), &manager->GetActors()}) {
         for (int i = 0; i < list->Count(); i++) {
@@ -62,14 +62,14 @@ bool WorldPreview::Load(const char *world_file) {
                 continue;
             sprite.position = sprite.position * ppu - centre;
             sprite.shape->AcquireBitmaps();
-            sprites.Add(sprite);
+            sprites_.Add(sprite);
         }
     }
 
     OwnedString terrain = manager->GetTerrainWord();
     if (!terrain.IsEmpty()) {
         OwnedString name = OwnedString::Format("terrains/%s/background-small.jpg", terrain.CStr());
-        background = kv->LoadBitmap(name.CStr(), KV_CACHE_HW_DATA);
+        background_ = kv->LoadBitmap(name.CStr(), KV_CACHE_HW_DATA);
     }
 
     // The sprites keep the shapes' bitmaps; the hold the world takes for a next world is undone
@@ -81,13 +81,13 @@ bool WorldPreview::Load(const char *world_file) {
 }
 
 void WorldPreview::Draw(const Vector2 &centre, float w, float h) {
-    KvBitmap *picture = background != nullptr ? background : kv->GetBitmap(kDefaultBackground);
+    KvBitmap *picture = background_ != nullptr ? background_ : kv->GetBitmap(kDefaultBackground);
     if (picture != nullptr)
         DrawBitmapQuad(picture, centre.x - w * 0.5f, centre.y - h * 0.5f, w, h, 1.0f);
 
     // A world without width has nothing to scale the sprites by.
-    float scale = w / width;
-    if (!(width > 0.0f) || !std::isfinite(scale))
+    float scale = w / width_;
+    if (!(width_ > 0.0f) || !std::isfinite(scale))
         return;
     Matrix4 to_centre = Matrix4::Translation(centre.x, centre.y);
     Matrix4 scaled = Matrix4::UniformScale(scale);
@@ -96,9 +96,9 @@ void WorldPreview::Draw(const Vector2 &centre, float w, float h) {
     kv->SetAlpha(1.0f);
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
-    for (int i = 0; i < sprites.Count(); i++) {
-        if (sprites[i].behavior != nullptr)
-            sprites[i].behavior->DrawPreview(&sprites[i]);
+    for (int i = 0; i < sprites_.Count(); i++) {
+        if (sprites_[i].behavior != nullptr)
+            sprites_[i].behavior->DrawPreview(&sprites_[i]);
     }
     kv->PopTransform();
     kv->PopTransform();

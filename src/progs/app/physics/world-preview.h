@@ -50,20 +50,20 @@ class WorldPreview {
     // scaled so that the world's width fills the rectangle's width.
     void Draw(const Vector2 &centre, float width, float height);
 
-    const OwnedString &GetWorldFile() const { return worldFile; }
+    const OwnedString &GetWorldFile() const { return world_file_; }
     // Renames the preview only: what it shows stays (the previews screen swaps thumbnails under
     // their labels).
-    void SetWorldFile(const char *world_file) { worldFile = world_file; }
+    void SetWorldFile(const char *world_file) { world_file_ = world_file; }
     // Null when the world names no terrain.
-    KvBitmap *GetBackground() const { return background; }
-    float GetWidth() const { return width; }
-    float GetHeight() const { return height; }
-    const DynArray<WorldPreviewSprite> &GetSprites() const { return sprites; }
+    KvBitmap *GetBackground() const { return background_; }
+    float GetWidth() const { return width_; }
+    float GetHeight() const { return height_; }
+    const DynArray<WorldPreviewSprite> &GetSprites() const { return sprites_; }
 
   private:
-    OwnedString worldFile;
-    KvBitmap *background;
-    float width;
-    float height;
-    DynArray<WorldPreviewSprite> sprites;
+    OwnedString world_file_;
+    KvBitmap *background_;
+    float width_;
+    float height_;
+    DynArray<WorldPreviewSprite> sprites_;
 };

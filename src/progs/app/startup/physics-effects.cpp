@@ -7,14 +7,14 @@ namespace {
 
 class PoolLayer : public PhysicsParticleLayer {
   public:
-    void Init(int capacity) override { pool.Init(capacity); }
-    void SetScale(float scale) override { pool.SetScale(scale); }
-    void Update(float dt) override { pool.Update(dt); }
-    void Draw() override { pool.Draw(); }
-    ParticlePool *GetPool() override { return &pool; }
+    void Init(int capacity) override { pool_.Init(capacity); }
+    void SetScale(float scale) override { pool_.SetScale(scale); }
+    void Update(float dt) override { pool_.Update(dt); }
+    void Draw() override { pool_.Draw(); }
+    ParticlePool *GetPool() override { return &pool_; }
 
   private:
-    ParticlePool pool;
+    ParticlePool pool_;
 };
 
 } // namespace

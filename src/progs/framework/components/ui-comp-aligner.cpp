@@ -3,6 +3,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
@@ -31,15 +32,15 @@ struct UICompAlignerProps {
 namespace {
 
 const UIPropTable<UICompAligner> kTable(UICompAlignerProps::kProps);
+constexpr UICompKindTables<UICompAligner> kKind(kTable);
 
 } // namespace
 
 UICompAligner::UICompAligner()
-    : area_width_(64.0f), area_height_(64.0f), automatic_area_width_(false),
+    : UIComp(kKind), area_width_(64.0f), area_height_(64.0f), automatic_area_width_(false),
       automatic_area_height_(false), min_padding_(0.2f), fixed_num_rows_(0), fixed_num_columns_(0) {
-    type = TYPE;
-    interactive = false;
-    align = KV_ALIGN_CENTER;
+    SetInteractive(false);
+    SetAlign(KV_ALIGN_CENTER);
 }
 
 void UICompAligner::CollectChildren() {
@@ -64,26 +65,12 @@ Vector2 UICompAligner::GetMaxChildSize() const {
     return size;
 }
 
-UIComp *UICompAligner::Clone(const char *new_name) const {
-    UICompAligner *copy = new UICompAligner();
-    CloneInto(copy, new_name);
-    return copy;
-}
-
-bool UICompAligner::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompAligner *>(source));
-    UpdateSize();
-    return true;
-}
-
 void UICompAligner::UpdateSize() {
     CollectChildren();
     Vector2 most = GetMaxChildSize();
     int n = children_.Count();
     float p = 1.0f + min_padding_;
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     // The area is kept in unscaled units: without a scale there is nothing to divide by, and the
     // area stays as it is.
     if (s != 0.0f) {
@@ -98,11 +85,7 @@ void UICompAligner::UpdateSize() {
             area_height_ = most.y * p * (float)(n / fixed_num_columns_ + 1) / s;
         }
     }
-    width = base_width = area_width_;
-    height = base_height = area_height_;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(area_width_, area_height_);
     StretchToScreen();
 }
 
@@ -112,17 +95,17 @@ void UICompAligner::Update(float dt) {
     int n = children_.Count();
     // Positions are fractions of the aligner's size: a box of no size leaves its children where
     // they are.
-    if (n == 0 || !(width > 0.0f) || !(height > 0.0f))
+    if (n == 0 || !(GetWidth() > 0.0f) || !(GetHeight() > 0.0f))
         return;
     Vector2 most = GetMaxChildSize();
     float cw = most.x * (1.0f + min_padding_), ch = most.y * (1.0f + min_padding_);
     int k;
-    if (ch > height)
+    if (ch > GetHeight())
         k = n;
-    else if (cw > width)
+    else if (cw > GetWidth())
         k = 1;
     else
-        k = KV_FloatToInt32(width / cw);
+        k = KV_FloatToInt32(GetWidth() / cw);
     if (fixed_num_columns_ > 0)
         k = fixed_num_columns_;
     k = KV_Clamp(k, 1, n);
@@ -131,26 +114,26 @@ void UICompAligner::Update(float dt) {
         r = fixed_num_rows_;
     r = KV_Clamp(r, 1, n);
 
-    float cell_w = width / (float)k, cell_h = height / (float)r;
+    float cell_w = GetWidth() / (float)k, cell_h = GetHeight() / (float)r;
     int last = n % k;
-    float shift = cell_w * (float)(k - last) / 2.0f / width;
+    float shift = cell_w * (float)(k - last) / 2.0f / GetWidth();
     for (int i = 0; i < n; i++) {
         int column = i % k, row = i / k;
-        float x = ((float)column + 0.5f) * cell_w / width - 0.5f;
-        float y = ((float)row + 0.5f) * cell_h / height - 0.5f;
+        float x = ((float)column + 0.5f) * cell_w / GetWidth() - 0.5f;
+        float y = ((float)row + 0.5f) * cell_h / GetHeight() - 0.5f;
         if (i >= n - last)
             x += shift;
         // Measured from the point the aligner's own align names, which is its static position.
-        if (align != KV_ALIGN_CENTER) {
+        if (GetAlign() != KV_ALIGN_CENTER) {
             x += 0.5f;
             y += 0.5f;
-            if (align & KV_ALIGN_HCENTER)
+            if (GetAlign() & KV_ALIGN_HCENTER)
                 x -= 0.5f;
-            if (align & KV_ALIGN_VCENTER)
+            if (GetAlign() & KV_ALIGN_VCENTER)
                 y -= 0.5f;
-            if (align & KV_ALIGN_RIGHT)
+            if (GetAlign() & KV_ALIGN_RIGHT)
                 x -= 1.0f;
-            if (align & KV_ALIGN_BOTTOM)
+            if (GetAlign() & KV_ALIGN_BOTTOM)
                 y -= 1.0f;
         }
         if (children_[i]->GetPosition().x != x || children_[i]->GetPosition().y != y) {
@@ -171,25 +154,4 @@ void UICompAligner::OnEditDrag(float dt) {
     (void)dt;
     if (UIDragArea(*this, &area_width_, &area_height_))
         UpdateSize();
-}
-
-int UICompAligner::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    return kTable.Set(*this, property, args) ? 0 : ReportUnknownSetProperty(CLASS_NAME, property);
-}
-
-int UICompAligner::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompAligner::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompAligner>());
 }

@@ -18,15 +18,10 @@ class UICompAligner : public UIComp {
     // The largest displayed width and height among the children, each at least 1.
     Vector2 GetMaxChildSize() const;
 
-    UIComp *Clone(const char *new_name) const override;
     // The layout; dt is not used.
     void Update(float dt) override;
     void Draw() override;
     void OnEditDrag(float dt) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
   private:

@@ -6,6 +6,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -124,6 +125,11 @@ struct UICompButtonProps {
             [](UICompButton &b, const UIPropArgs &args) { b.SetTextColor(args.Color(0)); }, nullptr,
             nullptr, nullptr),
     };
+
+    // A button is played by the player its template names.
+    static void CopyOwn(UICompButton &b, const UICompButton &t) {
+        b.SetControlMask(t.GetControlMask());
+    }
 };
 
 namespace {
@@ -132,22 +138,29 @@ const UIBitmapSlots<UICompButton> kBitmaps(UICompButtonProps::kBitmapSlots);
 const int kStateBitmaps = 4;
 const int kIconDisabledSlot = 5;
 const UIPropTable<UICompButton> kTable(UICompButtonProps::kProps);
+// The state bitmaps' lines, the table's (the icon's among them), then the disabled icon's.
+constexpr UIExportStretch kExportOrder[] = {
+    {true, 0, kStateBitmaps},
+    {false, 0, -1},
+    {true, kIconDisabledSlot, 1},
+};
+constexpr UICompKindTables<UICompButton> kKind = UICompKindTables<UICompButton>(kTable, &kBitmaps)
+                                                     .Copying(UICompButtonProps::CopyOwn)
+                                                     .Ordered(kExportOrder);
 
 } // namespace
 
 UICompButton::UICompButton()
-    : bm_idle_(nullptr), bm_over_(nullptr), bm_pressed_(nullptr), bm_disabled_(nullptr),
-      bm_icon_(nullptr), bm_icon_disabled_(nullptr), icon_offset_(0.0f, 0.0f), font_(nullptr),
-      text_(nullptr), display_text_(nullptr), textbox_size_(0.0f, 0.0f),
-      text_align_(KV_ALIGN_CENTER), text_offset_(0.0f, 0.0f), dynamic_icon_(false),
-      max_text_width_percentage_(95.0f), icon_color_(kWhite), text_color_idle_(kWhite),
-      text_color_over_(kWhite), text_color_pressed_(kWhite), text_color_disabled_(kWhite),
-      scale_idle_(1.0f), scale_over_(1.0f), scale_pressed_(1.0f), scale_disabled_(1.0f),
-      draw_content_first_(false), dynamic_text_scale_limits_(1.0f, 1.0f), dynamic_text_scale_(1.0f),
-      text_scale_idle_(1.0f), text_scale_over_(1.0f), text_scale_pressed_(1.0f),
-      text_scale_disabled_(1.0f) {
-    type = TYPE;
-}
+    : UIComp(kKind), bm_idle_(nullptr), bm_over_(nullptr), bm_pressed_(nullptr),
+      bm_disabled_(nullptr), bm_icon_(nullptr), bm_icon_disabled_(nullptr),
+      icon_offset_(0.0f, 0.0f), font_(nullptr), text_(nullptr), display_text_(nullptr),
+      textbox_size_(0.0f, 0.0f), text_align_(KV_ALIGN_CENTER), text_offset_(0.0f, 0.0f),
+      dynamic_icon_(false), max_text_width_percentage_(95.0f), icon_color_(kWhite),
+      text_color_idle_(kWhite), text_color_over_(kWhite), text_color_pressed_(kWhite),
+      text_color_disabled_(kWhite), scale_idle_(1.0f), scale_over_(1.0f), scale_pressed_(1.0f),
+      scale_disabled_(1.0f), draw_content_first_(false), dynamic_text_scale_limits_(1.0f, 1.0f),
+      dynamic_text_scale_(1.0f), text_scale_idle_(1.0f), text_scale_over_(1.0f),
+      text_scale_pressed_(1.0f), text_scale_disabled_(1.0f) {}
 
 UICompButton::~UICompButton() {
     KV_Free(text_);
@@ -166,7 +179,7 @@ void UICompButton::SetText(const char *format, ...) {
     va_end(args);
     KV_Free(text_);
     text_ = formatted;
-    ReplaceShownText(&display_text_, text_, localize);
+    ReplaceShownText(&display_text_, text_, IsLocalized());
     UpdateSize();
     WarnDynamicText(text_);
 }
@@ -221,10 +234,6 @@ void UICompButton::SetOverBitmap(KvBitmap *bitmap) { SetStateBitmap(&bm_over_, b
 void UICompButton::SetPressedBitmap(KvBitmap *bitmap) { SetStateBitmap(&bm_pressed_, bitmap); }
 void UICompButton::SetDisabledBitmap(KvBitmap *bitmap) { SetStateBitmap(&bm_disabled_, bitmap); }
 
-UIComp *UICompButton::Clone(const char *new_name) const {
-    return CloneInto(new UICompButton(), new_name);
-}
-
 void UICompButton::UpdateSize() {
     float w = 0.0f, h = 0.0f;
     bool has_bitmap = GivesSize(bm_idle_);
@@ -251,40 +260,36 @@ void UICompButton::UpdateSize() {
                 KV_Min(KV_Max(textbox_size_.x / text_w, dynamic_text_scale_limits_.x),
                        dynamic_text_scale_limits_.y);
     }
-    width = base_width = w;
-    height = base_height = h;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(w, h);
 }
 
 void UICompButton::Draw() {
-    if (inherit_scale)
+    if (InheritsScale())
         UpdateSize(); // a parent's scale may have changed
     float alpha_now = GetStaticAlpha();
     bool is_active = IsActive();
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    kv->SetBlend(GetBlendMode());
+    kv->SetPixelFilter(GetPixelFilter());
     float turn = GetAngle();
 
     ColorRGBA text_color = is_active ? text_color_idle_ : text_color_disabled_;
     float text_scale = is_active ? text_scale_idle_ : text_scale_disabled_;
     float bitmap_scale = is_active ? scale_idle_ : scale_disabled_;
-    if (time_cursor_over > 0.0f) {
-        LerpColor(text_color, text_color_over_, time_cursor_over);
-        text_scale = Lerp(text_scale, text_scale_over_, time_cursor_over);
-        bitmap_scale = Lerp(bitmap_scale, scale_over_, time_cursor_over);
-        if (time_cursor_locked > 0.0f) {
-            LerpColor(text_color, text_color_pressed_, time_cursor_locked);
-            text_scale = Lerp(text_scale, text_scale_pressed_, time_cursor_locked);
-            bitmap_scale = Lerp(bitmap_scale, scale_pressed_, time_cursor_locked);
+    if (GetHoverRamp() > 0.0f) {
+        LerpColor(text_color, text_color_over_, GetHoverRamp());
+        text_scale = Lerp(text_scale, text_scale_over_, GetHoverRamp());
+        bitmap_scale = Lerp(bitmap_scale, scale_over_, GetHoverRamp());
+        if (GetPressRamp() > 0.0f) {
+            LerpColor(text_color, text_color_pressed_, GetPressRamp());
+            text_scale = Lerp(text_scale, text_scale_pressed_, GetPressRamp());
+            bitmap_scale = Lerp(bitmap_scale, scale_pressed_, GetPressRamp());
         }
     }
 
     Vector2 corner = GetAlignedPosition();
-    bitmap_scale *= dynamic_scale;
-    text_scale *= dynamic_scale * dynamic_text_scale_;
-    Vector2 center = corner + Vector2(width * 0.5f, height * 0.5f);
+    bitmap_scale *= GetDynamicScale();
+    text_scale *= GetDynamicScale() * dynamic_text_scale_;
+    Vector2 center = corner + Vector2(GetWidth() * 0.5f, GetHeight() * 0.5f);
 
     bool turned = KV_Abs(turn) >= 1e-6f;
     if (turned) {
@@ -298,16 +303,16 @@ void UICompButton::Draw() {
 
     if (draw_content_first_)
         DrawContent(corner, bitmap_scale, text_scale, alpha_now, text_color, is_active);
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(alpha_now * color.a);
+    kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
+    kv->SetAlpha(alpha_now * GetColor().a);
     if (base)
         kv->DrawBitmapRS(base, center.x, center.y, 0.0f, bitmap_scale);
-    if (time_cursor_over > 0.0f) {
-        kv->SetAlpha(alpha_now * color.a * time_cursor_over);
+    if (GetHoverRamp() > 0.0f) {
+        kv->SetAlpha(alpha_now * GetColor().a * GetHoverRamp());
         if (bm_over_)
             kv->DrawBitmapRS(bm_over_, center.x, center.y, 0.0f, bitmap_scale);
-        if (time_cursor_locked > 0.0f) {
-            kv->SetAlpha(alpha_now * color.a * time_cursor_locked);
+        if (GetPressRamp() > 0.0f) {
+            kv->SetAlpha(alpha_now * GetColor().a * GetPressRamp());
             if (bm_pressed_)
                 kv->DrawBitmapRS(bm_pressed_, center.x, center.y, 0.0f, bitmap_scale);
         }
@@ -334,22 +339,22 @@ void UICompButton::Draw() {
 
 void UICompButton::DrawContent(const Vector2 &corner, float bitmap_scale, float text_scale,
                                float alpha_now, const ColorRGBA &text_color, bool is_active) {
-    float cx = corner.x + width * 0.5f, cy = corner.y + height * 0.5f;
+    float cx = corner.x + GetWidth() * 0.5f, cy = corner.y + GetHeight() * 0.5f;
     KvBitmap *icon = !is_active && bm_icon_disabled_ ? bm_icon_disabled_ : bm_icon_;
     if (icon) {
-        kv->SetAlpha(alpha_now * color.a * icon_color_.a);
+        kv->SetAlpha(alpha_now * GetColor().a * icon_color_.a);
         kv->SetColor(icon_color_.r, icon_color_.g, icon_color_.b);
         kv->DrawBitmapRS(icon, cx + bitmap_scale * icon_offset_.x,
                          cy + bitmap_scale * icon_offset_.y, 0.0f, bitmap_scale);
     }
     if (!font_ || !display_text_)
         return;
-    kv->SetAlpha(alpha_now * color.a * text_color.a);
+    kv->SetAlpha(alpha_now * GetColor().a * text_color.a);
     kv->SetColor(text_color.r, text_color.g, text_color.b);
     kv->SetTextAlign(text_align_);
     kv->SetTextTransform(text_scale, text_scale, 0.0f);
     // A text too wide for the button is shrunk to fit.
-    float room = width * max_text_width_percentage_ / 100.0f;
+    float room = GetWidth() * max_text_width_percentage_ / 100.0f;
     float text_width = kv->GetTextWidth(font_, "%s", display_text_);
     if (text_width > room) {
         text_scale *= room / text_width;
@@ -361,45 +366,4 @@ void UICompButton::DrawContent(const Vector2 &corner, float bitmap_scale, float 
     kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
 }
 
-void UICompButton::ManageResources(int action) { kBitmaps.Manage(*this, action); }
-
-bool UICompButton::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompButton &t = *static_cast<const UICompButton *>(source);
-    kBitmaps.Copy(*this, t);
-    kTable.Copy(*this, t);
-    control_mask = t.control_mask;
-    UpdateSize();
-    return true;
-}
-
 void UICompButton::OnUpdateLocalizations() { ReplaceShownText(&display_text_, text_, true); }
-
-int UICompButton::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kBitmaps.Set(*this, property, args) || kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompButton::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    if (kBitmaps.Get(*this, property, answer))
-        return 1;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompButton::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    const UICompButton &t = reference.As<UICompButton>();
-    kBitmaps.Export(out, *this, t, 0, kStateBitmaps);
-    kTable.Export(out, *this, t);
-    kBitmaps.Export(out, *this, t, kIconDisabledSlot, 1);
-}

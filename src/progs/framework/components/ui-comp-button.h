@@ -28,13 +28,7 @@ class UICompButton : public UIComp {
     void SetPressedBitmap(KvBitmap *bitmap);
     void SetDisabledBitmap(KvBitmap *bitmap);
 
-    UIComp *Clone(const char *new_name) const override;
     void Draw() override;
-    void ManageResources(int action) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
     void OnUpdateLocalizations() override;
 

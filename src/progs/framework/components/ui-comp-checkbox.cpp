@@ -5,6 +5,7 @@
 #include "components/ui-comp-bitmap-slots.h"
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -64,24 +65,19 @@ namespace {
 
 const UIBitmapSlots<UICompCheckbox> kBitmaps(UICompCheckboxProps::kBitmapSlots);
 const UIPropTable<UICompCheckbox> kTable(UICompCheckboxProps::kProps);
+constexpr UICompKindTables<UICompCheckbox> kKind(kTable, &kBitmaps);
 
 } // namespace
 
 UICompCheckbox::UICompCheckbox()
-    : bm_idle_(nullptr), bm_over_(nullptr), bm_pressed_(nullptr), bm_disabled_(nullptr),
-      bm_marker_(nullptr), font_(nullptr), text_(nullptr), display_text_(nullptr),
-      text_color_(1.0f, 1.0f, 1.0f, 1.0f), text_gap_(12.0f), toggle_value_on_click_(false),
-      value_(0) {
-    type = TYPE;
-}
+    : UIComp(kKind), bm_idle_(nullptr), bm_over_(nullptr), bm_pressed_(nullptr),
+      bm_disabled_(nullptr), bm_marker_(nullptr), font_(nullptr), text_(nullptr),
+      display_text_(nullptr), text_color_(1.0f, 1.0f, 1.0f, 1.0f), text_gap_(12.0f),
+      toggle_value_on_click_(false), value_(0) {}
 
 UICompCheckbox::~UICompCheckbox() {
     KV_Free(text_);
     KV_Free(display_text_);
-}
-
-UIComp *UICompCheckbox::Clone(const char *new_name) const {
-    return CloneInto(new UICompCheckbox(), new_name);
 }
 
 void UICompCheckbox::SetText(const char *format, ...) {
@@ -93,7 +89,7 @@ void UICompCheckbox::SetText(const char *format, ...) {
     va_end(args);
     KV_Free(text_);
     text_ = formatted;
-    ReplaceShownText(&display_text_, text_, localize);
+    ReplaceShownText(&display_text_, text_, IsLocalized());
     UpdateSize();
     WarnDynamicText(text_);
 }
@@ -125,15 +121,11 @@ void UICompCheckbox::UpdateSize() {
         w += text_gap_ + text_w;
         h = KV_Max(h, text_h);
     }
-    width = base_width = w;
-    height = base_height = h;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(w, h);
 }
 
 void UICompCheckbox::Draw() {
-    if (inherit_scale)
+    if (InheritsScale())
         UpdateSize();
     Vector2 p = GetAlignedPosition();
     float alpha_now = GetStaticAlpha();
@@ -148,69 +140,30 @@ void UICompCheckbox::Draw() {
     }
     KvBitmap *box = is_active ? bm_idle_ : bm_disabled_;
     if (box)
-        DrawBitmapScaled(box, p.x, p.y, dynamic_scale);
-    if (time_cursor_over > 0.0f && bm_over_) {
-        kv->SetAlpha(alpha_now * color.a * time_cursor_over);
-        DrawBitmapScaled(bm_over_, p.x, p.y, dynamic_scale);
+        DrawBitmapScaled(box, p.x, p.y, GetDynamicScale());
+    if (GetHoverRamp() > 0.0f && bm_over_) {
+        kv->SetAlpha(alpha_now * GetColor().a * GetHoverRamp());
+        DrawBitmapScaled(bm_over_, p.x, p.y, GetDynamicScale());
     }
-    if (time_cursor_over > 0.0f && time_cursor_locked > 0.0f && bm_pressed_) {
-        kv->SetAlpha(alpha_now * color.a * time_cursor_locked);
-        DrawBitmapScaled(bm_pressed_, p.x, p.y, dynamic_scale);
+    if (GetHoverRamp() > 0.0f && GetPressRamp() > 0.0f && bm_pressed_) {
+        kv->SetAlpha(alpha_now * GetColor().a * GetPressRamp());
+        DrawBitmapScaled(bm_pressed_, p.x, p.y, GetDynamicScale());
     }
     if (value_ != 0 && bm_marker_) {
-        kv->SetAlpha(alpha_now * color.a);
-        DrawBitmapScaled(bm_marker_, p.x, p.y, dynamic_scale);
+        kv->SetAlpha(alpha_now * GetColor().a);
+        DrawBitmapScaled(bm_marker_, p.x, p.y, GetDynamicScale());
     }
     if (font_ && display_text_) {
         float box_width = bm_idle_ ? (float)bm_idle_->width : 1.0f;
-        kv->SetAlpha(alpha_now * color.a * text_color_.a);
+        kv->SetAlpha(alpha_now * GetColor().a * text_color_.a);
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
-        kv->SetTextTransform(dynamic_scale, dynamic_scale, 0.0f);
+        kv->SetTextTransform(GetDynamicScale(), GetDynamicScale(), 0.0f);
         kv->SetColor(text_color_.r, text_color_.g, text_color_.b);
-        kv->DrawText(font_, p.x + dynamic_scale * (box_width + text_gap_),
-                     p.y + height * 0.5f - dynamic_scale * (float)(font_->height / 2), "%s",
-                     display_text_);
+        kv->DrawText(font_, p.x + GetDynamicScale() * (box_width + text_gap_),
+                     p.y + GetHeight() * 0.5f - GetDynamicScale() * (float)(font_->height / 2),
+                     "%s", display_text_);
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
     }
     if (turned)
         kv->PopTransform();
-}
-
-void UICompCheckbox::ManageResources(int action) { kBitmaps.Manage(*this, action); }
-
-bool UICompCheckbox::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompCheckbox &t = *static_cast<const UICompCheckbox *>(source);
-    kBitmaps.Copy(*this, t);
-    kTable.Copy(*this, t);
-    UpdateSize();
-    return true;
-}
-
-int UICompCheckbox::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kBitmaps.Set(*this, property, args) || kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompCheckbox::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    if (kBitmaps.Get(*this, property, answer))
-        return 1;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompCheckbox::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    const UICompCheckbox &t = reference.As<UICompCheckbox>();
-    kBitmaps.Export(out, *this, t);
-    kTable.Export(out, *this, t);
 }

@@ -19,13 +19,7 @@ class UICompCheckbox : public UIComp {
     void SetText(const char *format, ...) KV_PRINTF_FORMAT(2, 3);
     void SetFont(KvFont *new_font);
 
-    UIComp *Clone(const char *new_name) const override;
     void Draw() override;
-    void ManageResources(int action) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
     bool OnClick() override;
     void OnUpdateLocalizations() override;

@@ -8,6 +8,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -96,26 +97,28 @@ struct UICompEditboxProps {
             },
             nullptr),
     };
+
+    // Whether spaces may be typed goes with the template, though no property sets it.
+    static void CopyOwn(UICompEditbox &e, const UICompEditbox &t) {
+        e.spaces_allowed_ = t.spaces_allowed_;
+    }
 };
 
 namespace {
 
 const UIBitmapSlots<UICompEditbox> kBitmaps(UICompEditboxProps::kBitmapSlots);
 const UIPropTable<UICompEditbox> kTable(UICompEditboxProps::kProps);
+constexpr UICompKindTables<UICompEditbox> kKind =
+    UICompKindTables<UICompEditbox>(kTable, &kBitmaps).Copying(UICompEditboxProps::CopyOwn);
 
 } // namespace
 
 UICompEditbox::UICompEditbox()
-    : bm_panel_(nullptr), bm_panel_over_(nullptr), bm_cursor_(nullptr), font_(nullptr),
-      caps_only_(false), spaces_allowed_(true), max_chars_(8), cursor_pos_(0), padding_(0.0f),
-      text_offset_(0.0f, 0.0f), text_scale_(1.0f), text_color_(1.0f, 1.0f, 1.0f, 1.0f),
-      return_key_down_(false) {
-    type = TYPE;
+    : UIComp(kKind), bm_panel_(nullptr), bm_panel_over_(nullptr), bm_cursor_(nullptr),
+      font_(nullptr), caps_only_(false), spaces_allowed_(true), max_chars_(8), cursor_pos_(0),
+      padding_(0.0f), text_offset_(0.0f, 0.0f), text_scale_(1.0f),
+      text_color_(1.0f, 1.0f, 1.0f, 1.0f), return_key_down_(false) {
     text_[0] = '\0';
-}
-
-UIComp *UICompEditbox::Clone(const char *new_name) const {
-    return CloneInto(new UICompEditbox(), new_name);
 }
 
 void UICompEditbox::AcceptFreeText() {
@@ -183,11 +186,7 @@ void UICompEditbox::UpdateSize() {
         w = (float)bm_panel_->width;
         h = (float)bm_panel_->height;
     }
-    width = base_width = w;
-    height = base_height = h;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(w, h);
 }
 
 void UICompEditbox::Click(const char *end_input_request) {
@@ -201,7 +200,7 @@ void UICompEditbox::Click(const char *end_input_request) {
 bool UICompEditbox::OnNavigationKey(ScreenCursor *, int, float) { return false; }
 
 bool UICompEditbox::OnChar(char character) {
-    loop_timer = 0.0f;
+    SetLoopTimer(0.0f);
     unsigned char c = (unsigned char)character;
     if (c == kKeyReturn) {
         bool follows_key_down = return_key_down_;
@@ -236,7 +235,7 @@ bool UICompEditbox::OnChar(char character) {
 }
 
 bool UICompEditbox::OnKeyDown(int key) {
-    loop_timer = 0.0f;
+    SetLoopTimer(0.0f);
     return_key_down_ = false;
     int length = TextLength();
     // Keys move and remove whole characters.
@@ -281,7 +280,7 @@ bool UICompEditbox::OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, 
     (void)dt;
     if (!GetUICompHost()->IsCursorButtonHeld(cursor))
         return true;
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     float x0 = GetAlignedPosition().x + s * padding_;
     int length = TextLength();
     cursor_pos_ = length;
@@ -306,7 +305,7 @@ void UICompEditbox::Draw() {
     Vector2 p = GetAlignedPosition();
     float a = GetStaticAlpha();
     float turn = GetAngle();
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     ApplyDrawState(a);
     bool turned = KV_Abs(turn) >= 1e-6f;
     if (turned) {
@@ -316,17 +315,18 @@ void UICompEditbox::Draw() {
     }
     bool focused = host->IsCompFocused(this);
     DrawBitmapScaled(bm_panel_, p.x, p.y, s);
-    if (bm_panel_over_ && time_cursor_over > 0.0f) {
-        kv->SetAlpha(a * time_cursor_over * color.a);
+    if (bm_panel_over_ && GetHoverRamp() > 0.0f) {
+        kv->SetAlpha(a * GetHoverRamp() * GetColor().a);
         DrawBitmapScaled(bm_panel_over_, p.x, p.y, s);
-        kv->SetAlpha(a * color.a);
+        kv->SetAlpha(a * GetColor().a);
     }
     if (font_) {
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         kv->SetTextboxWidth(0.0f);
-        kv->SetColor(color.r * text_color_.r, color.g * text_color_.g, color.b * text_color_.b);
+        kv->SetColor(GetColor().r * text_color_.r, GetColor().g * text_color_.g,
+                     GetColor().b * text_color_.b);
         float x = p.x + s * padding_ + s * text_offset_.x;
-        float y = p.y + (float)(int)(height / 2.0f) + s * text_offset_.y;
+        float y = p.y + (float)(int)(GetHeight() / 2.0f) + s * text_offset_.y;
 
         // The visible part: the shortest tail that fits, but never starting after the cursor,
         // then cut at the end to the room. Without a panel there is no limit.
@@ -357,51 +357,11 @@ void UICompEditbox::Draw() {
             kv->DrawText(font_, x, y - text_scale_ * s * (float)font_->height / 2.0f, "%s", text_);
         }
         float c = PrefixWidth(cursor_pos_) - s * first_width;
-        if (loop_timer < kCursorShownPart && focused && bm_cursor_)
+        if (GetLoopTimer() < kCursorShownPart && focused && bm_cursor_)
             kv->DrawBitmapRS(bm_cursor_, x + c, y, 0.0f, s);
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
-        kv->SetColor(color.r, color.g, color.b);
+        kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
     }
     if (turned)
         kv->PopTransform();
-}
-
-void UICompEditbox::ManageResources(int action) { kBitmaps.Manage(*this, action); }
-
-bool UICompEditbox::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompEditbox &t = *static_cast<const UICompEditbox *>(source);
-    kBitmaps.Copy(*this, t);
-    kTable.Copy(*this, t);
-    spaces_allowed_ = t.spaces_allowed_;
-    UpdateSize();
-    return true;
-}
-
-int UICompEditbox::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kBitmaps.Set(*this, property, args) || kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompEditbox::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    if (kBitmaps.Get(*this, property, answer))
-        return 1;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompEditbox::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    const UICompEditbox &t = reference.As<UICompEditbox>();
-    kBitmaps.Export(out, *this, t);
-    kTable.Export(out, *this, t);
 }

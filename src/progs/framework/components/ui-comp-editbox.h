@@ -28,13 +28,7 @@ class UICompEditbox : public UIComp {
     // refused. A UTF-8 font stores a typed code above 127 as its two UTF-8 bytes.
     virtual bool IsCharAllowed(char character) const;
 
-    UIComp *Clone(const char *new_name) const override;
     void Draw() override;
-    void ManageResources(int action) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
     bool OnNavigationKey(ScreenCursor *cursor, int key, float dt) override;
     bool OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, float dt) override;

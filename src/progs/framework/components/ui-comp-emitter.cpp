@@ -3,6 +3,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "managers/program-hooks.h"
@@ -96,26 +97,19 @@ struct UICompEmitterProps {
 namespace {
 
 const UIPropTable<UICompEmitter> kTable(UICompEmitterProps::kProps);
+// A name of the table that is only set reads as nothing, without a warning.
+int ReadSetOnly(const UICompEmitter &, const char *property, UIPropAnswer &) {
+    return kTable.Has(property) ? 0 : -1;
+}
+constexpr UICompKindTables<UICompEmitter> kKind =
+    UICompKindTables<UICompEmitter>(kTable).Getting(ReadSetOnly);
 
 } // namespace
 
 UICompEmitter::UICompEmitter()
-    : fx_(nullptr), pool_(INITIAL_POOL_SIZE), emitting_(false), time_interval_(0.0f), timer_(0.0f),
-      initial_simulation_time_(0.0f), simulating_(false) {
-    type = TYPE;
-    interactive = false;
-}
-
-UIComp *UICompEmitter::Clone(const char *new_name) const {
-    return CloneInto(new UICompEmitter(), new_name);
-}
-
-bool UICompEmitter::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompEmitter *>(source));
-    UpdateSize();
-    return true;
+    : UIComp(kKind), fx_(nullptr), pool_(INITIAL_POOL_SIZE), emitting_(false), time_interval_(0.0f),
+      timer_(0.0f), initial_simulation_time_(0.0f), simulating_(false) {
+    SetInteractive(false);
 }
 
 void UICompEmitter::SetEffect(PartFX *effect) {
@@ -134,7 +128,7 @@ int UICompEmitter::CapPoolSize(int count) const {
     kv->Popup(KV_LOG_WARNING,
               "UICompEmitter: '%s' asks for a pool of %d particles; it gets %d, the most an "
               "emitter has.\n",
-              Text(name), count, MAX_POOL_SIZE);
+              Text(GetName()), count, MAX_POOL_SIZE);
     return MAX_POOL_SIZE;
 }
 
@@ -150,7 +144,8 @@ void UICompEmitter::RescaleParticlePool() {
     int n = CapPoolSize(g_PartFXManager.EstimateParticleCount(fx_, time_interval_));
     if (pool_.Capacity() >= n)
         return;
-    kv->Print("Rescaling Emitter '%s' Particle pool %d -> %d\n", Text(name), pool_.Capacity(), n);
+    kv->Print("Rescaling Emitter '%s' Particle pool %d -> %d\n", Text(GetName()), pool_.Capacity(),
+              n);
     pool_.Init(n);
 }
 
@@ -184,7 +179,7 @@ void UICompEmitter::SetParticlePoolSize(int count) { pool_.SetCapacity(CapPoolSi
 
 void UICompEmitter::Update(float dt) {
     pool_.Update(dt);
-    if (time_interval_ > 0.0f && (active || emitting_)) {
+    if (time_interval_ > 0.0f && (!IsDisabled() || emitting_)) {
         timer_ += dt;
         if (timer_ >= time_interval_) {
             timer_ -= time_interval_;
@@ -209,7 +204,7 @@ void UICompEmitter::Simulate(float seconds) {
     }
     if (steps == MAX_SIMULATION_STEPS && (float)steps * SIMULATION_STEP < seconds)
         kv->Log(KV_LOG_WARNING, "UICompEmitter: '%s' simulates %g s ahead; it stops after %g s.\n",
-                Text(name), (double)seconds, (double)(steps * SIMULATION_STEP));
+                Text(GetName()), (double)seconds, (double)(steps * SIMULATION_STEP));
     pool_.SetPlaySounds(true);
     simulating_ = false;
 }
@@ -217,12 +212,12 @@ void UICompEmitter::Simulate(float seconds) {
 void UICompEmitter::Draw() {
     UpdateDynamicScale();
     // Without size there is nowhere to draw the pool's units.
-    if (dynamic_scale == 0.0f)
+    if (GetDynamicScale() == 0.0f)
         return;
     Vector2 at = GetStaticPosition();
     pool_.SetAlpha(GetStaticAlpha());
-    pool_.SetDrawScale(dynamic_scale);
-    pool_.SetPosition(-(at / dynamic_scale));
+    pool_.SetDrawScale(GetDynamicScale());
+    pool_.SetPosition(-(at / GetDynamicScale()));
     kv->SetDepth(GetDepth());
     float turn = GetAngle();
     bool turned = KV_Abs(turn) >= 1e-6f;
@@ -251,29 +246,4 @@ void UICompEmitter::OnEditDrag(float dt) {
     if (width <= 0)
         return;
     time_interval_ = 2.0f * GetUICompHost()->GetCursorPosition().x / (float)width;
-}
-
-int UICompEmitter::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompEmitter::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    if (count > 0 || kTable.Has(property))
-        return count;
-    return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompEmitter::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompEmitter>());
 }

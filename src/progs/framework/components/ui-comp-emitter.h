@@ -46,16 +46,11 @@ class UICompEmitter : public UIComp {
     // SIMULATION_STEP (at most MAX_SIMULATION_STEPS, with a warning).
     void Simulate(float seconds);
 
-    UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override;
     void Draw() override;
     void ManageResources(int action) override;
     // The interval follows the cursor: 0 s at the left edge of the display, 2 s at the right.
     void OnEditDrag(float dt) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
 
   private:
     friend struct UICompEmitterProps;

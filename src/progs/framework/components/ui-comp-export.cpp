@@ -1,4 +1,5 @@
-// The base's lines of a component's export, in the order the UI files have always had them.
+// The lines of a component's export: the base's, in the order the UI files have always had them,
+// then the kind's.
 #include "components/ui-comp-export.h"
 
 #include <stdarg.h>
@@ -10,6 +11,7 @@
 #include "bitmap.h"
 #include "components/ui-comp-factory.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -117,13 +119,12 @@ UIExportReference::~UIExportReference() { delete own_; }
 
 void UIComp::Export(UIExportWriter &out) {
     UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-}
-
-void UIComp::ExportBase(UIExportWriter &out, const UIComp &t) {
-    out.Printf("CreateComp (\"%s\", \"%s\");\n", GetTypeAsString(type),
-               EscapeStringForLua(name ? name : "").Get());
+    const UIComp &t = reference.Get();
+    out.Printf("CreateComp (\"%s\", \"%s\");\n", GetTypeAsString(type_),
+               EscapeStringForLua(name_ ? name_ : "").Get());
     // The position type is written as it is, parent or not: a component hung on a parent at run
     // time (a selector on the chosen button) is placed by it.
     UICompBaseProperties().Export(out, *this, t);
+    if (kind_)
+        kind_->Export(out, *this, t);
 }

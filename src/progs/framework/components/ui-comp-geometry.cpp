@@ -142,11 +142,11 @@ bool UIDragArea(const UIComp &comp, float *w, float *h) {
 }
 
 bool UIComp::StretchToScreen() {
-    if (scale_type != UICOMP_SCALE_STRETCH_TO_COVER_SCREEN)
+    if (scale_type_ != UICOMP_SCALE_STRETCH_TO_COVER_SCREEN)
         return false;
     UIScreenFrame frame = UIScreenFrame::Current();
-    width = frame.width;
-    height = frame.height;
+    width_ = frame.width;
+    height_ = frame.height;
     return true;
 }
 
@@ -186,11 +186,11 @@ Vector2 UIComp::GetStaticPosition() const {
 
 Vector2 UIComp::PlaceInChain() const {
     UIScreenFrame frame = UIScreenFrame::Current();
-    bool snap = snap_position_to_pixels;
-    if (!parent) {
+    bool snap = snap_position_to_pixels_;
+    if (!parent_) {
         Vector2 s = screen_origin_ == UICOMP_ORIGIN_VIRTUAL ? frame.origin : Vector2(0.0f, 0.0f);
-        s.x += Place(frame.width, position.x, position_offset.x, snap);
-        s.y += Place(frame.height, position.y, position_offset.y, snap);
+        s.x += Place(frame.width, position_.x, position_offset_.x, snap);
+        s.y += Place(frame.height, position_.y, position_offset_.y, snap);
         // Anchors at the middle of a side sit on whole pixels: an odd side loses the half.
         int w = (int)(screen_origin_ == UICOMP_ORIGIN_VIRTUAL ? frame.width : frame.display_width);
         int h =
@@ -205,70 +205,70 @@ Vector2 UIComp::PlaceInChain() const {
             s.y += (float)h;
         return s;
     }
-    const Vector2 pivot = parent->GetStaticPosition();
+    const Vector2 pivot = parent_->GetStaticPosition();
     Vector2 s = pivot;
     // Children of a paged grid or a scrolling field move with its content; a grid moves them by
     // whole units of its offset.
-    if (parent->type == UICOMP_TOUCHGRID) {
-        const UICompTouchGrid *grid = static_cast<const UICompTouchGrid *>(parent);
-        s -= grid->GetWholeOffset() * grid->dynamic_scale;
-    } else if (parent->type == UICOMP_TOUCHFIELD) {
-        const UICompTouchField *field = static_cast<const UICompTouchField *>(parent);
+    if (parent_->type_ == UICOMP_TOUCHGRID) {
+        const UICompTouchGrid *grid = static_cast<const UICompTouchGrid *>(parent_);
+        s -= grid->GetWholeOffset() * grid->dynamic_scale_;
+    } else if (parent_->type_ == UICOMP_TOUCHFIELD) {
+        const UICompTouchField *field = static_cast<const UICompTouchField *>(parent_);
         s -= Vector2(field->GetScrollOffsetX(), field->GetScrollOffsetY());
     }
     // A non-zero anchor is measured from the parent's top-left corner; 0 keeps the point the
     // parent's own align names.
     if (parent_anchor_ != 0) {
-        s += UIAlignOffset(parent_anchor_, parent->width, parent->height);
-        s -= UIAlignOffset(parent->align, parent->width, parent->height);
+        s += UIAlignOffset(parent_anchor_, parent_->width_, parent_->height_);
+        s -= UIAlignOffset(parent_->align_, parent_->width_, parent_->height_);
     }
-    bool on_screen = position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN;
-    float w = on_screen ? frame.width : parent->width;
-    float h = on_screen ? frame.height : parent->height;
-    s.x += Place(w, position.x, position_offset.x, snap);
-    s.y += Place(h, position.y, position_offset.y, snap);
+    bool on_screen = position_type_ == UICOMP_POSITION_RELATIVE_TO_SCREEN;
+    float w = on_screen ? frame.width : parent_->width_;
+    float h = on_screen ? frame.height : parent_->height_;
+    s.x += Place(w, position_.x, position_offset_.x, snap);
+    s.y += Place(h, position_.y, position_offset_.y, snap);
     // As ToParentSpace, with the parent's position already known: asking for it again would
     // double the work at every step up the chain.
-    if (!inherit_angle)
+    if (!inherit_angle_)
         return s;
-    return pivot + Rotate(s - pivot, parent->GetAngle());
+    return pivot + Rotate(s - pivot, parent_->GetAngle());
 }
 
 Vector2 UIComp::ToParentSpace(const Vector2 &point) const {
-    if (!parent || !inherit_angle)
+    if (!parent_ || !inherit_angle_)
         return point;
-    Vector2 pivot = parent->GetStaticPosition();
-    return pivot + Rotate(point - pivot, parent->GetAngle());
+    Vector2 pivot = parent_->GetStaticPosition();
+    return pivot + Rotate(point - pivot, parent_->GetAngle());
 }
 
 Vector2 UIComp::ToParentLocal(const Vector2 &point) const {
-    if (!parent || !inherit_angle)
+    if (!parent_ || !inherit_angle_)
         return point;
-    return Rotate(GetStaticPosition() - parent->GetStaticPosition(), -parent->GetAngle());
+    return Rotate(GetStaticPosition() - parent_->GetStaticPosition(), -parent_->GetAngle());
 }
 
 Vector2 UIComp::GetAlignedPosition() const {
-    return GetStaticPosition() - UIAlignOffset(align, width, height);
+    return GetStaticPosition() - UIAlignOffset(align_, width_, height_);
 }
 
 Vector2 UIComp::GetAlignedCenter() const {
-    return GetAlignedPosition() + Vector2(width * 0.5f, height * 0.5f);
+    return GetAlignedPosition() + Vector2(width_ * 0.5f, height_ * 0.5f);
 }
 
 Vector2 UIComp::GetCenter() const {
     float a = GetAngle();
     if (!Turned(a))
         return GetAlignedCenter();
-    Vector2 u = Vector2(cosf(a), sinf(a)) * width;
-    Vector2 v = Vector2(-sinf(a), cosf(a)) * height;
+    Vector2 u = Vector2(cosf(a), sinf(a)) * width_;
+    Vector2 v = Vector2(-sinf(a), cosf(a)) * height_;
     Vector2 c = GetStaticPosition() + (u + v) * 0.5f;
-    if (align & KV_ALIGN_HCENTER)
+    if (align_ & KV_ALIGN_HCENTER)
         c -= u * 0.5f;
-    if (align & KV_ALIGN_RIGHT)
+    if (align_ & KV_ALIGN_RIGHT)
         c -= u;
-    if (align & KV_ALIGN_VCENTER)
+    if (align_ & KV_ALIGN_VCENTER)
         c -= v * 0.5f;
-    if (align & KV_ALIGN_BOTTOM)
+    if (align_ & KV_ALIGN_BOTTOM)
         c -= v;
     return c;
 }
@@ -276,68 +276,68 @@ Vector2 UIComp::GetCenter() const {
 Vector2 UIComp::GetRotatedExtent() const {
     float a = GetAngle();
     float c = KV_Abs(cosf(a)), s = KV_Abs(sinf(a));
-    return Vector2(width * c + height * s, width * s + height * c);
+    return Vector2(width_ * c + height_ * s, width_ * s + height_ * c);
 }
 
 float UIComp::GetAngle() const {
     return UIChainMemo::Remember(true, chain_memo_.angle_stamp, chain_memo_.angle, [this] {
-        float own = angle.z + angle_offset_.z;
-        return parent && inherit_angle ? own + parent->GetAngle() : own;
+        float own = angle_.z + angle_offset_.z;
+        return parent_ && inherit_angle_ ? own + parent_->GetAngle() : own;
     });
 }
 
 float UIComp::GetAngleX() const {
-    float own = angle.x + angle_offset_.x;
-    return parent && inherit_angle ? own + parent->GetAngleX() : own;
+    float own = angle_.x + angle_offset_.x;
+    return parent_ && inherit_angle_ ? own + parent_->GetAngleX() : own;
 }
 
 float UIComp::GetAngleY() const {
-    float own = angle.y + angle_offset_.y;
-    return parent && inherit_angle ? own + parent->GetAngleY() : own;
+    float own = angle_.y + angle_offset_.y;
+    return parent_ && inherit_angle_ ? own + parent_->GetAngleY() : own;
 }
 
 float UIComp::GetScale() const {
     return UIChainMemo::Remember(true, chain_memo_.scale_stamp, chain_memo_.scale, [this] {
-        float own = scale * scale_multiplier;
-        return parent && inherit_scale ? own * parent->GetScale() : own;
+        float own = scale_ * scale_multiplier_;
+        return parent_ && inherit_scale_ ? own * parent_->GetScale() : own;
     });
 }
 
 void UIComp::UpdateDynamicScale() {
     UIScreenFrame frame = UIScreenFrame::Current();
-    switch (scale_type) {
+    switch (scale_type_) {
     case UICOMP_SCALE_FIT_INSIDE_SCREEN:
     case UICOMP_SCALE_FIT_TO_COVER_SCREEN:
-        scale_type_factor = UIFitFactor(frame.width, frame.height, width, height,
-                                        scale_type == UICOMP_SCALE_FIT_TO_COVER_SCREEN);
+        scale_type_factor_ = UIFitFactor(frame.width, frame.height, width_, height_,
+                                         scale_type_ == UICOMP_SCALE_FIT_TO_COVER_SCREEN);
         break;
     case UICOMP_SCALE_FIT_TO_SCREEN_HEIGHT:
-        scale_type_factor = UIFitFactor(frame.width, frame.height, 0.0f, height, false);
+        scale_type_factor_ = UIFitFactor(frame.width, frame.height, 0.0f, height_, false);
         break;
     case UICOMP_SCALE_RELATIVE_TO_SCREEN_WIDTH:
-        scale_type_factor = frame.width_factor;
+        scale_type_factor_ = frame.width_factor;
         break;
     case UICOMP_SCALE_RELATIVE_TO_SCREEN_HEIGHT:
-        scale_type_factor = frame.height_factor;
+        scale_type_factor_ = frame.height_factor;
         break;
     case UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE:
-        scale_type_factor = frame.size_factor;
+        scale_type_factor_ = frame.size_factor;
         break;
     case UICOMP_SCALE_RELATIVE_TO_PARENT:
-        scale_type_factor = parent ? parent->scale_type_factor : frame.size_factor;
+        scale_type_factor_ = parent_ ? parent_->scale_type_factor_ : frame.size_factor;
         break;
     default: // ACTUAL_SIZE, STRETCH_TO_COVER_SCREEN
-        scale_type_factor = 1.0f;
+        scale_type_factor_ = 1.0f;
         break;
     }
-    dynamic_scale = scale_type_factor * GetScale();
+    dynamic_scale_ = scale_type_factor_ * GetScale();
 }
 
 float UIComp::GetDepth() const {
     return UIChainMemo::Remember(true, chain_memo_.depth_stamp, chain_memo_.depth, [this] {
-        float z = position.z + position_offset.z;
+        float z = position_.z + position_offset_.z;
         float unit = UIScreenFrame::Current().depth_unit;
-        return parent ? parent->GetDepth() + unit * z : unit * (0.3f + z);
+        return parent_ ? parent_->GetDepth() + unit * z : unit * (0.3f + z);
     });
 }
 
@@ -345,15 +345,15 @@ bool UIComp::ContainsPoint(const Vector2 &point) const {
     float a = GetAngle();
     if (!Turned(a)) {
         Vector2 corner = GetAlignedPosition();
-        return point.x >= corner.x && point.x <= corner.x + width && point.y >= corner.y &&
-               point.y <= corner.y + height;
+        return point.x >= corner.x && point.x <= corner.x + width_ && point.y >= corner.y &&
+               point.y <= corner.y + height_;
     }
-    Vector2 d = Rotate(point - GetStaticPosition(), -a) + UIAlignOffset(align, width, height);
-    return d.x >= 0.0f && d.x <= width && d.y >= 0.0f && d.y <= height;
+    Vector2 d = Rotate(point - GetStaticPosition(), -a) + UIAlignOffset(align_, width_, height_);
+    return d.x >= 0.0f && d.x <= width_ && d.y >= 0.0f && d.y <= height_;
 }
 
 bool UIComp::HitTest(const Vector2 &point, float margin) const {
-    float m = margin * dynamic_scale;
+    float m = margin * dynamic_scale_;
     for (int i = -1; i <= 1; i++)
         for (int j = -1; j <= 1; j++)
             if (ContainsPoint(point - Vector2((float)i * m, (float)j * m)))
@@ -362,12 +362,12 @@ bool UIComp::HitTest(const Vector2 &point, float margin) const {
 }
 
 bool UIComp::IsInView() const {
-    if (type == UICOMP_MARKER || GetDepth() > 0.001f)
+    if (type_ == UICOMP_MARKER || GetDepth() > 0.001f)
         return true;
     Vector2 low, high;
     if (!Turned(GetAngle())) {
         low = GetAlignedPosition();
-        high = low + Vector2(width, height);
+        high = low + Vector2(width_, height_);
     } else {
         Vector2 half = GetRotatedExtent() * 0.5f;
         Vector2 center = GetCenter();
@@ -393,8 +393,8 @@ Vector2 UIComp::GetAlignFraction(int flags) {
 }
 
 Vector2 UIComp::ToPositionUnits(float dx, float dy) const {
-    if (position_type == UICOMP_POSITION_RELATIVE_TO_PARENT && parent)
-        return Vector2(dx / parent->width, dy / parent->height);
+    if (position_type_ == UICOMP_POSITION_RELATIVE_TO_PARENT && parent_)
+        return Vector2(dx / parent_->width_, dy / parent_->height_);
     UIScreenFrame frame = UIScreenFrame::Current();
     return Vector2(dx / frame.width, dy / frame.height);
 }
@@ -402,22 +402,22 @@ Vector2 UIComp::ToPositionUnits(float dx, float dy) const {
 void UIComp::SetPositionType(int new_type) {
     UIScreenFrame frame = UIScreenFrame::Current();
     Vector2 unit(frame.width, frame.height);
-    if (position_type == UICOMP_POSITION_RELATIVE_TO_PARENT && parent)
-        unit = Vector2(parent->width, parent->height);
-    float x = position.x * unit.x, y = position.y * unit.y;
+    if (position_type_ == UICOMP_POSITION_RELATIVE_TO_PARENT && parent_)
+        unit = Vector2(parent_->width_, parent_->height_);
+    float x = position_.x * unit.x, y = position_.y * unit.y;
     unit = Vector2(frame.width, frame.height);
-    if (new_type == UICOMP_POSITION_RELATIVE_TO_PARENT && parent && parent->width > 0.0f &&
-        parent->height > 0.0f)
-        unit = Vector2(parent->width, parent->height);
-    position.x = x / unit.x;
-    position.y = y / unit.y;
-    position_type = new_type;
+    if (new_type == UICOMP_POSITION_RELATIVE_TO_PARENT && parent_ && parent_->width_ > 0.0f &&
+        parent_->height_ > 0.0f)
+        unit = Vector2(parent_->width_, parent_->height_);
+    position_.x = x / unit.x;
+    position_.y = y / unit.y;
+    position_type_ = new_type;
 }
 
 Matrix4 UIComp::GetTransform() const {
     Vector2 s = GetStaticPosition();
-    Vector2 f = GetAlignFraction(align);
-    return Matrix4::Translation(s.x, s.y) * Matrix4::UniformScale(dynamic_scale) *
+    Vector2 f = GetAlignFraction(align_);
+    return Matrix4::Translation(s.x, s.y) * Matrix4::UniformScale(dynamic_scale_) *
            Matrix4::RotationZ(GetAngle()) *
            Matrix4::Translation((f.x + 0.5f) * GetUnscaledWidth(),
                                 (f.y + 0.5f) * GetUnscaledHeight());
@@ -450,16 +450,16 @@ Matrix4 Scale3(float sx, float sy, float sz) {
 
 Matrix4 UIComp::GetTransform3D() const {
     UIScreenFrame frame = UIScreenFrame::Current();
-    float own = scale * scale_multiplier;
-    float k = own * scale_type_factor;
-    Vector2 f = GetAlignFraction(align);
+    float own = scale_ * scale_multiplier_;
+    float k = own * scale_type_factor_;
+    Vector2 f = GetAlignFraction(align_);
     Matrix4 m = Placement3D(*this, frame) * Scale3(k, k, own) *
-                Matrix4::RotationXYZ(angle.x, angle.y, -angle.z) *
-                Matrix4::Translation3(f.x * base_width, f.y * base_height, 0.0f);
-    for (const UIComp *a = parent; a; a = a->parent) {
-        float s = a->scale * a->scale_multiplier;
+                Matrix4::RotationXYZ(angle_.x, angle_.y, -angle_.z) *
+                Matrix4::Translation3(f.x * base_width_, f.y * base_height_, 0.0f);
+    for (const UIComp *a = parent_; a; a = a->parent_) {
+        float s = a->scale_ * a->scale_multiplier_;
         m = Placement3D(*a, frame) * Scale3(s, s, s) *
-            Matrix4::RotationXYZ(a->angle.x, a->angle.y, -a->angle.z) * m;
+            Matrix4::RotationXYZ(a->angle_.x, a->angle_.y, -a->angle_.z) * m;
     }
     return Matrix4::Translation3(frame.origin.x, frame.origin.y, 0.3f * frame.depth_unit) * m;
 }
@@ -472,13 +472,13 @@ void UIComp::DrawDebugInfo(float x, float y) {
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetAlpha(1.0f);
     float line = font ? (float)font->line_spacing : 0.0f;
-    kv->DrawText(font, x, y, "Name: '%s'", name ? name : "");
+    kv->DrawText(font, x, y, "Name: '%s'", name_ ? name_ : "");
     y += line;
-    if (parent) {
-        kv->DrawText(font, x, y, "Parent: '%s'", parent->name ? parent->name : "");
+    if (parent_) {
+        kv->DrawText(font, x, y, "Parent: '%s'", parent_->name_ ? parent_->name_ : "");
         y += line;
     }
-    kv->DrawText(font, x, y, "X: %g  Y: %g type: %s", position.x, position.y,
-                 position_type == UICOMP_POSITION_RELATIVE_TO_SCREEN ? "RELATIVE_TO_SCREEN"
-                                                                     : "RELATIVE_TO_PARENT");
+    kv->DrawText(font, x, y, "X: %g  Y: %g type: %s", position_.x, position_.y,
+                 position_type_ == UICOMP_POSITION_RELATIVE_TO_SCREEN ? "RELATIVE_TO_SCREEN"
+                                                                      : "RELATIVE_TO_PARENT");
 }

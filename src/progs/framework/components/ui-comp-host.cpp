@@ -57,6 +57,6 @@ UICompHost *GetUICompHost() {
 UICompSetLink &UICompSet::LinkOf(UIComp &comp) { return comp.set_link_; }
 const UICompSetLink &UICompSet::LinkOf(const UIComp &comp) { return comp.set_link_; }
 void UICompSet::ReleaseFromSet(UIComp &comp) {
-    comp.parent = nullptr;
+    comp.parent_ = nullptr;
     comp.set_link_.set = nullptr;
 }

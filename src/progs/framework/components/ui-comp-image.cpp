@@ -6,6 +6,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -14,9 +15,6 @@
 #include "lua/engine-lua.h"
 
 namespace {
-
-const char kPrefix[] = "image.";
-const int kPrefixLength = sizeof(kPrefix) - 1;
 
 struct AnimModeWord {
     const char *word;
@@ -40,12 +38,6 @@ const char *AnimModeWordOf(int32_t mode) {
 }
 
 bool Turned(float angle) { return KV_Abs(angle) >= 1e-6f; }
-
-// The name an unknown property is reported by: without the kind's prefix, or whole when it has
-// none.
-const char *OwnName(const char *property) {
-    return KV_StrStartsWith(property, kPrefix) ? property + kPrefixLength : nullptr;
-}
 
 const char *Text(const char *text) { return text ? text : ""; }
 
@@ -155,14 +147,14 @@ struct UICompImageProps {
 namespace {
 
 const UIPropTable<UICompImage> kTable(UICompImageProps::kProps);
+constexpr UICompKindTables<UICompImage> kKind(kTable);
 
 } // namespace
 
 UICompImage::UICompImage()
-    : bitmap_(nullptr), anim_mode_(IMAGE_ANIM_LOOP_FOREVER), anim_loop_time_(1.0f),
+    : UIComp(kKind), bitmap_(nullptr), anim_mode_(IMAGE_ANIM_LOOP_FOREVER), anim_loop_time_(1.0f),
       anim_pause_time_(0.0f), frame_(0) {
-    type = TYPE;
-    interactive = false;
+    SetInteractive(false);
 }
 
 void UICompImage::SetBitmap(KvBitmap *new_bitmap) {
@@ -174,20 +166,6 @@ void UICompImage::SetBitmap(KvBitmap *new_bitmap) {
         bitmap_ = nullptr;
     }
     UpdateSize();
-}
-
-UIComp *UICompImage::Clone(const char *new_name) const {
-    UICompImage *copy = new UICompImage();
-    CloneInto(copy, new_name);
-    return copy;
-}
-
-bool UICompImage::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompImage *>(source));
-    UpdateSize();
-    return true;
 }
 
 void UICompImage::ManageResources(int action) {
@@ -217,10 +195,10 @@ void UICompImage::Update(float dt) {
     switch (anim_mode_) {
     case IMAGE_ANIM_LOOP_FOREVER:
     case IMAGE_ANIM_PINGPONG: {
-        loop_timer += dt;
-        if (loop_timer > cycle)
-            loop_timer -= cycle;
-        float c = loop_timer / anim_loop_time_;
+        SetLoopTimer(GetLoopTimer() + dt);
+        if (GetLoopTimer() > cycle)
+            SetLoopTimer(GetLoopTimer() - cycle);
+        float c = GetLoopTimer() / anim_loop_time_;
         if (anim_mode_ == IMAGE_ANIM_PINGPONG && c < 1.0f)
             c = c < 0.5f ? 2.0f * c : 1.0f - 2.0f * (c - 0.5f);
         frame_ = FrameAt(c);
@@ -228,10 +206,10 @@ void UICompImage::Update(float dt) {
     }
     case IMAGE_ANIM_LOOP_ONCE:
         // One pass without rest or wrap: the clock stops at the end and the last frame stays.
-        loop_timer += dt;
-        if (loop_timer > anim_loop_time_)
-            loop_timer = anim_loop_time_;
-        frame_ = FrameAt(loop_timer / anim_loop_time_);
+        SetLoopTimer(GetLoopTimer() + dt);
+        if (GetLoopTimer() > anim_loop_time_)
+            SetLoopTimer(anim_loop_time_);
+        frame_ = FrameAt(GetLoopTimer() / anim_loop_time_);
         break;
     case IMAGE_ANIM_LOOP_FOREVER_NONLINEAR:
         UpdateAlongTimeline(dt);
@@ -253,11 +231,11 @@ void UICompImage::UpdateAlongTimeline(float dt) {
     anim_loop_time_ = n > 1 ? (float)(frames[n - 1].frame - first + 1) / bitmap_->fps : 0.0f;
     if (anim_loop_time_ <= 0.0f)
         return;
-    loop_timer += dt;
+    SetLoopTimer(GetLoopTimer() + dt);
     float cycle = anim_loop_time_ + anim_pause_time_;
-    if (loop_timer > cycle)
-        loop_timer -= cycle;
-    int s = KV_FloatToInt32(loop_timer * bitmap_->fps + (float)first);
+    if (GetLoopTimer() > cycle)
+        SetLoopTimer(GetLoopTimer() - cycle);
+    int s = KV_FloatToInt32(GetLoopTimer() * bitmap_->fps + (float)first);
     frame_ = n - 1;
     for (int i = 0; i + 1 < n; i++) {
         if (frames[i].frame < s && frames[i + 1].frame >= s) {
@@ -275,7 +253,7 @@ void UICompImage::Draw() {
     ApplyDrawState(a);
 
     float ax = GetAngleX(), ay = GetAngleY(), az = GetAngle();
-    bool transformed = inherit_angle && (Turned(ax) || Turned(ay) || Turned(az));
+    bool transformed = InheritsAngle() && (Turned(ax) || Turned(ay) || Turned(az));
     Vector2 p = GetAlignedPosition();
     float d = GetDepth();
     kv->SetDepth(d);
@@ -290,15 +268,15 @@ void UICompImage::Draw() {
     if (bitmap_) {
         kv->SetBitmapFrame(bitmap_, frame_);
         UpdateSize(); // frames may differ in size
-        Vector2 c = p + Vector2(width * 0.5f, height * 0.5f);
-        if (draw_mode == UICOMP_DRAW_MIRRORED_HORIZONTAL)
-            DrawBitmapMirroredRS(bitmap_, c.x, c.y, turn, dynamic_scale);
-        else if (draw_mode == UICOMP_DRAW_MIRRORED_VERTICAL)
-            DrawBitmapMirroredVerticalRS(bitmap_, c.x, c.y, turn, dynamic_scale);
-        else if (scale_type == UICOMP_SCALE_STRETCH_TO_COVER_SCREEN)
-            DrawBitmapQuad(bitmap_, p.x, p.y, width, height, a * color.a);
+        Vector2 c = p + Vector2(GetWidth() * 0.5f, GetHeight() * 0.5f);
+        if (GetDrawMode() == UICOMP_DRAW_MIRRORED_HORIZONTAL)
+            DrawBitmapMirroredRS(bitmap_, c.x, c.y, turn, GetDynamicScale());
+        else if (GetDrawMode() == UICOMP_DRAW_MIRRORED_VERTICAL)
+            DrawBitmapMirroredVerticalRS(bitmap_, c.x, c.y, turn, GetDynamicScale());
+        else if (GetScaleType() == UICOMP_SCALE_STRETCH_TO_COVER_SCREEN)
+            DrawBitmapQuad(bitmap_, p.x, p.y, GetWidth(), GetHeight(), a * GetColor().a);
         else
-            kv->DrawBitmapRS(bitmap_, c.x, c.y, turn, dynamic_scale);
+            kv->DrawBitmapRS(bitmap_, c.x, c.y, turn, GetDynamicScale());
     }
     if (transformed)
         kv->PopTransform();
@@ -331,33 +309,6 @@ void UICompImage::OnEditDrag(float dt) {
         new_scale = truncf(new_scale / 0.1f) * 0.1f;
     }
     if (sized)
-        scale = new_scale;
-    angle.z = turn;
-}
-
-int UICompImage::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    const char *own = OwnName(property);
-    return ReportUnknownSetProperty(CLASS_NAME, own ? own : property);
-}
-
-int UICompImage::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    if (count > 0)
-        return count;
-    const char *own = OwnName(property);
-    return ReportUnknownProperty(CLASS_NAME, "GetProperty", own ? own : property);
-}
-
-void UICompImage::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompImage>());
+        SetOwnScale(new_scale);
+    SetOwnAngle(turn);
 }

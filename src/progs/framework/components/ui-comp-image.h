@@ -29,16 +29,11 @@ class UICompImage : public UIComp {
     // The bitmap shown; null for none.
     const KvBitmap *GetBitmap() const { return bitmap_; }
 
-    UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override;
     void Draw() override;
     void ManageResources(int action) override;
     // Scales and turns the image towards the cursor; SHIFT snaps to tenths and eighth turns.
     void OnEditDrag(float dt) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
   private:

@@ -9,6 +9,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -103,6 +104,11 @@ struct UICompListboxProps {
             },
             nullptr, nullptr, nullptr, UI_PROP_RESIZES),
     };
+
+    // The line height goes with the template, though no property sets it.
+    static void CopyOwn(UICompListbox &l, const UICompListbox &t) {
+        l.line_height_ = t.line_height_;
+    }
 };
 
 namespace {
@@ -110,14 +116,23 @@ namespace {
 const UIBitmapSlots<UICompListbox> kBitmaps(UICompListboxProps::kBitmapSlots);
 const UIPropTable<UICompListbox> kTable(UICompListboxProps::kProps);
 const int kContentSizeProp = 0;
+// The frame's line, the content size's, the other bitmaps', then the rest of the table's.
+constexpr UIExportStretch kExportOrder[] = {
+    {true, 0, 1},
+    {false, kContentSizeProp, 1},
+    {true, 1, -1},
+    {false, kContentSizeProp + 1, -1},
+};
 
 const char kLinePrefix[] = "listbox.line[";
 
 // "listbox.line[<index>]" answers the line's text, and with ".text_right" or ".id" after it that
-// field; nil for a field the line has not got, "" for a line there is not.
-int AnswerLine(UICompListbox &list, const char *property, UIPropAnswer &answer) {
+// field; nil for a field the line has not got, "" for a line there is not. -1 for another name.
+int AnswerLine(const UICompListbox &list, const char *property, UIPropAnswer &answer) {
+    if (!KV_StrStartsWith(property, kLinePrefix))
+        return -1;
     int index = atoi(property + strlen(kLinePrefix));
-    ListboxLine *line = list.GetLine(index);
+    const ListboxLine *line = list.GetLine(index);
     if (!line) {
         answer.Text("");
         return 1;
@@ -134,24 +149,25 @@ int AnswerLine(UICompListbox &list, const char *property, UIPropAnswer &answer) 
     return 1;
 }
 
+constexpr UICompKindTables<UICompListbox> kKind = UICompKindTables<UICompListbox>(kTable, &kBitmaps)
+                                                      .Getting(AnswerLine)
+                                                      .Copying(UICompListboxProps::CopyOwn)
+                                                      .Ordered(kExportOrder);
+
 } // namespace
 
 UICompListbox::UICompListbox()
-    : bm_frame_(nullptr), bm_frame_top_(nullptr), bm_selection_(nullptr), padding_left_(20),
-      padding_right_(20), padding_top_(20), padding_bottom_(20), content_width_(200),
-      content_height_(400), dragging_(false), last_drag_time_(0), drag_previous_(0.0f, 0.0f),
-      drag_anchor_(0.0f, 0.0f), drag_last_(0.0f, 0.0f), text_color_(1.0f, 1.0f, 1.0f, 1.0f),
-      font_(nullptr), selected_(0), position_(0.0f), pending_scroll_(0.0f), line_height_(10),
-      icon_column_(0), icons_unsized_(false), measured_line_height_(-1), measured_text_width_(-1) {
-    type = TYPE;
-    interactive = false;
+    : UIComp(kKind), bm_frame_(nullptr), bm_frame_top_(nullptr), bm_selection_(nullptr),
+      padding_left_(20), padding_right_(20), padding_top_(20), padding_bottom_(20),
+      content_width_(200), content_height_(400), dragging_(false), last_drag_time_(0),
+      drag_previous_(0.0f, 0.0f), drag_anchor_(0.0f, 0.0f), drag_last_(0.0f, 0.0f),
+      text_color_(1.0f, 1.0f, 1.0f, 1.0f), font_(nullptr), selected_(0), top_line_(0.0f),
+      pending_scroll_(0.0f), line_height_(10), icon_column_(0), icons_unsized_(false),
+      measured_line_height_(-1), measured_text_width_(-1) {
+    SetInteractive(false);
 }
 
 UICompListbox::~UICompListbox() { Clear(); }
-
-UIComp *UICompListbox::Clone(const char *new_name) const {
-    return CloneInto(new UICompListbox(), new_name);
-}
 
 void UICompListbox::FreeLine(ListboxLine &line) {
     KV_Free(line.id);
@@ -215,9 +231,9 @@ float UICompListbox::IconScale(const KvBitmap *bitmap) const {
 }
 
 float UICompListbox::TextRoom(int index) const {
-    if (index < 0 || index >= (int)lines_.size() || dynamic_scale <= 0.0f)
+    if (index < 0 || index >= (int)lines_.size() || GetDynamicScale() <= 0.0f)
         return 0.0f;
-    float room = width / dynamic_scale - (float)padding_left_ - (float)padding_right_;
+    float room = GetWidth() / GetDynamicScale() - (float)padding_left_ - (float)padding_right_;
     return room - (lines_[index].bitmap != nullptr ? (float)IconColumn() + 2.0f : 0.0f);
 }
 
@@ -228,6 +244,10 @@ int UICompListbox::AddEmptyLine() {
 
 ListboxLine *UICompListbox::GetLine(int index) {
     return index >= 0 && index < (int)lines_.size() ? &lines_[index] : nullptr;
+}
+
+const ListboxLine *UICompListbox::GetLine(int index) const {
+    return const_cast<UICompListbox *>(this)->GetLine(index);
 }
 
 bool UICompListbox::SetLineBitmap(int index, KvBitmap *bitmap) {
@@ -287,10 +307,10 @@ int UICompListbox::LinesPerPage() const {
 
 void UICompListbox::ClampPending() {
     int count = (int)lines_.size();
-    if (position_ + pending_scroll_ < -(float)line_height_)
-        pending_scroll_ = -position_;
-    if (position_ + pending_scroll_ > (float)(count + line_height_))
-        pending_scroll_ = (float)count - position_;
+    if (top_line_ + pending_scroll_ < -(float)line_height_)
+        pending_scroll_ = -top_line_;
+    if (top_line_ + pending_scroll_ > (float)(count + line_height_))
+        pending_scroll_ = (float)count - top_line_;
 }
 
 bool UICompListbox::Scroll(bool down) {
@@ -311,17 +331,17 @@ void UICompListbox::Update(float dt) {
         } else {
             pending_scroll_ -= l;
         }
-        position_ += l;
+        top_line_ += l;
     }
     if (dragging_)
         return;
-    if (position_ < 0.0f)
-        position_ -= Step(g, position_);
+    if (top_line_ < 0.0f)
+        top_line_ -= Step(g, top_line_);
     int per_page = LinesPerPage();
     float last_top = (float)(KV_Max((int)lines_.size(), per_page - 1) - per_page + 1);
-    if (position_ > last_top + 0.2f) {
-        float m = last_top + 0.2f - position_;
-        position_ += Step(g, m);
+    if (top_line_ > last_top + 0.2f) {
+        float m = last_top + 0.2f - top_line_;
+        top_line_ += Step(g, m);
     }
 }
 
@@ -351,10 +371,10 @@ bool UICompListbox::OnKeyDown(int key) {
         return false;
     }
     selected_ = KV_Min(count - 1, KV_Max(0, selected_));
-    if (position_ > (float)selected_)
-        pending_scroll_ += (float)selected_ - position_;
-    if ((float)selected_ >= position_ + (float)per_page - 1.0f)
-        pending_scroll_ += (float)selected_ - (position_ + (float)per_page - 2.0f);
+    if (top_line_ > (float)selected_)
+        pending_scroll_ += (float)selected_ - top_line_;
+    if ((float)selected_ >= top_line_ + (float)per_page - 1.0f)
+        pending_scroll_ += (float)selected_ - (top_line_ + (float)per_page - 2.0f);
     ClampPending();
     return true;
 }
@@ -373,13 +393,13 @@ bool UICompListbox::OnCursorDrag(ScreenCursor *cursor, const Vector2 &point, flo
     (void)dt;
     if (!GetUICompHost()->IsCursorButtonHeld(cursor) || dragging_)
         return true;
-    if (!font_ || lines_.empty() || dynamic_scale <= 0.0f)
+    if (!font_ || lines_.empty() || GetDynamicScale() <= 0.0f)
         return true;
     Vector2 p = GetAlignedPosition();
-    float local_y = (point.y - p.y) / dynamic_scale;
+    float local_y = (point.y - p.y) / GetDynamicScale();
     int count = (int)lines_.size();
-    int first = KV_Max(0, (int)position_);
-    float y = (float)padding_top_ - (position_ - (float)first) * (float)line_height_;
+    int first = KV_Max(0, (int)top_line_);
+    float y = (float)padding_top_ - (top_line_ - (float)first) * (float)line_height_;
     int end = KV_Min(count, first + LinesPerPage() + 1);
     for (int i = first; i < end; i++) {
         if (y <= local_y && local_y < y + (float)line_height_) {
@@ -416,9 +436,9 @@ bool UICompListbox::OnInputEvent(KvEvent *event) {
         last_drag_time_ = (uint32_t)kv->GetTime();
         drag_previous_ = drag_last_;
         drag_last_ = p;
-        if (line_height_ > 0 && dynamic_scale > 0.0f)
+        if (line_height_ > 0 && GetDynamicScale() > 0.0f)
             pending_scroll_ -=
-                (drag_last_.y - drag_anchor_.y) / (float)line_height_ / dynamic_scale;
+                (drag_last_.y - drag_anchor_.y) / (float)line_height_ / GetDynamicScale();
         drag_anchor_.y = drag_last_.y;
         return true;
     case KV_EVENT_BUTTON_UP:
@@ -435,15 +455,15 @@ bool UICompListbox::OnInputEvent(KvEvent *event) {
 
 void UICompListbox::OnEditDrag(float dt) {
     (void)dt;
-    if (dynamic_scale <= 0.0f)
+    if (GetDynamicScale() <= 0.0f)
         return;
     Vector2 cursor = GetUICompHost()->GetCursorPosition();
     Vector2 at = GetStaticPosition();
-    content_width_ = (int32_t)(KV_Abs(cursor.x - at.x) / dynamic_scale);
-    content_height_ = (int32_t)(KV_Abs(cursor.y - at.y) / dynamic_scale);
-    if (align & KV_ALIGN_HCENTER)
+    content_width_ = (int32_t)(KV_Abs(cursor.x - at.x) / GetDynamicScale());
+    content_height_ = (int32_t)(KV_Abs(cursor.y - at.y) / GetDynamicScale());
+    if (GetAlign() & KV_ALIGN_HCENTER)
         content_width_ *= 2;
-    if (align & KV_ALIGN_VCENTER)
+    if (GetAlign() & KV_ALIGN_VCENTER)
         content_height_ *= 2;
     UpdateSize();
 }
@@ -453,19 +473,16 @@ void UICompListbox::UpdateSize() {
         content_width_ = bm_frame_->width;
         content_height_ = bm_frame_->height;
     }
-    width = base_width = content_width_ == 0 ? 16.0f : (float)content_width_;
-    height = base_height = content_height_ == 0 ? 16.0f : (float)content_height_;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(content_width_ == 0 ? 16.0f : (float)content_width_,
+                   content_height_ == 0 ? 16.0f : (float)content_height_);
 }
 
 void UICompListbox::Draw() {
     ApplyDrawState(GetStaticAlpha());
     UpdateSize();
     Vector2 p = GetAlignedPosition();
-    float s = dynamic_scale;
-    float W = width, H = height;
+    float s = GetDynamicScale();
+    float W = GetWidth(), H = GetHeight();
     float turn = GetAngle();
     bool turned = KV_Abs(turn) >= 1e-6f;
     if (turned) {
@@ -480,9 +497,9 @@ void UICompListbox::Draw() {
                                  (int)(H - s * padding_top_ - s * padding_bottom_));
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         float tx = p.x + s * padding_left_;
-        int first = (int)position_;
+        int first = (int)top_line_;
         float ly =
-            p.y + s * ((float)padding_top_ - (position_ - (float)first) * (float)line_height_);
+            p.y + s * ((float)padding_top_ - (top_line_ - (float)first) * (float)line_height_);
         kv->SetTextTransform(s, s, 0.0f);
         kv->SetColor(text_color_.r, text_color_.g, text_color_.b);
         float icon_column = (float)IconColumn();
@@ -491,7 +508,7 @@ void UICompListbox::Draw() {
             if (i >= 0) {
                 const ListboxLine &line = lines_[i];
                 if (i == selected_) {
-                    kv->SetColor(color.r, color.g, color.b);
+                    kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
                     if (bm_selection_ && bm_selection_->width > 0)
                         DrawBitmapScaled(
                             bm_selection_, p.x,
@@ -503,7 +520,7 @@ void UICompListbox::Draw() {
                 const char *text = line.text ? line.text : "";
                 if (line.bitmap && line.bitmap->height > 0) {
                     float f = s * IconScale(line.bitmap);
-                    kv->SetColor(color.r, color.g, color.b);
+                    kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
                     kv->DrawBitmapRS(line.bitmap, tx + s * icon_column / 2.0f,
                                      ly + (float)(line.bitmap->height / 2) * f, 0.0f, f);
                     kv->SetColor(text_color_.r, text_color_.g, text_color_.b);
@@ -527,48 +544,4 @@ void UICompListbox::Draw() {
     DrawBitmapScaled(bm_frame_top_, p.x, p.y, s);
     if (turned)
         kv->PopTransform();
-}
-
-void UICompListbox::ManageResources(int action) { kBitmaps.Manage(*this, action); }
-
-bool UICompListbox::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompListbox &t = *static_cast<const UICompListbox *>(source);
-    kBitmaps.Copy(*this, t);
-    kTable.Copy(*this, t);
-    line_height_ = t.line_height_;
-    UpdateSize();
-    return true;
-}
-
-int UICompListbox::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args) || kBitmaps.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompListbox::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    if (KV_StrStartsWith(property, kLinePrefix))
-        return AnswerLine(*this, property, answer);
-    if (kBitmaps.Get(*this, property, answer))
-        return 1;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompListbox::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    const UICompListbox &t = reference.As<UICompListbox>();
-    kBitmaps.Export(out, *this, t, 0, 1);
-    kTable.Export(out, *this, t, kContentSizeProp, 1);
-    kBitmaps.Export(out, *this, t, 1);
-    kTable.Export(out, *this, t, kContentSizeProp + 1);
 }

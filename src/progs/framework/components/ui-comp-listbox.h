@@ -29,6 +29,7 @@ class UICompListbox : public UIComp {
     int AddLine(KvBitmap *bitmap, const char *format, ...) KV_PRINTF_FORMAT(3, 4);
     int AddEmptyLine();
     ListboxLine *GetLine(int index);
+    const ListboxLine *GetLine(int index) const;
     int GetNumLines() const { return (int)lines_.size(); }
     int GetSelected() const { return selected_; }
     ListboxLine *GetSelectedLine() { return GetLine(selected_); }
@@ -45,15 +46,9 @@ class UICompListbox : public UIComp {
     bool Scroll(bool down);
     int LinesPerPage() const;
 
-    UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override;
     void Draw() override;
-    void ManageResources(int action) override;
     void OnEditDrag(float dt) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
     bool OnNavigationKey(ScreenCursor *cursor, int key, float dt) override;
     bool OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, float dt) override;
@@ -92,7 +87,7 @@ class UICompListbox : public UIComp {
     KvFont *font_; // not released
     std::vector<ListboxLine> lines_;
     int32_t selected_;
-    float position_;       // index of the line at the top, fractional while moving
+    float top_line_;       // index of the line at the top, fractional while moving
     float pending_scroll_; // lines still to travel
     int32_t line_height_;
     mutable int32_t icon_column_; // widened by IconColumn as the icons get their sizes

@@ -12,36 +12,36 @@ namespace {
 // A script's arguments from `first` on.
 class LuaPropArgs final : public UIPropArgs {
   public:
-    LuaPropArgs(lua_State *L, int first) : L_(L), first_(first) {}
+    LuaPropArgs(lua_State *L, int first) : lua_(L), first_(first) {}
 
-    bool IsNone(int index) const override { return lua_isnoneornil(L_, At(index)); }
-    bool IsBoolean(int index) const override { return lua_isboolean(L_, At(index)); }
-    bool IsString(int index) const override { return lua_type(L_, At(index)) == LUA_TSTRING; }
-    double Raw(int index) const override { return lua_tonumber(L_, At(index)); }
-    bool Truth(int index) const override { return lua_toboolean(L_, At(index)) != 0; }
-    const char *Text(int index) const override { return lua_tostring(L_, At(index)); }
-    int Whole(int index) const override { return LuaToInt(L_, At(index)); }
-    UICompSet *CallingSet() const override { return GetUICompHost()->GetUISetOfLuaState(L_); }
+    bool IsNone(int index) const override { return lua_isnoneornil(lua_, At(index)); }
+    bool IsBoolean(int index) const override { return lua_isboolean(lua_, At(index)); }
+    bool IsString(int index) const override { return lua_type(lua_, At(index)) == LUA_TSTRING; }
+    double Raw(int index) const override { return lua_tonumber(lua_, At(index)); }
+    bool Truth(int index) const override { return lua_toboolean(lua_, At(index)) != 0; }
+    const char *Text(int index) const override { return lua_tostring(lua_, At(index)); }
+    int Whole(int index) const override { return LuaToInt(lua_, At(index)); }
+    UICompSet *CallingSet() const override { return GetUICompHost()->GetUISetOfLuaState(lua_); }
 
   private:
     int At(int index) const { return first_ + index; }
 
-    lua_State *L_;
+    lua_State *lua_;
     int first_;
 };
 
 class LuaPropAnswer final : public UIPropAnswer {
   public:
-    explicit LuaPropAnswer(lua_State *L) : L_(L) {}
+    explicit LuaPropAnswer(lua_State *L) : lua_(L) {}
 
-    void Number(double value) override { lua_pushnumber(L_, value); }
-    void Integer(long long value) override { lua_pushinteger(L_, (lua_Integer)value); }
-    void Boolean(bool value) override { lua_pushboolean(L_, value ? 1 : 0); }
-    void Text(const char *value) override { lua_pushstring(L_, value); }
-    void Nil() override { lua_pushnil(L_); }
+    void Number(double value) override { lua_pushnumber(lua_, value); }
+    void Integer(long long value) override { lua_pushinteger(lua_, (lua_Integer)value); }
+    void Boolean(bool value) override { lua_pushboolean(lua_, value ? 1 : 0); }
+    void Text(const char *value) override { lua_pushstring(lua_, value); }
+    void Nil() override { lua_pushnil(lua_); }
 
   private:
-    lua_State *L_;
+    lua_State *lua_;
 };
 
 // Index 1 holds the property's path; the values follow it.

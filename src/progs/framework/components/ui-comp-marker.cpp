@@ -3,6 +3,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
@@ -56,40 +57,29 @@ struct UICompMarkerProps {
 namespace {
 
 const UIPropTable<UICompMarker> kTable(UICompMarkerProps::kProps);
+// A template leaves a marker's own box and transform as they are; a clone takes them.
+constexpr UICompKindTables<UICompMarker> kKind =
+    UICompKindTables<UICompMarker>(kTable).KeepingOwnOnCopy();
 
 } // namespace
 
 UICompMarker::UICompMarker()
-    : area_width_(64.0f), area_height_(64.0f), enables_scissor_rectangle_(false),
+    : UIComp(kKind), area_width_(64.0f), area_height_(64.0f), enables_scissor_rectangle_(false),
       disables_scissor_rectangle_(false), push_transform_(false), pop_transform_(false),
       transform_angle_(0.0f, 0.0f, 0.0f), transform_scale_(1.0f, 1.0f, 1.0f) {
-    type = TYPE;
-    interactive = false;
+    SetInteractive(false);
 }
 
 UIComp *UICompMarker::Clone(const char *new_name) const {
     UICompMarker *copy = new UICompMarker();
     CloneInto(copy, new_name);
-    kTable.Copy(*copy, *this);
+    kKind.CopyTables(*copy, *this);
     copy->UpdateSize();
     return copy;
 }
 
-bool UICompMarker::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    UpdateSize();
-    return true;
-}
-
 void UICompMarker::UpdateSize() {
-    width = area_width_;
-    height = area_height_;
-    UpdateDynamicScale();
-    base_width = width;
-    base_height = height;
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(area_width_, area_height_);
     StretchToScreen();
 }
 
@@ -98,7 +88,7 @@ void UICompMarker::Draw() {
         UpdateSize();
     if (enables_scissor_rectangle_) {
         Vector2 p = GetAlignedPosition();
-        kv->PushScissorRectangle((int)p.x, (int)p.y, (int)width, (int)height);
+        kv->PushScissorRectangle((int)p.x, (int)p.y, (int)GetWidth(), (int)GetHeight());
     }
     if (disables_scissor_rectangle_)
         kv->PopScissorRectangle();
@@ -129,25 +119,4 @@ void UICompMarker::OnEditDrag(float dt) {
     (void)dt;
     if (UIDragArea(*this, &area_width_, &area_height_))
         UpdateSize();
-}
-
-int UICompMarker::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    return kTable.Set(*this, property, args) ? 0 : ReportUnknownSetProperty(CLASS_NAME, property);
-}
-
-int UICompMarker::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompMarker::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompMarker>());
 }

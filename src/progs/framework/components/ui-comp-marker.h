@@ -19,11 +19,7 @@ class UICompMarker : public UIComp {
     void Draw() override;
     // Sizes the box so that it reaches from its position to the cursor.
     void OnEditDrag(float dt) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
     // Copies none of the marker's own fields (a clone does).
-    bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
     // Gives the marked area that unscaled size, and the box with it.

@@ -4,30 +4,17 @@
 
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "models/model-manager.h"
 
 namespace {
 
-const char kPrefix[] = "model.";
-const int kPrefixLength = (int)sizeof(kPrefix) - 1;
 const float kEmptySize = 16.0f;
 // kv->SetRenderStateb states.
 const int32_t kRenderStateDepthTest = 10;
 const int32_t kRenderStateDepthWrite = 11;
-
-// What follows the prefix. A name without it is read past the prefix's length all the same,
-// except one too short to have that many characters, which is taken whole.
-const char *OwnName(const char *property) {
-    if (!property)
-        return "";
-    if ((int)strlen(property) < kPrefixLength)
-        return property;
-    return property + kPrefixLength;
-}
-
-bool HasPrefix(const char *property) { return KV_StrStartsWith(property, kPrefix); }
 
 } // namespace
 
@@ -61,12 +48,12 @@ struct UICompModelProps {
 namespace {
 
 const UIPropTable<UICompModel> kTable(UICompModelProps::kProps);
+constexpr UICompKindTables<UICompModel> kKind(kTable);
 
 } // namespace
 
-UICompModel::UICompModel() : transform_angle_(0.0f, 0.0f, 0.0f), model_(nullptr) {
-    type = TYPE;
-    interactive = false;
+UICompModel::UICompModel() : UIComp(kKind), transform_angle_(0.0f, 0.0f, 0.0f), model_(nullptr) {
+    SetInteractive(false);
 }
 
 UICompModel::~UICompModel() { g_ModelManager.ReleaseModel(model_); }
@@ -114,18 +101,11 @@ void UICompModel::ManageResources(int action) {
 }
 
 void UICompModel::UpdateSize() {
-    width = model_ ? model_->GetBoundsMax().x - model_->GetBoundsMin().x : 0.0f;
-    height = model_ ? model_->GetBoundsMax().y - model_->GetBoundsMin().y : 0.0f;
-    base_width = width;
-    base_height = height;
+    float w = model_ ? model_->GetBoundsMax().x - model_->GetBoundsMin().x : 0.0f;
+    float h = model_ ? model_->GetBoundsMax().y - model_->GetBoundsMin().y : 0.0f;
+    SetBaseSize(w, h);
     // No model, a flat one, or one whose file did not read (its box is inside out).
-    if (!(width > 0.0f))
-        width = kEmptySize;
-    if (!(height > 0.0f))
-        height = kEmptySize;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetScaledSize(w > 0.0f ? w : kEmptySize, h > 0.0f ? h : kEmptySize);
 }
 
 void UICompModel::Draw() {
@@ -137,55 +117,15 @@ void UICompModel::Draw() {
     ApplyDrawState(a);
     float ax = GetAngleX(), ay = GetAngleY(), az = GetAngle();
     // The model is centred on the static position whatever the align was.
-    align = KV_ALIGN_CENTER;
+    SetAlign(KV_ALIGN_CENTER);
     if (!model_)
         return;
     Vector2 s = GetStaticPosition();
     kv->SetRenderStateb(kRenderStateDepthTest, true);
     kv->SetRenderStateb(kRenderStateDepthWrite, true);
-    g_ModelManager.DrawModel(model_, Vector3(s.x, s.y, GetDepth()), dynamic_scale,
+    g_ModelManager.DrawModel(model_, Vector3(s.x, s.y, GetDepth()), GetDynamicScale(),
                              transform_angle_.x + ax, transform_angle_.y + ay,
                              transform_angle_.z + az);
     kv->SetRenderStateb(kRenderStateDepthTest, false);
     kv->SetRenderStateb(kRenderStateDepthWrite, false);
-}
-
-bool UICompModel::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompModel *>(source));
-    UpdateSize();
-    return true;
-}
-
-int UICompModel::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownSetProperty(CLASS_NAME, OwnName(property));
-}
-
-int UICompModel::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    const char *own = OwnName(property);
-    if (!HasPrefix(property)) {
-        ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-        // Read past the prefix's length as well: one warning more, unless the name was too
-        // short and is the same text.
-        if (own != property)
-            ReportUnknownProperty(CLASS_NAME, "GetProperty", own);
-        return 0;
-    }
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", own);
-}
-
-void UICompModel::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompModel>());
 }

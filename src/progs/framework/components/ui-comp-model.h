@@ -33,11 +33,7 @@ class UICompModel : public UIComp {
     void Draw() override;
     void ManageResources(int action) override;
     void OnEditDrag(float dt) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
     bool IsInView() const override { return true; }
-    bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
   private:

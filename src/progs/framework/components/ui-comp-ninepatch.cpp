@@ -4,6 +4,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
@@ -94,14 +95,14 @@ struct UICompNinePatchProps {
 namespace {
 
 const UIPropTable<UICompNinePatch> kTable(UICompNinePatchProps::kProps);
+constexpr UICompKindTables<UICompNinePatch> kKind(kTable);
 
 } // namespace
 
 UICompNinePatch::UICompNinePatch()
-    : bitmap_(nullptr), client_rect_{10.0f, 10.0f, 90.0f, 90.0f}, client_width_(50),
+    : UIComp(kKind), bitmap_(nullptr), client_rect_{10.0f, 10.0f, 90.0f, 90.0f}, client_width_(50),
       client_height_(50) {
-    type = TYPE;
-    interactive = false;
+    SetInteractive(false);
 }
 
 bool UICompNinePatch::HasFrame() const {
@@ -113,18 +114,6 @@ void UICompNinePatch::SetBitmap(KvBitmap *new_bitmap) {
         return;
     ReplaceBitmap(&bitmap_, new_bitmap->name);
     UpdateSize();
-}
-
-UIComp *UICompNinePatch::Clone(const char *new_name) const {
-    return CloneInto(new UICompNinePatch(), new_name);
-}
-
-bool UICompNinePatch::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompNinePatch *>(source));
-    UpdateSize();
-    return true;
 }
 
 void UICompNinePatch::ManageResources(int action) {
@@ -141,12 +130,9 @@ void UICompNinePatch::UpdateSize() {
         h = (float)client_height_ + client_rect_[RECT_TOP] +
             ((float)bitmap_->height - client_rect_[RECT_BOTTOM]);
     }
-    base_width = w;
-    base_height = h;
-    scale_type_factor = UIContentScaleFactor(*this, w, h, true);
-    dynamic_scale = scale_type_factor * GetScale();
-    width = truncf(dynamic_scale * w);
-    height = truncf(dynamic_scale * h);
+    SetBaseSize(w, h);
+    UseScaleTypeFactor(UIContentScaleFactor(*this, w, h, true));
+    SetSize(truncf(GetDynamicScale() * w), truncf(GetDynamicScale() * h));
 }
 
 void UICompNinePatch::Draw() {
@@ -173,9 +159,9 @@ void UICompNinePatch::Draw() {
         const float ys[4] = {0.0f, client_rect_[RECT_TOP], client_rect_[RECT_BOTTOM], bh};
         float mx = (float)client_width_ - (client_rect_[RECT_RIGHT] - client_rect_[RECT_LEFT]);
         float my = (float)client_height_ - (client_rect_[RECT_BOTTOM] - client_rect_[RECT_TOP]);
-        ColorRGBA shade(color.r, color.g, color.b, a * color.a);
+        ColorRGBA shade(GetColor().r, GetColor().g, GetColor().b, a * GetColor().a);
         uint32_t packed = shade.ToARGB();
-        bool scaled = KV_Abs(dynamic_scale - 1.0f) >= 1e-6f;
+        bool scaled = KV_Abs(GetDynamicScale() - 1.0f) >= 1e-6f;
         for (int row = 0; row < 3; row++) {
             for (int column = 0; column < 3; column++) {
                 KvVertex quad[4];
@@ -187,8 +173,8 @@ void UICompNinePatch::Draw() {
                     v.x = p.x + xs[xi] + (xi >= 2 ? mx : 0.0f);
                     v.y = p.y + ys[yi] + (yi >= 2 ? my : 0.0f);
                     if (scaled) {
-                        v.x = p.x + (v.x - p.x) * dynamic_scale;
-                        v.y = p.y + (v.y - p.y) * dynamic_scale;
+                        v.x = p.x + (v.x - p.x) * GetDynamicScale();
+                        v.y = p.y + (v.y - p.y) * GetDynamicScale();
                     }
                     v.z = z;
                     v.color = packed;
@@ -211,27 +197,4 @@ void UICompNinePatch::OnEditDrag(float dt) {
     client_width_ = KV_FloatToInt32(box.x - fixed_w);
     client_height_ = KV_FloatToInt32(box.y - fixed_h);
     UpdateSize();
-}
-
-int UICompNinePatch::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    return kTable.Set(*this, property, args)
-               ? 0
-               : ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompNinePatch::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompNinePatch::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompNinePatch>());
 }

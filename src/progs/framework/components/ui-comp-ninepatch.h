@@ -17,16 +17,11 @@ class UICompNinePatch : public UIComp {
     // nothing.
     void SetBitmap(KvBitmap *new_bitmap);
 
-    UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override { (void)dt; }
     void Draw() override;
     void ManageResources(int action) override;
     // Sizes the client area so the frame reaches from its position to the cursor.
     void OnEditDrag(float dt) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
   private:

@@ -6,6 +6,7 @@
 
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "draw.h"
@@ -65,11 +66,31 @@ struct UICompPathProps {
             [](const UICompPath &p, UIPropAnswer &answer) { answer.Integer(p.points_.Count()); },
             nullptr, nullptr),
     };
+
+    // "path.point[<index>]" anywhere in the name reads that point's x and y; an index without a
+    // point is refused with a warning.
+    static int ReadIndexedPoint(const UICompPath &p, const char *property, UIPropAnswer &answer) {
+        const char *indexed = property ? strstr(property, kPointIndexed) : nullptr;
+        if (!indexed)
+            return -1;
+        int index = atoi(indexed + kPointIndexedLength);
+        if (index < 0 || index >= p.points_.Count()) {
+            kv->Popup(KV_LOG_WARNING,
+                      "UICompPath::GetProperty: point index %d of '%s' out of range (0..%d)\n",
+                      index, p.GetName() ? p.GetName() : "", p.points_.Count() - 1);
+            return 0;
+        }
+        answer.Number(p.points_[index].position.x);
+        answer.Number(p.points_[index].position.y);
+        return 2;
+    }
 };
 
 namespace {
 
 const UIPropTable<UICompPath> kTable(UICompPathProps::kProps);
+constexpr UICompKindTables<UICompPath> kKind =
+    UICompKindTables<UICompPath>(kTable).Getting(UICompPathProps::ReadIndexedPoint);
 
 } // namespace
 
@@ -86,10 +107,7 @@ float DistanceToSegment(const Vector2 &a, const Vector2 &b, const Vector2 &p) {
     return KV_Abs(Cross(ab, p - a)) / length;
 }
 
-UICompPath::UICompPath() : selected_point_(-1) {
-    type = TYPE;
-    interactive = false;
-}
+UICompPath::UICompPath() : UIComp(kKind), selected_point_(-1) { SetInteractive(false); }
 
 void UICompPath::AddPoint(const Vector2 &position) { InsertPoint(points_.Count(), position); }
 
@@ -127,7 +145,7 @@ void UICompPath::OnLoaded() {
 
 Vector2 UICompPath::GetPointAtDistance(bool smooth, float d) const {
     int n = points_.Count();
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     if (n == 0)
         return Vector2(0.0f, 0.0f);
     if (d <= 0.0f)
@@ -167,7 +185,7 @@ int UICompPath::GetClosestPoint(const Vector2 &point, float max_distance) const 
     int nearest = 0;
     float nearest_distance = 0.0f;
     for (int i = 0; i < points_.Count(); i++) {
-        float distance = (dynamic_scale * points_[i].position - q).Length();
+        float distance = (GetDynamicScale() * points_[i].position - q).Length();
         if (i == 0 || distance < nearest_distance) {
             nearest = i;
             nearest_distance = distance;
@@ -180,29 +198,16 @@ int UICompPath::ValidSelection() const {
     return selected_point_ >= 0 && selected_point_ < points_.Count() ? selected_point_ : -1;
 }
 
-UIComp *UICompPath::Clone(const char *new_name) const {
-    return CloneInto(new UICompPath(), new_name);
-}
-
-bool UICompPath::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompPath *>(source));
-    UpdateSize();
-    return true;
-}
-
 void UICompPath::UpdateSize() {
-    base_width = width;
-    base_height = height;
-    dynamic_scale = scale_type_factor * GetScale();
+    SetBaseSize(GetWidth(), GetHeight());
+    UseScaleTypeFactor(GetScaleTypeFactor());
 }
 
 void UICompPath::Draw() {
     if (!GetUICompHost()->IsEditModeActive())
         return;
     Vector2 sp = GetStaticPosition();
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     float length = GetLength();
     ApplyDrawState(GetStaticAlpha());
 
@@ -293,7 +298,7 @@ bool UICompPath::OnEditInput(KvEvent *event) {
     if (!event)
         return true;
     Vector2 sp = GetStaticPosition();
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     if (event->type == KV_EVENT_KEY_DOWN) {
         OnEditKey(event->key_code);
         return true;
@@ -329,42 +334,4 @@ bool UICompPath::OnEditInput(KvEvent *event) {
         OnLoaded();
     }
     return true;
-}
-
-int UICompPath::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompPath::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    if (count > 0)
-        return count;
-    const char *indexed = property ? strstr(property, kPointIndexed) : nullptr;
-    if (indexed) {
-        int index = atoi(indexed + kPointIndexedLength);
-        if (index < 0 || index >= points_.Count()) {
-            kv->Popup(KV_LOG_WARNING,
-                      "UICompPath::GetProperty: point index %d of '%s' out of range (0..%d)\n",
-                      index, name ? name : "", points_.Count() - 1);
-            return 0;
-        }
-        answer.Number(points_[index].position.x);
-        answer.Number(points_[index].position.y);
-        return 2;
-    }
-    return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompPath::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompPath>());
 }

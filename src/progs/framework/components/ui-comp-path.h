@@ -38,16 +38,11 @@ class UICompPath : public UIComp {
     // -1 otherwise and for a path without points.
     int GetClosestPoint(const Vector2 &point, float max_distance) const;
 
-    UIComp *Clone(const char *new_name) const override;
     void Draw() override;
     void OnLoaded() override;
     void OnEditDrag(float dt) override { (void)dt; }
     // Point editing: every event is taken.
     bool OnEditInput(KvEvent *event) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
   private:

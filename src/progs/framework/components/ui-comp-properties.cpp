@@ -4,6 +4,7 @@
 #include "components/ui-comp-properties.h"
 
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-text.h"
 #include "components/ui-comp.h"
@@ -197,8 +198,8 @@ struct UICompBaseProps {
 
     static void SetDrawMode(UIComp &c, const UIPropArgs &args) {
         bool known;
-        c.draw_mode = (int16_t)FromWord(kDrawModes, KV_COUNT(kDrawModes), args.Text(0),
-                                        UICOMP_DRAW_NORMAL, &known);
+        c.draw_mode_ = (int16_t)FromWord(kDrawModes, KV_COUNT(kDrawModes), args.Text(0),
+                                         UICOMP_DRAW_NORMAL, &known);
         if (!known)
             kv->Popup(KV_LOG_WARNING,
                       "Draw mode '%s' is not supported. Supported modes are NORMAL, "
@@ -209,23 +210,23 @@ struct UICompBaseProps {
     static void SetScaleType(UIComp &c, const UIPropArgs &args) {
         const char *word = args.Text(0);
         bool known;
-        c.scale_type = FromWord(kScaleTypes, KV_COUNT(kScaleTypes), word,
-                                UICOMP_SCALE_RELATIVE_TO_PARENT, &known);
+        c.scale_type_ = FromWord(kScaleTypes, KV_COUNT(kScaleTypes), word,
+                                 UICOMP_SCALE_RELATIVE_TO_PARENT, &known);
         if (!known)
             kv->Popup(KV_LOG_WARNING,
                       "In '%s' unknown scale type '%s' for '%s'.\nPossible values are: %s",
-                      args.CallingSetName(), Text(word), Text(c.name), kScaleTypeList);
-        else if (c.scale_type == UICOMP_SCALE_ACTUAL_SIZE && IsDeveloperMode())
+                      args.CallingSetName(), Text(word), Text(c.name_), kScaleTypeList);
+        else if (c.scale_type_ == UICOMP_SCALE_ACTUAL_SIZE && IsDeveloperMode())
             kv->Popup(KV_LOG_WARNING,
                       "Using deprecating scale type '%s' for UI component '%s' in '%s'.\n",
-                      Text(word), Text(c.name), args.CallingSetName());
+                      Text(word), Text(c.name_), args.CallingSetName());
     }
 
     static void SetPositionType(UIComp &c, const UIPropArgs &args) {
         const char *word = args.Text(0);
         bool known;
-        c.position_type = FromWord(kPositionTypes, KV_COUNT(kPositionTypes), word,
-                                   UICOMP_POSITION_RELATIVE_TO_PARENT, &known);
+        c.position_type_ = FromWord(kPositionTypes, KV_COUNT(kPositionTypes), word,
+                                    UICOMP_POSITION_RELATIVE_TO_PARENT, &known);
         if (!known)
             kv->Popup(KV_LOG_WARNING,
                       "GetPositionTypeFromString::Unknown position type '%s'. Defaulting to "
@@ -252,16 +253,16 @@ struct UICompBaseProps {
         UICompSet *last = GetUICompHost()->GetLastCreateCompUISet();
         const char *last_name = last ? last->GetUISetName() : "";
         if (found == &c) {
-            c.parent = nullptr;
+            c.parent_ = nullptr;
             kv->Popup(KV_LOG_WARNING,
                       "Component %s/%s is trying to parent itself. Setting null parent instead.\n",
-                      Text(last_name), Text(c.name));
+                      Text(last_name), Text(c.name_));
             return;
         }
         if (!found) {
-            c.parent = nullptr;
+            c.parent_ = nullptr;
             kv->Popup(KV_LOG_WARNING, "Missing parent '%s' for %s/%s.\n", Text(parent_name),
-                      Text(last_name), Text(c.name));
+                      Text(last_name), Text(c.name_));
             return;
         }
         UIParentChange change = c.SetParent(found);
@@ -269,7 +270,7 @@ struct UICompBaseProps {
             kv->Popup(KV_LOG_WARNING,
                       "Component %s/%s is trying to parent its own descendant '%s'. Setting "
                       "null parent instead.\n",
-                      Text(last_name), Text(c.name), Text(parent_name));
+                      Text(last_name), Text(c.name_), Text(parent_name));
         // One warning a file: a file that nests without end would otherwise raise one for each
         // component past the limit.
         if (change == UIParentChange::TOO_DEEP && set->FirstDeepChainRefusal())
@@ -277,7 +278,7 @@ struct UICompBaseProps {
                       "Component %s/%s would hang more than %d parents deep under '%s'; "
                       "such chains are refused (here and further on in the file) and the "
                       "component has no parent.\n",
-                      Text(set->GetUISetName()), Text(c.name), UICOMP_MAX_PARENT_DEPTH,
+                      Text(set->GetUISetName()), Text(c.name_), UICOMP_MAX_PARENT_DEPTH,
                       Text(parent_name));
     }
 
@@ -286,7 +287,7 @@ struct UICompBaseProps {
         c.hotkey_ = KeyNameToCode(key);
         if (c.hotkey_ == 0)
             kv->Popup(KV_LOG_WARNING, "Unknown hotkey '%s' for UI component '%s' in '%s'.\n",
-                      Text(key), Text(c.name), args.CallingSetName());
+                      Text(key), Text(c.name_), args.CallingSetName());
     }
 
     // A size change of the scale settles the size and the dynamic scale again.
@@ -296,8 +297,8 @@ struct UICompBaseProps {
     }
 
     static void AnswerPosition(const UIComp &c, UIPropAnswer &answer) {
-        answer.Number(c.position.x);
-        answer.Number(c.position.y);
+        answer.Number(c.position_.x);
+        answer.Number(c.position_.y);
     }
 
     template <UICompHandler H> static void SetHandlerOf(UIComp &c, const UIPropArgs &args) {
@@ -332,12 +333,12 @@ struct UICompBaseProps {
         nullptr, nullptr,
         [](UIExportWriter &out, const UIComp &c, const UIComp &) {
             OwnedString default_name = OwnedString::Format(
-                "Default%s", UIComp::GetTypeAsString(c.type));
-            if (c.template_comp &&
-                c.template_comp != GetUICompHost()->GetTemplateComp(default_name.Get()))
-                out.PropertyText("inherit", c.template_comp->name);
+                "Default%s", UIComp::GetTypeAsString(c.type_));
+            if (c.template_comp_ &&
+                c.template_comp_ != GetUICompHost()->GetTemplateComp(default_name.Get()))
+                out.PropertyText("inherit", c.template_comp_->name_);
         }),
-    Prop::Truth("inherit_scale", &UIComp::inherit_scale, UIPropExport::PLAIN),
+    Prop::Truth("inherit_scale", &UIComp::inherit_scale_, UIPropExport::PLAIN),
     Prop::Custom(
         "required_features",
         [](UIComp &c, const UIPropArgs &args) {
@@ -356,50 +357,50 @@ struct UICompBaseProps {
             if (c.required_features_ && !KV_StrEqual(c.required_features_, t.required_features_))
                 out.PropertyText("required_features", c.required_features_);
         }),
-    Prop::Flag("localize", &UIComp::localize, UIPropExport::DIGIT)
-        .Setting([](UIComp &c, const UIPropArgs &args) { c.localize = args.Whole(0) != 0; }),
+    Prop::Flag("localize", &UIComp::localize_, UIPropExport::DIGIT)
+        .Setting([](UIComp &c, const UIPropArgs &args) { c.localize_ = args.Whole(0) != 0; }),
     Prop::Custom("cache_mode", SetCacheMode,
                  [](const UIComp &c, UIPropAnswer &answer) {
                      answer.Text(UICacheModeWord(c.cache_mode_));
                  },
                  [](UIComp &c, const UIComp &from) { c.cache_mode_ = from.cache_mode_; },
                  UI_WORDS_LINE("cache_mode", cache_mode_, UICacheModeWord)),
-    Prop::Flag("visible", &UIComp::visible, UIPropExport::DIGIT, UI_PROP_READABLE),
-    Prop::Flag("active", &UIComp::active, UIPropExport::DIGIT, UI_PROP_READABLE),
+    Prop::Flag("visible", &UIComp::visible_, UIPropExport::DIGIT, UI_PROP_READABLE),
+    Prop::Flag("active", &UIComp::active_, UIPropExport::DIGIT, UI_PROP_READABLE),
     Prop::Whole("hotkey", &UIComp::hotkey_, UIPropExport::PLAIN)
         .Setting(SetHotkey)
         .Writing(UI_WORDS_LINE("hotkey", hotkey_, KeyCodeToName)),
-    Prop::Flag("interactive", &UIComp::interactive, UIPropExport::DIGIT),
+    Prop::Flag("interactive", &UIComp::interactive_, UIPropExport::DIGIT),
     Prop::Number("expanded_hit_area", &UIComp::expanded_hit_area_, UIPropExport::NEAR),
-    Prop::Whole("scale_type", &UIComp::scale_type, UIPropExport::PLAIN)
+    Prop::Whole("scale_type", &UIComp::scale_type_, UIPropExport::PLAIN)
         .Setting(SetScaleType)
         .Getting([](const UIComp &c, UIPropAnswer &answer) {
-            answer.Text(UIScaleTypeWord(c.scale_type));
+            answer.Text(UIScaleTypeWord(c.scale_type_));
         })
-        .Writing(UI_WORDS_LINE("scale_type", scale_type, UIScaleTypeWord)),
-    Prop::Whole("blend_mode", &UIComp::blend_mode, UIPropExport::PLAIN)
+        .Writing(UI_WORDS_LINE("scale_type", scale_type_, UIScaleTypeWord)),
+    Prop::Whole("blend_mode", &UIComp::blend_mode_, UIPropExport::PLAIN)
         .Setting([](UIComp &c, const UIPropArgs &args) {
-            c.blend_mode = FromWord(kBlendModes, KV_COUNT(kBlendModes), args.Text(0), 0);
+            c.blend_mode_ = FromWord(kBlendModes, KV_COUNT(kBlendModes), args.Text(0), 0);
         })
-        .Writing(UI_WORDS_LINE("blend_mode", blend_mode, UIBlendModeWord)),
-    Prop::Whole("pixel_filter", &UIComp::pixel_filter, UIPropExport::PLAIN)
+        .Writing(UI_WORDS_LINE("blend_mode", blend_mode_, UIBlendModeWord)),
+    Prop::Whole("pixel_filter", &UIComp::pixel_filter_, UIPropExport::PLAIN)
         .Setting([](UIComp &c, const UIPropArgs &args) {
-            c.pixel_filter =
+            c.pixel_filter_ =
                 KV_StrEqual(args.Text(0), "POINT") ? KV_FILTER_POINT : KV_FILTER_LINEAR;
         })
-        .Writing(UI_WORDS_LINE("pixel_filter", pixel_filter, UIPixelFilterWord)),
+        .Writing(UI_WORDS_LINE("pixel_filter", pixel_filter_, UIPixelFilterWord)),
     Prop::Custom("draw_mode", SetDrawMode, nullptr,
-                 [](UIComp &c, const UIComp &from) { c.draw_mode = from.draw_mode; },
-                 UI_WORDS_LINE("draw_mode", draw_mode, UIDrawModeWord)),
+                 [](UIComp &c, const UIComp &from) { c.draw_mode_ = from.draw_mode_; },
+                 UI_WORDS_LINE("draw_mode", draw_mode_, UIDrawModeWord)),
     Prop::Flag("custom_draw", &UIComp::custom_draw_, UIPropExport::DIGIT),
     // The kinds that are played by one player take it from their templates themselves.
     Prop::Custom(
         "control_mask",
         [](UIComp &c, const UIPropArgs &args) {
-            c.control_mask =
+            c.control_mask_ =
                 (int16_t)FromWord(kControlMasks, KV_COUNT(kControlMasks), args.Text(0), -1);
         },
-        nullptr, nullptr, UI_WORDS_LINE("control_mask", control_mask, UIControlMaskWord)),
+        nullptr, nullptr, UI_WORDS_LINE("control_mask", control_mask_, UIControlMaskWord)),
     // Tags are written whenever either side has some, without comparing them.
     Prop::Custom(
         "tags", [](UIComp &c, const UIPropArgs &args) { ReplaceHeapText(&c.tags_, args.Text(0)); },
@@ -414,12 +415,12 @@ struct UICompBaseProps {
     Prop::Custom(
         "parent", SetParentByName,
         [](const UIComp &c, UIPropAnswer &answer) {
-            answer.Text(c.parent ? Text(c.parent->name) : "");
+            answer.Text(c.parent_ ? Text(c.parent_->name_) : "");
         },
         nullptr,
         [](UIExportWriter &out, const UIComp &c, const UIComp &) {
-            if (c.parent && !out.DefersParentLine(&c))
-                out.PropertyText("parent", c.parent->name);
+            if (c.parent_ && !out.DefersParentLine(&c))
+                out.PropertyText("parent", c.parent_->name_);
         }),
     Prop::Custom(
         "screen_origin",
@@ -435,40 +436,40 @@ struct UICompBaseProps {
             c.parent_anchor_ = (int16_t)UIAlignFromWords(args.Text(0));
         },
         nullptr, nullptr, UI_WORDS_LINE("parent_anchor", parent_anchor_, UIAlignToWords)),
-    Prop::Whole("position_type", &UIComp::position_type, UIPropExport::PLAIN)
+    Prop::Whole("position_type", &UIComp::position_type_, UIPropExport::PLAIN)
         .Setting(SetPositionType)
         .Getting([](const UIComp &c, UIPropAnswer &answer) {
-            answer.Text(UIPositionTypeWord(c.position_type));
+            answer.Text(UIPositionTypeWord(c.position_type_));
         })
-        .Writing(UI_WORDS_LINE("position_type", position_type, UIPositionTypeWord)),
+        .Writing(UI_WORDS_LINE("position_type", position_type_, UIPositionTypeWord)),
     Prop::Custom(
         "position",
         [](UIComp &c, const UIPropArgs &args) {
-            c.position.x = args.Number(0);
-            c.position.y = args.Number(1);
+            c.position_.x = args.Number(0);
+            c.position_.y = args.Number(1);
         },
-        AnswerPosition, [](UIComp &c, const UIComp &from) { c.position = from.position; },
+        AnswerPosition, [](UIComp &c, const UIComp &from) { c.position_ = from.position_; },
         [](UIExportWriter &out, const UIComp &c, const UIComp &t) {
-            if (!(KV_Abs(c.position.x - t.position.x) < 1e-6f) ||
-                !(KV_Abs(c.position.y - t.position.y) < 1e-6f))
-                out.Printf("SetProperty (\"position\", %g, %g);\n", c.position.x, c.position.y);
+            if (!(KV_Abs(c.position_.x - t.position_.x) < 1e-6f) ||
+                !(KV_Abs(c.position_.y - t.position_.y) < 1e-6f))
+                out.Printf("SetProperty (\"position\", %g, %g);\n", c.position_.x, c.position_.y);
         }),
-    Prop::Axis("position.z", &UIComp::position, &Vector3::z, UIPropExport::NEAR, UI_PROP_NO_COPY),
-    Prop::Channel("color.r", &UIComp::color, &ColorRGBA::r, UIPropExport::PLAIN,
+    Prop::Axis("position.z", &UIComp::position_, &Vector3::z, UIPropExport::NEAR, UI_PROP_NO_COPY),
+    Prop::Channel("color.r", &UIComp::color_, &ColorRGBA::r, UIPropExport::PLAIN,
                   UI_PROP_READABLE | UI_PROP_NO_COPY),
-    Prop::Channel("color.g", &UIComp::color, &ColorRGBA::g, UIPropExport::PLAIN,
+    Prop::Channel("color.g", &UIComp::color_, &ColorRGBA::g, UIPropExport::PLAIN,
                   UI_PROP_READABLE | UI_PROP_NO_COPY),
-    Prop::Channel("color.b", &UIComp::color, &ColorRGBA::b, UIPropExport::PLAIN,
+    Prop::Channel("color.b", &UIComp::color_, &ColorRGBA::b, UIPropExport::PLAIN,
                   UI_PROP_READABLE | UI_PROP_NO_COPY),
-    Prop::Channel("color.a", &UIComp::color, &ColorRGBA::a, UIPropExport::PLAIN,
+    Prop::Channel("color.a", &UIComp::color_, &ColorRGBA::a, UIPropExport::PLAIN,
                   UI_PROP_READABLE | UI_PROP_NO_COPY),
-    Prop::Axis("angle", &UIComp::angle, &Vector3::z, UIPropExport::TIDY,
+    Prop::Axis("angle", &UIComp::angle_, &Vector3::z, UIPropExport::TIDY,
                UI_PROP_READABLE | UI_PROP_NO_COPY),
-    Prop::Axis("angle.x", &UIComp::angle, &Vector3::x, UIPropExport::TIDY, UI_PROP_NO_COPY),
-    Prop::Axis("angle.y", &UIComp::angle, &Vector3::y, UIPropExport::TIDY, UI_PROP_NO_COPY),
-    Prop::Number("scale", &UIComp::scale, UIPropExport::PLAIN, UI_PROP_READABLE)
+    Prop::Axis("angle.x", &UIComp::angle_, &Vector3::x, UIPropExport::TIDY, UI_PROP_NO_COPY),
+    Prop::Axis("angle.y", &UIComp::angle_, &Vector3::y, UIPropExport::TIDY, UI_PROP_NO_COPY),
+    Prop::Number("scale", &UIComp::scale_, UIPropExport::PLAIN, UI_PROP_READABLE)
         .Setting([](UIComp &c, const UIPropArgs &args) {
-            c.scale = args.Number(0);
+            c.scale_ = args.Number(0);
             Rescale(c);
         }),
     Handler<UICOMP_HANDLER_ON_LOAD>(),
@@ -477,7 +478,7 @@ struct UICompBaseProps {
     Handler<UICOMP_HANDLER_ON_LEAVE>(),
     Handler<UICOMP_HANDLER_ON_DRAW>(),
     Handler<UICOMP_HANDLER_ON_UPDATE>(),
-    Prop::Align("align", &UIComp::align, UIPropExport::PLAIN, UI_PROP_READABLE),
+    Prop::Align("align", &UIComp::align_, UIPropExport::PLAIN, UI_PROP_READABLE),
     Prop::Custom(
         "bm_selector",
         [](UIComp &c, const UIPropArgs &args) {
@@ -493,31 +494,31 @@ struct UICompBaseProps {
     // Never written.
     Prop::Custom(
         "name", [](UIComp &c, const UIPropArgs &args) { c.SetName(args.Text(0)); },
-        [](const UIComp &c, UIPropAnswer &answer) { answer.Text(Text(c.name)); }, nullptr,
+        [](const UIComp &c, UIPropAnswer &answer) { answer.Text(Text(c.name_)); }, nullptr,
         nullptr),
-    Prop::Number("alpha", &UIComp::alpha, UIPropExport::NONE, UI_PROP_READABLE),
-    Prop::Axis("position.x", &UIComp::position, &Vector3::x, UIPropExport::NONE,
+    Prop::Number("alpha", &UIComp::alpha_, UIPropExport::NONE, UI_PROP_READABLE),
+    Prop::Axis("position.x", &UIComp::position_, &Vector3::x, UIPropExport::NONE,
                UI_PROP_READABLE | UI_PROP_NO_COPY),
-    Prop::Axis("position.y", &UIComp::position, &Vector3::y, UIPropExport::NONE,
+    Prop::Axis("position.y", &UIComp::position_, &Vector3::y, UIPropExport::NONE,
                UI_PROP_READABLE | UI_PROP_NO_COPY),
     Prop::Custom(
         "position_offset",
         [](UIComp &c, const UIPropArgs &args) {
-            c.position_offset.x = args.Number(0);
-            c.position_offset.y = args.Number(1);
+            c.position_offset_.x = args.Number(0);
+            c.position_offset_.y = args.Number(1);
         },
         nullptr, nullptr, nullptr)
         .Getting([](const UIComp &c, UIPropAnswer &answer) {
-            answer.Number(c.position_offset.x);
-            answer.Number(c.position_offset.y);
+            answer.Number(c.position_offset_.x);
+            answer.Number(c.position_offset_.y);
         }),
-    Prop::Axis("position_offset.x", &UIComp::position_offset, &Vector3::x, UIPropExport::NONE,
+    Prop::Axis("position_offset.x", &UIComp::position_offset_, &Vector3::x, UIPropExport::NONE,
                UI_PROP_READABLE | UI_PROP_NO_COPY),
-    Prop::Axis("position_offset.y", &UIComp::position_offset, &Vector3::y, UIPropExport::NONE,
+    Prop::Axis("position_offset.y", &UIComp::position_offset_, &Vector3::y, UIPropExport::NONE,
                UI_PROP_READABLE | UI_PROP_NO_COPY),
-    Prop::Axis("position_offset.z", &UIComp::position_offset, &Vector3::z, UIPropExport::NONE,
+    Prop::Axis("position_offset.z", &UIComp::position_offset_, &Vector3::z, UIPropExport::NONE,
                UI_PROP_NO_COPY),
-    Prop::Axis("angle.z", &UIComp::angle, &Vector3::z, UIPropExport::NONE, UI_PROP_NO_COPY),
+    Prop::Axis("angle.z", &UIComp::angle_, &Vector3::z, UIPropExport::NONE, UI_PROP_NO_COPY),
     Prop::Axis("angle_offset", &UIComp::angle_offset_, &Vector3::z, UIPropExport::NONE,
                UI_PROP_READABLE | UI_PROP_NO_COPY),
     Prop::Axis("angle_offset.z", &UIComp::angle_offset_, &Vector3::z, UIPropExport::NONE,
@@ -530,34 +531,34 @@ struct UICompBaseProps {
     Prop::Custom(
         "color",
         [](UIComp &c, const UIPropArgs &args) {
-            float a = c.color.a;
-            c.color = args.Color(0);
+            float a = c.color_.a;
+            c.color_ = args.Color(0);
             if (args.IsNone(3))
-                c.color.a = a;
+                c.color_.a = a;
         },
-        nullptr, [](UIComp &c, const UIComp &from) { c.color = from.color; }, nullptr),
-    Prop::Number("scale_multiplier", &UIComp::scale_multiplier, UIPropExport::NONE,
+        nullptr, [](UIComp &c, const UIComp &from) { c.color_ = from.color_; }, nullptr),
+    Prop::Number("scale_multiplier", &UIComp::scale_multiplier_, UIPropExport::NONE,
                  UI_PROP_NO_COPY)
         .Setting([](UIComp &c, const UIPropArgs &args) {
-            c.scale_multiplier = args.Number(0);
+            c.scale_multiplier_ = args.Number(0);
             Rescale(c);
         }),
-    Prop::Number("width", &UIComp::width, UIPropExport::NONE)
-        .Setting([](UIComp &c, const UIPropArgs &args) { c.width = (float)args.Whole(0); })
+    Prop::Number("width", &UIComp::width_, UIPropExport::NONE)
+        .Setting([](UIComp &c, const UIPropArgs &args) { c.width_ = (float)args.Whole(0); })
         .Getting([](const UIComp &c, UIPropAnswer &answer) {
-            answer.Integer(KV_FloatToInt32(c.width));
+            answer.Integer(KV_FloatToInt32(c.width_));
         }),
-    Prop::Number("height", &UIComp::height, UIPropExport::NONE)
-        .Setting([](UIComp &c, const UIPropArgs &args) { c.height = (float)args.Whole(0); })
+    Prop::Number("height", &UIComp::height_, UIPropExport::NONE)
+        .Setting([](UIComp &c, const UIPropArgs &args) { c.height_ = (float)args.Whole(0); })
         .Getting([](const UIComp &c, UIPropAnswer &answer) {
-            answer.Integer(KV_FloatToInt32(c.height));
+            answer.Integer(KV_FloatToInt32(c.height_));
         }),
-    Prop::Flag("fading", &UIComp::fading, UIPropExport::NONE, UI_PROP_READABLE),
-    Prop::Number("fading_akey", &UIComp::fading_akey, UIPropExport::NONE, UI_PROP_READABLE),
-    Prop::Number("fading_time_multiplier", &UIComp::fading_time_multiplier, UIPropExport::NONE,
+    Prop::Flag("fading", &UIComp::fading_, UIPropExport::NONE, UI_PROP_READABLE),
+    Prop::Number("fading_akey", &UIComp::fading_akey_, UIPropExport::NONE, UI_PROP_READABLE),
+    Prop::Number("fading_time_multiplier", &UIComp::fading_time_multiplier_, UIPropExport::NONE,
                  UI_PROP_NO_COPY),
-    Prop::Truth("inherit_angle", &UIComp::inherit_angle, UIPropExport::NONE),
-    Prop::Truth("snap_position_to_pixels", &UIComp::snap_position_to_pixels, UIPropExport::NONE),
+    Prop::Truth("inherit_angle", &UIComp::inherit_angle_, UIPropExport::NONE),
+    Prop::Truth("snap_position_to_pixels", &UIComp::snap_position_to_pixels_, UIPropExport::NONE),
     Prop::Custom(
         "snd_over", [](UIComp &c, const UIPropArgs &args) { c.snd_over_ = kv->GetSound(args.Text(0)); },
         nullptr, [](UIComp &c, const UIComp &from) { c.snd_over_ = from.snd_over_; }, nullptr),
@@ -606,7 +607,7 @@ struct UICompBaseProps {
                  [](const UIComp &c, UIPropAnswer &answer) { answer.Boolean(c.IsInView()); },
                  nullptr, nullptr),
     Prop::Custom("dynamic_scale", nullptr,
-                 [](const UIComp &c, UIPropAnswer &answer) { answer.Number(c.dynamic_scale); },
+                 [](const UIComp &c, UIPropAnswer &answer) { answer.Number(c.dynamic_scale_); },
                  nullptr, nullptr),
     Prop::Custom("static_alpha", nullptr,
                  [](const UIComp &c, UIPropAnswer &answer) {
@@ -614,11 +615,11 @@ struct UICompBaseProps {
                  },
                  nullptr, nullptr),
     Prop::Custom("time_cursor_over", nullptr,
-                 [](const UIComp &c, UIPropAnswer &answer) { answer.Number(c.time_cursor_over); },
+                 [](const UIComp &c, UIPropAnswer &answer) { answer.Number(c.time_cursor_over_); },
                  nullptr, nullptr),
     Prop::Custom("time_cursor_locked", nullptr,
                  [](const UIComp &c, UIPropAnswer &answer) {
-                     answer.Number(c.time_cursor_locked);
+                     answer.Number(c.time_cursor_locked_);
                  },
                  nullptr, nullptr),
 };
@@ -632,38 +633,29 @@ const UIPropTable<UIComp> &UICompBaseProperties() {
 }
 
 int UIComp::SetProperty(const char *property, const UIPropArgs &args) {
-    if (!property)
-        return -1;
     // Whatever it sets may move, show or hide the component and what hangs on it.
     UIChainPass::Invalidate();
-    return UICompBaseProperties().Set(*this, property, args) ? 0 : -1;
+    if (UICompBaseProperties().Set(*this, property, args))
+        return 0;
+    if (!kind_)
+        return -1;
+    if (!kind_->Set(*this, property, args))
+        ReportUnknownProperty("SetProperty", property);
+    return 0;
 }
 
 int UIComp::GetProperty(const char *property, UIPropAnswer &answer) {
-    if (!property)
-        return 0;
-    return UICompBaseProperties().Get(*this, property, answer);
+    int count = UICompBaseProperties().Get(*this, property, answer);
+    if (count > 0 || !kind_)
+        return count;
+    count = kind_->Get(*this, property, answer);
+    if (count >= 0)
+        return count;
+    ReportUnknownProperty("GetProperty", property);
+    return 0;
 }
 
-int UIComp::ReportUnknownProperty(const char *class_name, const char *operation,
-                                  const char *property) {
-    kv->Popup(KV_LOG_WARNING, "%s::%s: Unknown Property '%s'\n", class_name, operation,
+void UIComp::ReportUnknownProperty(const char *operation, const char *property) const {
+    kv->Popup(KV_LOG_WARNING, "%s::%s: Unknown Property '%s'\n", kind_->ClassName(), operation,
               Text(property));
-    return 0;
-}
-
-int UIComp::ReportUnknownSetProperty(const char *class_name, const char *property) const {
-    kv->Popup(KV_LOG_WARNING, "%s::SetProperty: Unknown Property '%s' for UIComp '%s'\n",
-              class_name, Text(property), Text(name));
-    return 0;
-}
-
-int UIComp::SetKindProperty(const char *class_name, const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    return result >= 0 ? result : ReportUnknownProperty(class_name, "SetProperty", property);
-}
-
-int UIComp::GetKindProperty(const char *class_name, const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    return count > 0 ? count : ReportUnknownProperty(class_name, "GetProperty", property);
 }

@@ -3,6 +3,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
@@ -21,38 +22,18 @@ struct UICompRectangleProps {
 namespace {
 
 const UIPropTable<UICompRectangle> kTable(UICompRectangleProps::kProps);
+constexpr UICompKindTables<UICompRectangle> kKind(kTable);
 
 } // namespace
 
-UICompRectangle::UICompRectangle() : rect_width_(0.0f), rect_height_(0.0f) {
-    type = TYPE;
-    interactive = false;
-}
-
-UIComp *UICompRectangle::Clone(const char *new_name) const {
-    return CloneInto(new UICompRectangle(), new_name);
-}
-
-bool UICompRectangle::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompRectangle *>(source));
-    UpdateSize();
-    return true;
+UICompRectangle::UICompRectangle() : UIComp(kKind), rect_width_(0.0f), rect_height_(0.0f) {
+    SetInteractive(false);
 }
 
 void UICompRectangle::UpdateSize() {
-    base_width = rect_width_;
-    base_height = rect_height_;
-    width = scale * rect_width_;
-    height = scale * rect_height_;
-    if (width == 0.0f)
-        width = 16.0f;
-    if (height == 0.0f)
-        height = 16.0f;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetBaseSize(rect_width_, rect_height_);
+    float w = GetOwnScale() * rect_width_, h = GetOwnScale() * rect_height_;
+    SetScaledSize(w == 0.0f ? 16.0f : w, h == 0.0f ? 16.0f : h);
     StretchToScreen();
 }
 
@@ -72,7 +53,7 @@ void UICompRectangle::Draw() {
     }
     ApplyDrawState(a);
     if (rect_width_ > 0.0f && rect_height_ > 0.0f)
-        kv->DrawRect(p.x, p.y, width, height);
+        kv->DrawRect(p.x, p.y, GetWidth(), GetHeight());
     if (turned)
         kv->PopTransform();
 }
@@ -80,28 +61,8 @@ void UICompRectangle::Draw() {
 void UICompRectangle::OnEditDrag(float dt) {
     (void)dt;
     Vector2 span = UIDragSpan(*this);
-    rect_width_ = width = span.x;
-    rect_height_ = height = span.y;
+    rect_width_ = span.x;
+    rect_height_ = span.y;
+    SetSize(span.x, span.y);
     UpdateSize();
-}
-
-int UICompRectangle::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    return kTable.Set(*this, property, args) ? 0 : ReportUnknownSetProperty(CLASS_NAME, property);
-}
-
-int UICompRectangle::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompRectangle::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompRectangle>());
 }

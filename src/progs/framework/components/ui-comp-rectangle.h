@@ -10,15 +10,10 @@ class UICompRectangle : public UIComp {
 
     UICompRectangle();
 
-    UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override { (void)dt; }
     void Draw() override;
     // Sizes the box so that it reaches from its position to the cursor.
     void OnEditDrag(float dt) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     // The scale counts twice in the shown size: once here and once in the dynamic scale.
     void UpdateSize() override;
 

@@ -6,6 +6,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "lua/engine-lua.h"
@@ -112,31 +113,19 @@ struct UICompRulerProps {
 namespace {
 
 const UIPropTable<UICompRuler> kTable(UICompRulerProps::kProps);
+constexpr UICompKindTables<UICompRuler> kKind(kTable);
 
 } // namespace
 
 UICompRuler::UICompRuler()
-    : endpoint_bitmap_(nullptr), repeat_bitmap_(nullptr), client_width_(50.0f),
+    : UIComp(kKind), endpoint_bitmap_(nullptr), repeat_bitmap_(nullptr), client_width_(50.0f),
       client_height_(25.0f), endpoint_offset_(0.0f) {
-    type = TYPE;
-    interactive = false;
+    SetInteractive(false);
 }
 
 bool UICompRuler::HasBitmaps() const {
     return endpoint_bitmap_ && repeat_bitmap_ && endpoint_bitmap_->width > 0 &&
            repeat_bitmap_->width > 0;
-}
-
-UIComp *UICompRuler::Clone(const char *new_name) const {
-    return CloneInto(new UICompRuler(), new_name);
-}
-
-bool UICompRuler::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompRuler *>(source));
-    UpdateSize();
-    return true;
 }
 
 void UICompRuler::ManageResources(int action) {
@@ -148,21 +137,19 @@ void UICompRuler::ManageResources(int action) {
 
 void UICompRuler::UpdateSize() {
     float w = client_width_, h = client_height_;
-    base_width = w;
-    base_height = h;
+    SetBaseSize(w, h);
     // Both fit types fit inside the screen.
-    scale_type_factor = UIContentScaleFactor(*this, w, h, false);
-    dynamic_scale = scale_type_factor * GetScale();
-    float e = (align & KV_ALIGN_HCENTER) ? 2.0f : 1.0f;
-    width = truncf(dynamic_scale * w * e);
-    height = truncf(dynamic_scale * h * e);
+    UseScaleTypeFactor(UIContentScaleFactor(*this, w, h, false));
+    float e = (GetAlign() & KV_ALIGN_HCENTER) ? 2.0f : 1.0f;
+    SetSize(truncf(GetDynamicScale() * w * e), truncf(GetDynamicScale() * h * e));
     if (HasBitmaps()) {
         // The thickness is the bitmaps'.
-        float m = (float)KV_Max(endpoint_bitmap_->height, repeat_bitmap_->height) * dynamic_scale;
-        if (width > height)
-            height = m;
-        else if (width < height)
-            width = m;
+        float m =
+            (float)KV_Max(endpoint_bitmap_->height, repeat_bitmap_->height) * GetDynamicScale();
+        if (GetWidth() > GetHeight())
+            SetSize(GetWidth(), m);
+        else if (GetWidth() < GetHeight())
+            SetSize(m, GetHeight());
     }
 }
 
@@ -181,16 +168,16 @@ void UICompRuler::Draw() {
     }
     ApplyDrawState(alpha_now);
     if (HasBitmaps()) {
-        float k = dynamic_scale;
-        Vector2 box = s - UIAlignOffset(align, width, height);
+        float k = GetDynamicScale();
+        Vector2 box = s - UIAlignOffset(GetAlign(), GetWidth(), GetHeight());
         int c = endpoint_bitmap_->width / 2, r = repeat_bitmap_->width / 2;
         float step = (float)repeat_bitmap_->width * k;
         float offset = endpoint_offset_ * k;
         bool across = client_width_ > client_height_;
         // Along the bar: where it starts and ends, and the middle of the other axis.
         float start = across ? box.x : box.y;
-        float length = across ? width : height;
-        float middle = across ? box.y + height / 2.0f : box.x + width / 2.0f;
+        float length = across ? GetWidth() : GetHeight();
+        float middle = across ? box.y + GetHeight() / 2.0f : box.x + GetWidth() / 2.0f;
         float a = start + (float)c * k, b = start + length - (float)c * k;
         float bitmap_angle = across ? 0.0f : kQuarterTurn;
         auto at = [&](float along) {
@@ -225,33 +212,10 @@ void UICompRuler::Draw() {
 
 void UICompRuler::OnEditDrag(float dt) {
     (void)dt;
-    if (dynamic_scale == 0.0f)
+    if (GetDynamicScale() == 0.0f)
         return;
     Vector2 d = GetUICompHost()->GetCursorPosition() - GetStaticPosition();
-    client_width_ = KV_Abs(d.x) / dynamic_scale;
-    client_height_ = KV_Abs(d.y) / dynamic_scale;
+    client_width_ = KV_Abs(d.x) / GetDynamicScale();
+    client_height_ = KV_Abs(d.y) / GetDynamicScale();
     UpdateSize();
-}
-
-int UICompRuler::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompRuler::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompRuler::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompRuler>());
 }

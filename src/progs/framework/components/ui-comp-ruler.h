@@ -13,17 +13,12 @@ class UICompRuler : public UIComp {
 
     UICompRuler();
 
-    UIComp *Clone(const char *new_name) const override;
     // The base's loop timer does not run.
     void Update(float dt) override { (void)dt; }
     void Draw() override;
     void ManageResources(int action) override;
     // The client area spans from the position to the cursor.
     void OnEditDrag(float dt) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
   private:

@@ -5,6 +5,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -70,20 +71,65 @@ struct UICompScriptableProps {
         Prop::Number("scriptable.area_height", &UICompScriptable::area_height_,
                      UIPropExport::TRUNCATED, UI_PROP_RESIZES),
     };
+
+    // "scriptable.custom.<name>": a value of the script's own, kept as text.
+    static bool SetCustom(UICompScriptable &s, const char *property, const UIPropArgs &args) {
+        if (!KV_StrStartsWith(property, kCustomPrefix))
+            return false;
+        s.SetCustomProperty(property + kCustomPrefixLength, args.Text(0));
+        return true;
+    }
+    // Nil for a value set without text, nothing for one never set.
+    static int GetCustom(const UICompScriptable &s, const char *property, UIPropAnswer &answer) {
+        if (!KV_StrStartsWith(property, kCustomPrefix))
+            return -1;
+        const OwnedString *value = FindCustom(s.custom_properties_, property + kCustomPrefixLength);
+        if (!value)
+            return 0;
+        if (value->IsNull())
+            answer.Nil();
+        else
+            answer.Text(value->Get());
+        return 1;
+    }
+    static void CopyCustom(UICompScriptable &s, const UICompScriptable &t) {
+        for (int i = 0; i < t.custom_properties_.Count(); i++) {
+            const StringMap<OwnedString>::Entry &entry = t.custom_properties_.EntryAt(i);
+            s.custom_properties_.Set(entry.name, entry.value);
+        }
+    }
+    // Each custom value the reference has not got, or holds otherwise.
+    static void WriteCustom(UIExportWriter &out, const UICompScriptable &s,
+                            const UICompScriptable &t) {
+        for (int i = 0; i < s.custom_properties_.Count(); i++) {
+            const StringMap<OwnedString>::Entry &entry = s.custom_properties_.EntryAt(i);
+            const OwnedString *theirs = FindCustom(t.custom_properties_, entry.name);
+            if (theirs && SameValue(*theirs, entry.value))
+                continue;
+            out.Printf("SetProperty (\"scriptable.custom.%s\", \"%s\");\n",
+                       EscapeStringForLua(entry.name).Get(),
+                       EscapeStringForLua(Text(entry.value.Get())).Get());
+        }
+    }
 };
 
 namespace {
 
 const UIPropTable<UICompScriptable> kTable(UICompScriptableProps::kProps);
+constexpr UICompKindTables<UICompScriptable> kKind =
+    UICompKindTables<UICompScriptable>(kTable)
+        .Setting(UICompScriptableProps::SetCustom)
+        .Getting(UICompScriptableProps::GetCustom)
+        .Copying(UICompScriptableProps::CopyCustom)
+        .Writing(UICompScriptableProps::WriteCustom);
 
 } // namespace
 
 UICompScriptable::UICompScriptable()
-    : callbacks_{}, script_(nullptr), area_width_(32.0f), area_height_(32.0f), lua_(nullptr),
-      calls_running_(0), script_pending_(false) {
-    type = TYPE;
-    align = 12; // CENTER
-    interactive = false;
+    : UIComp(kKind), callbacks_{}, script_(nullptr), area_width_(32.0f), area_height_(32.0f),
+      lua_(nullptr), calls_running_(0), script_pending_(false) {
+    SetAlign(12); // CENTER
+    SetInteractive(false);
 }
 
 UICompScriptable::~UICompScriptable() {
@@ -141,17 +187,17 @@ void UICompScriptable::StartScript() {
         if (!lua_) {
             kv->Popup(KV_LOG_WARNING,
                       "UICompScriptable::SetScript: no Lua state for '%s' of '%s'\n", Text(script_),
-                      Text(name));
+                      Text(GetName()));
             return;
         }
         calls_running_++;
         // Names are quoted as Lua strings: a quote in a name cannot end the string and run code.
         OwnedString self =
-            OwnedString::Format("self_name = \"%s\";\n", EscapeStringForLua(Text(name)).Get());
+            OwnedString::Format("self_name = \"%s\";\n", EscapeStringForLua(Text(GetName())).Get());
         g_LuaManager.ExecLuaString(lua_, self.Get());
-        if (screen) {
+        if (GetScreen()) {
             OwnedString where = OwnedString::Format(
-                "self_screen = \"%s\";\n", EscapeStringForLua(Text(screen->GetName())).Get());
+                "self_screen = \"%s\";\n", EscapeStringForLua(Text(GetScreen()->GetName())).Get());
             g_LuaManager.ExecLuaString(lua_, where.Get());
         }
         g_LuaManager.ExecLuaFile(lua_, script_);
@@ -165,7 +211,7 @@ void UICompScriptable::StartScript() {
     kv->Popup(KV_LOG_WARNING,
               "UICompScriptable::SetScript: the scripts of '%s' keep naming others while they "
               "load; '%s' is not started.\n",
-              Text(name), Text(script_));
+              Text(GetName()), Text(script_));
 }
 
 void UICompScriptable::SetCustomProperty(const char *property, const char *value) {
@@ -176,25 +222,6 @@ void UICompScriptable::SetCustomProperty(const char *property, const char *value
     if (HasCallback(CALLBACK_ON_CUSTOM_PROPERTY_SET))
         RunCallback(
             [&] { g_LuaManager.CallLuaFunctionSS(lua_, "OnCustomPropertySet", property, value); });
-}
-
-UIComp *UICompScriptable::Clone(const char *new_name) const {
-    return CloneInto(new UICompScriptable(), new_name);
-}
-
-bool UICompScriptable::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompScriptable *t = static_cast<const UICompScriptable *>(source);
-    if (t == this)
-        return true;
-    kTable.Copy(*this, *t);
-    for (int i = 0; i < t->custom_properties_.Count(); i++) {
-        const StringMap<OwnedString>::Entry &entry = t->custom_properties_.EntryAt(i);
-        custom_properties_.Set(entry.name, entry.value);
-    }
-    UpdateSize();
-    return true;
 }
 
 void UICompScriptable::Update(float dt) {
@@ -209,7 +236,7 @@ void UICompScriptable::Draw() {
     float a = GetStaticAlpha();
     ApplyDrawState(a);
     Vector2 s = GetStaticPosition();
-    Matrix4 m = Matrix4::Translation(s.x, s.y) * Matrix4::UniformScale(dynamic_scale) *
+    Matrix4 m = Matrix4::Translation(s.x, s.y) * Matrix4::UniformScale(GetDynamicScale()) *
                 Matrix4::RotationZ(GetAngle());
     kv->PushTransform(&m);
     RunCallback([&] { g_LuaManager.CallLuaFunctionN(lua_, "OnDraw", a); });
@@ -227,13 +254,14 @@ void UICompScriptable::ManageResources(int action) {
 void UICompScriptable::OnEditDrag(float dt) {
     (void)dt;
     Vector2 span = UIDragSpan(*this);
-    area_width_ = width = span.x;
-    area_height_ = height = span.y;
+    area_width_ = span.x;
+    area_height_ = span.y;
+    SetSize(span.x, span.y);
     UpdateSize();
 }
 
 void UICompScriptable::CallAsActive(const char *function, const char *argument) {
-    UICompSet *set = GetUICompHost()->GetUISetOfScreen(screen);
+    UICompSet *set = GetUICompHost()->GetUISetOfScreen(GetScreen());
     if (set)
         set->SetActiveComp(this);
     RunCallback([&] {
@@ -260,65 +288,13 @@ bool UICompScriptable::OnKeyDown(int key) {
 }
 
 void UICompScriptable::UpdateSize() {
-    base_width = area_width_;
-    base_height = area_height_;
-    width = area_width_ * scale;
-    height = area_height_ * scale;
+    SetBaseSize(area_width_, area_height_);
+    SetSize(area_width_ * GetOwnScale(), area_height_ * GetOwnScale());
     UpdateDynamicScale();
-    width = area_width_ * dynamic_scale;
-    height = area_height_ * dynamic_scale;
+    SetSize(area_width_ * GetDynamicScale(), area_height_ * GetDynamicScale());
 }
 
 void UICompScriptable::OnUpdateLocalizations() {
     if (HasCallback(CALLBACK_ON_UPDATE_LOCALIZATIONS))
         RunCallback([&] { g_LuaManager.CallLuaFunction(lua_, "OnUpdateLocalizations"); });
-}
-
-int UICompScriptable::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    if (KV_StrStartsWith(property, kCustomPrefix)) {
-        SetCustomProperty(property + kCustomPrefixLength, args.Text(0));
-        return 0;
-    }
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompScriptable::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    if (count > 0)
-        return count;
-    if (KV_StrStartsWith(property, kCustomPrefix)) {
-        const OwnedString *value = FindCustom(custom_properties_, property + kCustomPrefixLength);
-        if (!value)
-            return 0;
-        if (value->IsNull())
-            answer.Nil();
-        else
-            answer.Text(value->Get());
-        return 1;
-    }
-    return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompScriptable::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    const UICompScriptable &t = reference.As<UICompScriptable>();
-    kTable.Export(out, *this, t);
-    for (int i = 0; i < custom_properties_.Count(); i++) {
-        const StringMap<OwnedString>::Entry &entry = custom_properties_.EntryAt(i);
-        const OwnedString *theirs = FindCustom(t.custom_properties_, entry.name);
-        if (theirs && SameValue(*theirs, entry.value))
-            continue;
-        out.Printf("SetProperty (\"scriptable.custom.%s\", \"%s\");\n",
-                   EscapeStringForLua(entry.name).Get(),
-                   EscapeStringForLua(Text(entry.value.Get())).Get());
-    }
 }

@@ -42,16 +42,11 @@ class UICompScriptable : public UIComp {
     bool HasCallback(Callback callback) const;
     lua_State *GetLuaState() const { return lua_; }
 
-    UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override;
     void Draw() override;
     void ManageResources(int action) override;
     // Sizes the area to reach from the position to the cursor.
     void OnEditDrag(float dt) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     bool OnClick() override;
     bool OnKeyDown(int key) override;
     void UpdateSize() override;

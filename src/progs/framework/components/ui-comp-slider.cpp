@@ -7,6 +7,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "lua/engine-lua.h"
@@ -40,6 +41,7 @@ namespace {
 
 const UIBitmapSlots<UICompSlider> kBitmaps(UICompSliderProps::kBitmapSlots);
 const UIPropTable<UICompSlider> kTable(UICompSliderProps::kProps);
+constexpr UICompKindTables<UICompSlider> kKind(kTable, &kBitmaps);
 
 } // namespace
 
@@ -66,14 +68,8 @@ void DrawBitmapPartScaled(KvBitmap *bitmap, float x, float y, float x0, float y0
 }
 
 UICompSlider::UICompSlider()
-    : value_(0.5f), bm_panel_(nullptr), bm_panel_over_(nullptr), bm_full_(nullptr),
-      bm_marker_(nullptr), padding_(0.0f, 0.0f) {
-    type = TYPE;
-}
-
-UIComp *UICompSlider::Clone(const char *new_name) const {
-    return CloneInto(new UICompSlider(), new_name);
-}
+    : UIComp(kKind), value_(0.5f), bm_panel_(nullptr), bm_panel_over_(nullptr), bm_full_(nullptr),
+      bm_marker_(nullptr), padding_(0.0f, 0.0f) {}
 
 bool UICompSlider::IsHorizontal() const {
     return bm_panel_ && bm_panel_->width > bm_panel_->height;
@@ -98,18 +94,14 @@ void UICompSlider::UpdateSize() {
         w = KV_Max(w, (float)bm_marker_->width);
         h = KV_Max(h, (float)bm_marker_->height);
     }
-    width = base_width = w;
-    height = base_height = h;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(w, h);
 }
 
 void UICompSlider::Draw() {
-    if (GetUICompHost()->IsResizeModeActive() || inherit_scale)
+    if (GetUICompHost()->IsResizeModeActive() || InheritsScale())
         UpdateSize();
     Vector2 p = GetAlignedPosition();
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     float a = GetStaticAlpha();
     ApplyDrawState(a);
     float turn = GetAngle();
@@ -119,15 +111,15 @@ void UICompSlider::Draw() {
         Matrix4 rotation = RotationAboutPoint(turn, pivot.x, pivot.y);
         kv->PushTransform(&rotation);
     }
-    float cx = p.x + width / 2.0f, cy = p.y + height / 2.0f;
+    float cx = p.x + GetWidth() / 2.0f, cy = p.y + GetHeight() / 2.0f;
     if (bm_panel_)
         DrawBitmapScaled(bm_panel_, cx - s * bm_panel_->width / 2.0f,
                          cy - s * bm_panel_->height / 2.0f, s);
-    if (bm_panel_over_ && time_cursor_over > 0.0f) {
-        kv->SetAlpha(a * time_cursor_over * color.a);
+    if (bm_panel_over_ && GetHoverRamp() > 0.0f) {
+        kv->SetAlpha(a * GetHoverRamp() * GetColor().a);
         DrawBitmapScaled(bm_panel_over_, cx - s * bm_panel_over_->width / 2.0f,
                          cy - s * bm_panel_over_->height / 2.0f, s);
-        kv->SetAlpha(a * color.a);
+        kv->SetAlpha(a * GetColor().a);
     }
     if (bm_full_) {
         Vector2 f = TrackSize();
@@ -135,14 +127,14 @@ void UICompSlider::Draw() {
         float full_w = (float)bm_full_->width, full_h = (float)bm_full_->height;
         if (IsHorizontal()) {
             float e = padding_.x + value_ * (f.x - padding_.x - padding_.y);
-            DrawBitmapPartScaled(bm_full_, ox, oy, 0.0f, 0.0f, e, full_h, s, a * color.a);
+            DrawBitmapPartScaled(bm_full_, ox, oy, 0.0f, 0.0f, e, full_h, s, a * GetColor().a);
             if (bm_marker_)
                 kv->DrawBitmapRS(bm_marker_, ox + s * e, oy + s * full_h / 2.0f, 0.0f, s);
         } else {
             float t = padding_.y + (1.0f - value_) * (f.y - padding_.x - padding_.y);
             if (full_w > 0.0f)
                 DrawBitmapPartScaled(bm_full_, ox, oy + s * t, 0.0f, t, full_w, full_h, s,
-                                     a * color.a);
+                                     a * GetColor().a);
             // Without a panel the marker centres on the track.
             float across = bm_panel_ ? (float)bm_panel_->width : f.x;
             if (bm_marker_)
@@ -158,7 +150,7 @@ void UICompSlider::ChangeValue(float new_value) {
     value_ = KV_Min(KV_Max(new_value, 0.0f), 1.0f);
     if (value_ != old) {
         UICompHost *host = GetUICompHost();
-        host->ClickComponent(this, host->GetUISetOfScreen(screen));
+        host->ClickComponent(this, host->GetUISetOfScreen(GetScreen()));
     }
 }
 
@@ -171,21 +163,21 @@ bool UICompSlider::OnCursorDrag(ScreenCursor *cursor, const Vector2 &position, f
     if (!bm_full_)
         return true;
     Vector2 p = GetAlignedPosition();
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     bool horizontal = IsHorizontal();
     float turn = GetAngle();
     float along, length, start;
     if (KV_Abs(turn) < 1e-6f) {
         Vector2 f = TrackSize();
-        float ox = p.x + width / 2.0f - s * f.x / 2.0f;
-        float oy = p.y + height / 2.0f - s * f.y / 2.0f;
+        float ox = p.x + GetWidth() / 2.0f - s * f.x / 2.0f;
+        float oy = p.y + GetHeight() / 2.0f - s * f.y / 2.0f;
         along = horizontal ? position.x - ox : position.y - oy;
         length = (horizontal ? f.x : f.y) - padding_.x - padding_.y;
     } else {
-        Vector2 d(position.x - (p.x + width / 2.0f), position.y - (p.y + height / 2.0f));
+        Vector2 d(position.x - (p.x + GetWidth() / 2.0f), position.y - (p.y + GetHeight() / 2.0f));
         float c = cosf(-turn), sn = sinf(-turn);
-        float lx = d.x * c - d.y * sn + width / 2.0f;
-        float ly = d.x * sn + d.y * c + height / 2.0f;
+        float lx = d.x * c - d.y * sn + GetWidth() / 2.0f;
+        float ly = d.x * sn + d.y * c + GetHeight() / 2.0f;
         along = horizontal ? lx : ly;
         length = (horizontal ? (float)bm_full_->width : (float)bm_full_->height) - padding_.x -
                  padding_.y;
@@ -212,43 +204,4 @@ bool UICompSlider::OnNavigationKey(ScreenCursor *cursor, int key, float dt) {
     else
         return false;
     return true;
-}
-
-void UICompSlider::ManageResources(int action) { kBitmaps.Manage(*this, action); }
-
-bool UICompSlider::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompSlider &t = *static_cast<const UICompSlider *>(source);
-    kBitmaps.Copy(*this, t);
-    kTable.Copy(*this, t);
-    UpdateSize();
-    return true;
-}
-
-int UICompSlider::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kBitmaps.Set(*this, property, args) || kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompSlider::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    if (kBitmaps.Get(*this, property, answer))
-        return 1;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompSlider::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    const UICompSlider &t = reference.As<UICompSlider>();
-    kBitmaps.Export(out, *this, t);
-    kTable.Export(out, *this, t);
 }

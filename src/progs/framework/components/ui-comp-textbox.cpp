@@ -5,6 +5,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
@@ -82,15 +83,15 @@ struct UICompTextboxProps {
 namespace {
 
 const UIPropTable<UICompTextbox> kTable(UICompTextboxProps::kProps);
+constexpr UICompKindTables<UICompTextbox> kKind(kTable);
 
 } // namespace
 
 UICompTextbox::UICompTextbox()
-    : font_(nullptr), text_(nullptr), display_text_(nullptr), mapped_text_(nullptr),
+    : UIComp(kKind), font_(nullptr), text_(nullptr), display_text_(nullptr), mapped_text_(nullptr),
       textbox_width_(0), text_align_(KV_ALIGN_TOP_LEFT), fit_inside_textbox_(false),
       dynamic_text_(false), shadow_offset_(0.0f) {
-    type = TYPE;
-    interactive = false;
+    SetInteractive(false);
 }
 
 UICompTextbox::~UICompTextbox() {
@@ -113,7 +114,7 @@ void UICompTextbox::SetText(const char *format, ...) {
     KV_Free(text_);
     text_ = formatted;
     // A mapped text is already the localisation's.
-    ReplaceShownText(&display_text_, text_, localize && !mapped_text_);
+    ReplaceShownText(&display_text_, text_, IsLocalized() && !mapped_text_);
     if (CanMeasure())
         UpdateSize();
     WarnDynamicText(text_);
@@ -131,18 +132,14 @@ void UICompTextbox::SetFont(KvFont *new_font) {
         UpdateSize();
 }
 
-UIComp *UICompTextbox::Clone(const char *new_name) const {
-    return CloneInto(new UICompTextbox(), new_name);
-}
-
 void UICompTextbox::Update(float dt) {
     (void)dt;
-    if (inherit_angle)
+    if (InheritsAngle())
         UpdateDynamicScale();
 }
 
 void UICompTextbox::UpdateSize() {
-    width = height = 0.0f;
+    float content_width = 0.0f, content_height = 0.0f;
     if (font_ && display_text_) {
         float w = 0.0f, h = 0.0f;
         if (fit_inside_textbox_) {
@@ -152,32 +149,25 @@ void UICompTextbox::UpdateSize() {
             w = (float)textbox_width_;
         } else {
             kv->SetTextboxWidth((float)textbox_width_);
-            kv->SetTextTransform(1.0f, 1.0f, angle.z);
+            kv->SetTextTransform(1.0f, 1.0f, GetOwnAngle().z);
             kv->GetTextSize(font_, &w, &h, "%s", display_text_);
             kv->SetTextTransform(1.0f, 1.0f, 0.0f);
             kv->SetTextboxWidth(0.0f);
         }
-        width = textbox_width_ > 0 ? (float)textbox_width_ : w;
-        height = h;
+        content_width = textbox_width_ > 0 ? (float)textbox_width_ : w;
+        content_height = h;
     }
-    if (width == 0.0f)
-        width = 16.0f;
-    if (height == 0.0f)
-        height = 16.0f;
-    base_width = width;
-    base_height = height;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(content_width == 0.0f ? 16.0f : content_width,
+                   content_height == 0.0f ? 16.0f : content_height);
 }
 
 void UICompTextbox::DrawText(float x, float y, float shadow_step) {
     if (shadow_offset_ > 0.0f) {
         kv->SetColor(0.0f, 0.0f, 0.0f);
-        kv->SetAlpha(GetStaticAlpha() * color.a);
+        kv->SetAlpha(GetStaticAlpha() * GetColor().a);
         kv->DrawText(font_, x + shadow_step, y + shadow_step, "%s", display_text_);
-        kv->SetColor(color.r, color.g, color.b);
-        kv->SetAlpha(GetStaticAlpha() * color.a);
+        kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
+        kv->SetAlpha(GetStaticAlpha() * GetColor().a);
     }
     kv->DrawText(font_, x, y, "%s", display_text_);
 }
@@ -189,8 +179,8 @@ void UICompTextbox::Draw() {
     if (!font_ || !display_text_ || alpha_now <= 0.0f)
         return;
     float turn = GetAngle();
-    float s = dynamic_scale;
-    float w = width, h = height;
+    float s = GetDynamicScale();
+    float w = GetWidth(), h = GetHeight();
     kv->SetDepth(GetDepth());
     ApplyDrawState(alpha_now);
 
@@ -200,7 +190,7 @@ void UICompTextbox::Draw() {
         Matrix4 frame = Matrix4::Translation(pivot.x, pivot.y) * Matrix4::UniformScale(s) *
                         Matrix4::RotationZ(turn);
         kv->PushTransform(&frame);
-        Vector2 origin = UIAlignOffset(text_align_, w, h) - UIAlignOffset(align, w, h);
+        Vector2 origin = UIAlignOffset(text_align_, w, h) - UIAlignOffset(GetAlign(), w, h);
         origin = origin / s;
         kv->SetTextAlign(text_align_);
         if (fit_inside_textbox_) {
@@ -253,9 +243,9 @@ void UICompTextbox::OnEditDrag(float dt) {
     if (!CanMeasure() || !text_)
         return;
     float d = KV_Abs(GetUICompHost()->GetCursorPosition().x - GetStaticPosition().x);
-    if (align & KV_ALIGN_HCENTER)
+    if (GetAlign() & KV_ALIGN_HCENTER)
         d *= 2.0f;
-    textbox_width_ = KV_FloatToInt32(d / dynamic_scale);
+    textbox_width_ = KV_FloatToInt32(d / GetDynamicScale());
     if (textbox_width_ < MIN_DRAGGED_WIDTH)
         textbox_width_ = 0;
     SetText("%s", text_);
@@ -269,35 +259,4 @@ bool UICompTextbox::OnEditInput(KvEvent *event) {
     return true;
 }
 
-bool UICompTextbox::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    kTable.Copy(*this, *static_cast<const UICompTextbox *>(source));
-    UpdateSize();
-    return true;
-}
-
 void UICompTextbox::OnUpdateLocalizations() { ReplaceShownText(&display_text_, text_, true); }
-
-int UICompTextbox::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompTextbox::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompTextbox::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompTextbox>());
-}

@@ -30,15 +30,10 @@ class UICompTextbox : public UIComp {
     void SetTextFromFile(const char *file_text);
     void SetFont(KvFont *new_font);
 
-    UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override;
     void Draw() override;
     void OnEditDrag(float dt) override;
     bool OnEditInput(KvEvent *event) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
     void OnUpdateLocalizations() override;
 

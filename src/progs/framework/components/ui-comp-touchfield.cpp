@@ -5,6 +5,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "korva-names.h"
@@ -183,11 +184,19 @@ struct UICompTouchFieldProps {
         [](const Field &f, UIPropAnswer &answer) { answer.Boolean(f.pressed_ ? 1 : 0); }, nullptr,
         nullptr),
 };
+
+    // The axes go along whole: their limits, limit type and scroll state.
+    static void CopyOwn(UICompTouchField &f, const UICompTouchField &t) {
+        f.axis_x_ = t.axis_x_;
+        f.axis_y_ = t.axis_y_;
+    }
 };
 
 namespace {
 
 const UIPropTable<UICompTouchField> kTable(UICompTouchFieldProps::kProps);
+constexpr UICompKindTables<UICompTouchField> kKind =
+    UICompKindTables<UICompTouchField>(kTable).Copying(UICompTouchFieldProps::CopyOwn);
 
 } // namespace
 
@@ -195,43 +204,38 @@ Vector2 UICompTouchField::touch_points_[2] = {Vector2(0.0f, 0.0f), Vector2(0.0f,
 bool UICompTouchField::touch_down_[2] = {false, false};
 
 UICompTouchField::UICompTouchField()
-    : content_width_(100.0f), content_height_(100.0f), area_width_(100.0f), area_height_(100.0f),
-      base_area_width_(100.0f), base_area_height_(100.0f), clip_children_(false), pressed_(false),
-      press_point_(0.0f, 0.0f), current_point_(0.0f, 0.0f), drag_origin_(0.0f, 0.0f),
-      pinching_(false), pinch_start_distance_(0.0f), pinch_distance_change_(0.0f),
-      pinch_start_zoom_(1.0f), automatic_content_width_(false), automatic_content_height_(false),
-      zoom_(1.0f), target_zoom_(1.0f), min_zoom_factor_(1.0f), max_zoom_factor_(1.0f),
-      zoom_pos_(0.0f, 0.0f), zoom_out_of_range_time_(2.0f), drag_started_(false),
-      drag_threshold_(10.0f), allow_dragging_only_inside_view_area_(false) {
-    type = TYPE;
-    interactive = false;
+    : UIComp(kKind), content_width_(100.0f), content_height_(100.0f), area_width_(100.0f),
+      area_height_(100.0f), base_area_width_(100.0f), base_area_height_(100.0f),
+      clip_children_(false), pressed_(false), press_point_(0.0f, 0.0f), current_point_(0.0f, 0.0f),
+      drag_origin_(0.0f, 0.0f), pinching_(false), pinch_start_distance_(0.0f),
+      pinch_distance_change_(0.0f), pinch_start_zoom_(1.0f), automatic_content_width_(false),
+      automatic_content_height_(false), zoom_(1.0f), target_zoom_(1.0f), min_zoom_factor_(1.0f),
+      max_zoom_factor_(1.0f), zoom_pos_(0.0f, 0.0f), zoom_out_of_range_time_(2.0f),
+      drag_started_(false), drag_threshold_(10.0f), allow_dragging_only_inside_view_area_(false) {
+    SetInteractive(false);
     UpdateSize();
-}
-
-UIComp *UICompTouchField::Clone(const char *new_name) const {
-    return CloneInto(new UICompTouchField(), new_name);
 }
 
 // Geometry and scrolling.
 
 float UICompTouchField::GetScrollOffsetX() const {
-    float offset = axis_x_.value * dynamic_scale;
-    return snap_position_to_pixels ? truncf(offset) : offset;
+    float offset = axis_x_.value * GetDynamicScale();
+    return SnapsToPixels() ? truncf(offset) : offset;
 }
 
 float UICompTouchField::GetScrollOffsetY() const {
-    float offset = axis_y_.value * dynamic_scale;
-    return snap_position_to_pixels ? truncf(offset) : offset;
+    float offset = axis_y_.value * GetDynamicScale();
+    return SnapsToPixels() ? truncf(offset) : offset;
 }
 
 void UICompTouchField::UpdateSize() {
-    width = area_width_ * dynamic_scale;
-    height = area_height_ * dynamic_scale;
-    UICompSet *set = GetUICompHost()->GetUISetOfScreen(screen);
+    SetSize(area_width_ * GetDynamicScale(), area_height_ * GetDynamicScale());
+    UICompSet *set = GetUICompHost()->GetUISetOfScreen(GetScreen());
     // A field of no scale has no content units to measure its children in.
-    if (set && (automatic_content_width_ || automatic_content_height_) && dynamic_scale > 0.0f) {
+    if (set && (automatic_content_width_ || automatic_content_height_) &&
+        GetDynamicScale() > 0.0f) {
         Vector2 origin =
-            GetAlignedPosition() - Vector2(axis_x_.value, axis_y_.value) * dynamic_scale;
+            GetAlignedPosition() - Vector2(axis_x_.value, axis_y_.value) * GetDynamicScale();
         Vector2 extent(4.0f, 4.0f);
         for (int i = 0; i < set->GetNumComps(); i++) {
             UIComp *comp = set->GetCompAt(i);
@@ -243,21 +247,19 @@ void UICompTouchField::UpdateSize() {
             extent.y = KV_Max(extent.y, reach.y);
         }
         if (automatic_content_width_)
-            content_width_ = extent.x / dynamic_scale;
+            content_width_ = extent.x / GetDynamicScale();
         if (automatic_content_height_)
-            content_height_ = extent.y / dynamic_scale;
+            content_height_ = extent.y / GetDynamicScale();
     }
     area_width_ = base_area_width_ / zoom_;
     area_height_ = base_area_height_ / zoom_;
-    base_width = area_width_;
-    base_height = area_height_;
+    SetBaseSize(area_width_, area_height_);
     axis_x_.SetLimits(0.0f, content_width_ - area_width_);
     axis_y_.SetLimits(0.0f, content_height_ - area_height_);
     UpdateDynamicScale();
     // The new zoom reaches dynamic_scale at the next size update.
-    scale = zoom_;
-    width = area_width_ * dynamic_scale;
-    height = area_height_ * dynamic_scale;
+    SetOwnScale(zoom_);
+    SetSize(area_width_ * GetDynamicScale(), area_height_ * GetDynamicScale());
 }
 
 void UICompTouchField::SetAreaWidth(float w) {
@@ -296,7 +298,7 @@ void UICompTouchField::SetTargetValueY(float v) {
 
 void UICompTouchField::SetZoom(float z) {
     float d = z - zoom_;
-    float s = dynamic_scale * z;
+    float s = GetDynamicScale() * z;
     if (s != 0.0f) {
         float shift_x = d * zoom_pos_.x / s, shift_y = d * zoom_pos_.y / s;
         axis_x_.value += shift_x;
@@ -319,10 +321,10 @@ void UICompTouchField::MoveAxisTo(bool vertical, float target, float duration, b
 }
 
 void UICompTouchField::CenterOn(const Vector2 &point) {
-    if (dynamic_scale == 0.0f)
+    if (GetDynamicScale() == 0.0f)
         return;
     Vector2 c = point - GetStaticPosition() + Vector2(GetScrollOffsetX(), GetScrollOffsetY());
-    c = c * (1.0f / dynamic_scale);
+    c = c * (1.0f / GetDynamicScale());
     // Within the axes' limits: content smaller than the view scrolls nowhere.
     float x = KV_Clamp(c.x - area_width_ / 2.0f, 0.0f, KV_Max(0.0f, content_width_ - area_width_));
     float y =
@@ -341,13 +343,13 @@ void UICompTouchField::ReleaseAll() {
 
 bool UICompTouchField::IsInsideView(const Vector2 &point) const {
     Vector2 p = GetAlignedPosition();
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     return p.x <= point.x && point.x < p.x + s * area_width_ && p.y <= point.y &&
            point.y < p.y + s * area_height_;
 }
 
 bool UICompTouchField::IsInsideContent(const Vector2 &point) const {
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     Vector2 p = GetAlignedPosition() - Vector2(axis_x_.value, axis_y_.value) * s;
     return p.x <= point.x && point.x < p.x + s * content_width_ && p.y <= point.y &&
            point.y < p.y + s * content_height_;
@@ -364,7 +366,7 @@ void UICompTouchField::Update(float dt) {
     UICompHost *host = GetUICompHost();
     if (host->IsResizeModeActive() || automatic_content_width_ || automatic_content_height_)
         UpdateSize();
-    if (pressed_ && host->GetUISetOfScreen(screen) != host->GetTopScreenUISet())
+    if (pressed_ && host->GetUISetOfScreen(GetScreen()) != host->GetTopScreenUISet())
         ReleaseAll();
 
     if (target_zoom_ < min_zoom_factor_ || target_zoom_ > max_zoom_factor_)
@@ -408,7 +410,7 @@ void UICompTouchField::Update(float dt) {
 // Input.
 
 UIComp *UICompTouchField::GetCompAt(const Vector2 &point) const {
-    UICompSet *set = GetUICompHost()->GetUISetOfScreen(screen);
+    UICompSet *set = GetUICompHost()->GetUISetOfScreen(GetScreen());
     UIComp *found = nullptr;
     for (int i = 0; set && i < set->GetNumComps(); i++)
         if (set->GetCompAt(i)->ContainsPoint(point))
@@ -417,7 +419,7 @@ UIComp *UICompTouchField::GetCompAt(const Vector2 &point) const {
 }
 
 bool UICompTouchField::OnInputEvent(KvEvent *event) {
-    if (!active)
+    if (IsDisabled())
         return false;
     if (event->type == KV_EVENT_KEY_DOWN && event->key_code == kCenterKey && IsDeveloperMode())
         CenterOn(GetUICompHost()->GetCursorPosition());
@@ -525,9 +527,9 @@ bool UICompTouchField::OnPointerMove(int index, const Vector2 &point) {
         pinch_distance_change_ = distance - pinch_start_distance_;
         Vector2 old = zoom_pos_;
         zoom_pos_ = (touch_points_[0] + touch_points_[1]) * 0.5f;
-        if (dynamic_scale != 0.0f) {
-            PanWhilePinching(axis_x_, (zoom_pos_.x - old.x) / dynamic_scale);
-            PanWhilePinching(axis_y_, (zoom_pos_.y - old.y) / dynamic_scale);
+        if (GetDynamicScale() != 0.0f) {
+            PanWhilePinching(axis_x_, (zoom_pos_.x - old.x) / GetDynamicScale());
+            PanWhilePinching(axis_y_, (zoom_pos_.y - old.y) / GetDynamicScale());
         }
         target_zoom_ = pinch_start_zoom_ + pinch_distance_change_ / kPinchPixelsPerZoom;
         if (target_zoom_ < min_zoom_factor_) {
@@ -541,7 +543,7 @@ bool UICompTouchField::OnPointerMove(int index, const Vector2 &point) {
     current_point_ = point;
     Vector2 from_press(KV_Abs(press_point_.x - point.x), KV_Abs(press_point_.y - point.y));
     bool dragging = drag_started_ || from_press.Length() >= drag_threshold_;
-    if (!dragging && screen && screen->ClaimsPoint(point)) {
+    if (!dragging && GetScreen() && GetScreen()->ClaimsPoint(point)) {
         drag_origin_ = point;
         return true;
     }
@@ -552,8 +554,8 @@ bool UICompTouchField::OnPointerMove(int index, const Vector2 &point) {
         return true;
     }
     drag_started_ = true;
-    if (dynamic_scale != 0.0f) {
-        Vector2 offset = (drag_origin_ - current_point_) * (1.0f / dynamic_scale);
+    if (GetDynamicScale() != 0.0f) {
+        Vector2 offset = (drag_origin_ - current_point_) * (1.0f / GetDynamicScale());
         if (axis_x_.enabled)
             axis_x_.Drag(offset.x);
         if (axis_y_.enabled)
@@ -603,12 +605,12 @@ void UICompTouchField::Draw() {
     if (!UICompDebugOverlayShown())
         return;
     Vector2 p = GetAlignedPosition();
-    float s = dynamic_scale;
-    kv->SetAlpha(0.4f * GetStaticAlpha() * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    float s = GetDynamicScale();
+    kv->SetAlpha(0.4f * GetStaticAlpha() * GetColor().a);
+    kv->SetBlend(GetBlendMode());
+    kv->SetPixelFilter(GetPixelFilter());
     kv->SetColor(0.0f, 0.0f, 0.0f);
-    kv->DrawRect(p.x, p.y, width, height);
+    kv->DrawRect(p.x, p.y, GetWidth(), GetHeight());
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetAlpha(0.3f);
     Vector2 content = p - Vector2(axis_x_.value, axis_y_.value) * s;
@@ -627,49 +629,14 @@ void UICompTouchField::Draw() {
 
 // Copying and properties.
 
-bool UICompTouchField::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompTouchField &t = *static_cast<const UICompTouchField *>(source);
-    kTable.Copy(*this, t);
-    // The axes go along whole: their limits, limit type and scroll state.
-    axis_x_ = t.axis_x_;
-    axis_y_ = t.axis_y_;
-    UpdateSize();
-    return true;
-}
-
 void UICompTouchField::SetZoomLimit(float *limit, const char *property, float value) {
     // At a zoom of 0 the view would take in an infinite area, and below it nothing at all.
     if (!(value > 0.0f) || !isfinite(value)) {
         kv->Popup(KV_LOG_WARNING,
                   "UICompTouchField::SetProperty: '%s' of %g for '%s' makes no view; a zoom "
                   "factor must be a finite number above 0. It stays %g.\n",
-                  property, value, name ? name : "", *limit);
+                  property, value, GetName() ? GetName() : "", *limit);
         return;
     }
     *limit = value;
-}
-
-int UICompTouchField::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompTouchField::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompTouchField::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompTouchField>());
 }

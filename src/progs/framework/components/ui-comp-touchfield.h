@@ -16,15 +16,10 @@ class UICompTouchField : public UIComp {
 
     UICompTouchField();
 
-    UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override;
     // The debug overlay only, in developer mode while the UI edit mode is on or SHIFT is held.
     void Draw() override;
     void OnEditDrag(float dt) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     bool OnInputEvent(KvEvent *event) override;
     void OnScreenEnter(Screen *entered) override;
     void OnScreenLeave(Screen *left) override;

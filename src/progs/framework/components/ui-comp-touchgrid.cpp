@@ -6,6 +6,7 @@
 #include "components/ui-comp-export.h"
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 
@@ -128,11 +129,24 @@ struct UICompTouchGridProps {
         Prop::Custom("touchgrid.current_offset_x", nullptr, AxisX::GetOffset, nullptr, nullptr),
         Prop::Custom("touchgrid.current_offset_y", nullptr, AxisY::GetOffset, nullptr, nullptr),
     };
+
+    // The axes go along whole, their selection and glide included, and the sizes derived from
+    // them.
+    static void CopyOwn(UICompTouchGrid &g, const UICompTouchGrid &t) {
+        g.cell_width_ = t.cell_width_;
+        g.cell_height_ = t.cell_height_;
+        g.grid_width_ = t.grid_width_;
+        g.grid_height_ = t.grid_height_;
+        g.axis_x_ = t.axis_x_;
+        g.axis_y_ = t.axis_y_;
+    }
 };
 
 namespace {
 
 const UIPropTable<UICompTouchGrid> kTable(UICompTouchGridProps::kProps);
+constexpr UICompKindTables<UICompTouchGrid> kKind =
+    UICompKindTables<UICompTouchGrid>(kTable).Copying(UICompTouchGridProps::CopyOwn);
 
 Vector2 EventPoint(const KvEvent *event) {
     return Vector2((float)event->pointer.x, (float)event->pointer.y);
@@ -201,15 +215,10 @@ bool TouchGridAxis::IsSettled() const { return KV_Abs(offset - target) < 1.0f; }
 // UICompTouchGrid
 
 UICompTouchGrid::UICompTouchGrid()
-    : cell_width_(0.0f), cell_height_(0.0f), grid_width_(0.0f), grid_height_(0.0f), pressed_(false),
-      press_point_(0.0f, 0.0f), current_point_(0.0f, 0.0f) {
-    type = TYPE;
-    interactive = false;
+    : UIComp(kKind), cell_width_(0.0f), cell_height_(0.0f), grid_width_(0.0f), grid_height_(0.0f),
+      pressed_(false), press_point_(0.0f, 0.0f), current_point_(0.0f, 0.0f) {
+    SetInteractive(false);
     UpdateSize();
-}
-
-UIComp *UICompTouchGrid::Clone(const char *new_name) const {
-    return CloneInto(new UICompTouchGrid(), new_name);
 }
 
 void UICompTouchGrid::UpdateSize() {
@@ -217,15 +226,11 @@ void UICompTouchGrid::UpdateSize() {
     cell_height_ = axis_y_.step_size;
     grid_width_ = (float)axis_x_.num_steps * cell_width_;
     grid_height_ = (float)axis_y_.num_steps * cell_height_;
-    width = base_width = cell_width_;
-    height = base_height = cell_height_;
-    UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    SetContentSize(cell_width_, cell_height_);
 }
 
 bool UICompTouchGrid::IsInsideGrid(const Vector2 &point) const {
-    float s = dynamic_scale;
+    float s = GetDynamicScale();
     Vector2 corner = GetAlignedPosition() - Vector2(axis_x_.offset, axis_y_.offset) * s;
     return corner.x <= point.x && point.x < corner.x + s * grid_width_ && corner.y <= point.y &&
            point.y < corner.y + s * grid_height_;
@@ -242,9 +247,9 @@ Vector2 UICompTouchGrid::GetWholeOffset() const {
 void UICompTouchGrid::Update(float dt) {
     UIComp::Update(dt);
     UICompHost *host = GetUICompHost();
-    if (pressed_ && host->GetUISetOfScreen(screen) != host->GetTopScreenUISet())
+    if (pressed_ && host->GetUISetOfScreen(GetScreen()) != host->GetTopScreenUISet())
         ClearPress();
-    if (!active)
+    if (IsDisabled())
         return;
     for (TouchGridAxis *a : {&axis_x_, &axis_y_}) {
         TouchGridAxis &axis = *a;
@@ -264,18 +269,18 @@ void UICompTouchGrid::Update(float dt) {
 void UICompTouchGrid::DragStep(const KvEvent *event) {
     current_point_ = EventPoint(event);
     // A grid of no scale has no content units to measure the movement in.
-    if (dynamic_scale == 0.0f)
+    if (GetDynamicScale() == 0.0f)
         return;
     float dx = (float)event->pointer.x - (float)event->pointer.prev_x;
     float dy = (float)event->pointer.y - (float)event->pointer.prev_y;
-    if (axis_x_.Drag(dx / dynamic_scale))
+    if (axis_x_.Drag(dx / GetDynamicScale()))
         press_point_.x = current_point_.x;
-    if (axis_y_.Drag(dy / dynamic_scale))
+    if (axis_y_.Drag(dy / GetDynamicScale()))
         press_point_.y = current_point_.y;
 }
 
 bool UICompTouchGrid::OnInputEvent(KvEvent *event) {
-    if (!active)
+    if (IsDisabled())
         return true;
     int index = event->pointer.index;
     switch (event->type) {
@@ -339,12 +344,12 @@ void UICompTouchGrid::Draw() {
     if (!UICompDebugOverlayShown())
         return;
     Vector2 p = GetAlignedPosition();
-    float s = dynamic_scale;
-    kv->SetAlpha(GetStaticAlpha() * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    float s = GetDynamicScale();
+    kv->SetAlpha(GetStaticAlpha() * GetColor().a);
+    kv->SetBlend(GetBlendMode());
+    kv->SetPixelFilter(GetPixelFilter());
     kv->SetColor(0.0f, 0.0f, 0.0f);
-    kv->DrawRect(p.x, p.y, width, height);
+    kv->DrawRect(p.x, p.y, GetWidth(), GetHeight());
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetAlpha(0.75f);
     Vector2 corner = p - Vector2(axis_x_.offset, axis_y_.offset) * s;
@@ -366,43 +371,3 @@ void UICompTouchGrid::Draw() {
 }
 
 // Copying and properties.
-
-bool UICompTouchGrid::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompTouchGrid &t = *static_cast<const UICompTouchGrid *>(source);
-    kTable.Copy(*this, t);
-    // The axes go along whole, their selection and glide included, and the sizes derived from
-    // them.
-    cell_width_ = t.cell_width_;
-    cell_height_ = t.cell_height_;
-    grid_width_ = t.grid_width_;
-    grid_height_ = t.grid_height_;
-    axis_x_ = t.axis_x_;
-    axis_y_ = t.axis_y_;
-    UpdateSize();
-    return true;
-}
-
-int UICompTouchGrid::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    if (kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownProperty(CLASS_NAME, "SetProperty", property);
-}
-
-int UICompTouchGrid::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    count = kTable.Get(*this, property, answer);
-    return count > 0 ? count : ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-}
-
-void UICompTouchGrid::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompTouchGrid>());
-}

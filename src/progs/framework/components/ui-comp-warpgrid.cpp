@@ -8,6 +8,7 @@
 #include "components/ui-comp-geometry.h"
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-image.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "korva-names.h"
@@ -16,14 +17,9 @@
 namespace {
 
 const char kPrefix[] = "warpgrid.";
-const int kPrefixLength = sizeof(kPrefix) - 1;
 
 const char *const kWarpTypeWords[] = {"WIND", "RIPPLE", "HEAT_HAZE", "ALPHA_RIPPLE"};
 const int kWarpTypeCount = sizeof(kWarpTypeWords) / sizeof(kWarpTypeWords[0]);
-
-const char *OwnName(const char *property) {
-    return KV_StrStartsWith(property, kPrefix) ? property + kPrefixLength : nullptr;
-}
 
 bool Differs(float a, float b) { return KV_Abs(a - b) >= 1e-6f; }
 
@@ -136,11 +132,32 @@ struct UICompWarpGridProps {
             [](Warp &w, const UIPropArgs &args) { w.warp_akey_ = args.Raw(0); }, nullptr, nullptr,
             nullptr),
     };
+
+    // A name of the kind that is not read answers nothing, without a warning; a name without
+    // the prefix is none of the kind's.
+    static int ReadNothing(const Warp &, const char *property, UIPropAnswer &) {
+        return KV_StrStartsWith(property, kPrefix) ? 0 : -1;
+    }
+    // The vertex grid: its size and the undisturbed vertices.
+    static void CopyGrid(Warp &w, const Warp &t) {
+        w.FreeVertices();
+        w.grid_width_ = t.grid_width_;
+        w.grid_height_ = t.grid_height_;
+        w.num_vertices_ = t.num_vertices_;
+        if (w.num_vertices_ > 0) {
+            w.base_vertices_ = new KvVertex[w.num_vertices_];
+            w.warped_vertices_ = new KvVertex[w.num_vertices_];
+            memcpy(w.base_vertices_, t.base_vertices_, sizeof(KvVertex) * (size_t)w.num_vertices_);
+        }
+    }
 };
 
 namespace {
 
 const UIPropTable<UICompWarpGrid> kTable(UICompWarpGridProps::kProps);
+constexpr UICompKindTables<UICompWarpGrid> kKind = UICompKindTables<UICompWarpGrid>(kTable)
+                                                       .Getting(UICompWarpGridProps::ReadNothing)
+                                                       .Copying(UICompWarpGridProps::CopyGrid);
 
 } // namespace
 
@@ -161,12 +178,11 @@ WarpType GetWarpTypeFromString(const char *word) {
 }
 
 UICompWarpGrid::UICompWarpGrid()
-    : warp_akey_(0.0), warp_time_multiplier_(1.0), warp_type_(WARP_WIND),
+    : UIComp(kKind), warp_akey_(0.0), warp_time_multiplier_(1.0), warp_type_(WARP_WIND),
       warp_source_pos_(0.0f, 0.0f), warp_target_pos_(0.0f, 64.0f), warp_angle_(0.0f),
       warp_power_(10.0f), base_vertices_(nullptr), warped_vertices_(nullptr), num_vertices_(0),
       grid_width_(0), grid_height_(0), bitmap_(nullptr) {
-    type = TYPE;
-    interactive = false;
+    SetInteractive(false);
     AllocateGridVertices(8, 8);
 }
 
@@ -224,31 +240,6 @@ void UICompWarpGrid::SetBitmap(KvBitmap *new_bitmap) {
     UpdateSize();
 }
 
-UIComp *UICompWarpGrid::Clone(const char *new_name) const {
-    return CloneInto(new UICompWarpGrid(), new_name);
-}
-
-bool UICompWarpGrid::CopyFrom(const UIComp *source) {
-    if (!UIComp::CopyFrom(source))
-        return false;
-    const UICompWarpGrid *t = static_cast<const UICompWarpGrid *>(source);
-    if (t == this)
-        return true;
-    kTable.Copy(*this, *t);
-    // The vertex grid: its size and the undisturbed vertices.
-    FreeVertices();
-    grid_width_ = t->grid_width_;
-    grid_height_ = t->grid_height_;
-    num_vertices_ = t->num_vertices_;
-    if (num_vertices_ > 0) {
-        base_vertices_ = new KvVertex[num_vertices_];
-        warped_vertices_ = new KvVertex[num_vertices_];
-        memcpy(base_vertices_, t->base_vertices_, sizeof(KvVertex) * (size_t)num_vertices_);
-    }
-    UpdateSize();
-    return true;
-}
-
 void UICompWarpGrid::ManageResources(int action) {
     ManageBitmap(bitmap_, action);
     if (action == UICOMP_RESOURCES_LOAD) {
@@ -284,7 +275,7 @@ void UICompWarpGrid::Draw() {
 }
 
 void UICompWarpGrid::DrawGrid(float alpha) {
-    if (color.a * alpha < 1e-6f || num_vertices_ <= 0)
+    if (GetColor().a * alpha < 1e-6f || num_vertices_ <= 0)
         return;
     ApplyWarp(alpha);
     for (int j = 0; j + 1 < grid_height_; j++) {
@@ -338,7 +329,7 @@ void UICompWarpGrid::ApplyWarp(float alpha) {
                 // The top row lies on the centre of the ripple's rings, where they have no
                 // phase: it keeps its alpha.
                 if (v.y != 0.0f) {
-                    float off = KV_Abs(scale * v.x - width / 2.0f);
+                    float off = KV_Abs(GetOwnScale() * v.x - GetWidth() / 2.0f);
                     float wave = (sinf(warp_power_ * t * off / v.y) + 1.0f) / 2.0f;
                     v.color = WithAlpha(v.color, (float)AlphaOf(v.color) * wave);
                 }
@@ -346,7 +337,7 @@ void UICompWarpGrid::ApplyWarp(float alpha) {
             default: // RIPPLE displaces nothing
                 break;
             }
-            v.color = WithAlpha(v.color, (float)AlphaOf(v.color) * color.a * alpha);
+            v.color = WithAlpha(v.color, (float)AlphaOf(v.color) * GetColor().a * alpha);
         }
     }
 }
@@ -389,32 +380,4 @@ void UICompWarpGrid::OnEditDrag(float dt) {
     Vector2 o = c - (s + 0.5f * (warp_source_pos_ + warp_target_pos_));
     warp_angle_ = atan2f(o.y, o.x);
     warp_power_ = o.Length() / 10.0f;
-}
-
-int UICompWarpGrid::SetProperty(const char *property, const UIPropArgs &args) {
-    int result = UIComp::SetProperty(property, args);
-    if (result >= 0)
-        return result;
-    const char *own = OwnName(property);
-    if (!own)
-        return ReportUnknownSetProperty(CLASS_NAME, property);
-    if (kTable.Set(*this, property, args))
-        return 0;
-    return ReportUnknownSetProperty(CLASS_NAME, own);
-}
-
-int UICompWarpGrid::GetProperty(const char *property, UIPropAnswer &answer) {
-    int count = UIComp::GetProperty(property, answer);
-    if (count > 0)
-        return count;
-    if (!OwnName(property))
-        return ReportUnknownProperty(CLASS_NAME, "GetProperty", property);
-    // A name of the kind that is not read answers nothing, without a warning.
-    return kTable.Get(*this, property, answer);
-}
-
-void UICompWarpGrid::Export(UIExportWriter &out) {
-    UIExportReference reference(this);
-    ExportBase(out, reference.Get());
-    kTable.Export(out, *this, reference.As<UICompWarpGrid>());
 }

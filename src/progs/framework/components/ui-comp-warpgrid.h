@@ -38,17 +38,12 @@ class UICompWarpGrid : public UIComp {
     // Warps the bitmap of that name, held by the component's cache mode.
     void SetBitmap(KvBitmap *new_bitmap);
 
-    UIComp *Clone(const char *new_name) const override;
     void Update(float dt) override;
     void Draw() override;
     void ManageResources(int action) override;
     // The left button places the target (the source with SHIFT); the cursor's offset from their
     // midpoint gives the direction and strength.
     void OnEditDrag(float dt) override;
-    void Export(UIExportWriter &out) override;
-    int GetProperty(const char *property, UIPropAnswer &answer) override;
-    int SetProperty(const char *property, const UIPropArgs &args) override;
-    bool CopyFrom(const UIComp *source) override;
     void UpdateSize() override;
 
   private:

@@ -2,6 +2,7 @@
 
 #include "bitmap.h"
 #include "components/ui-comp-host.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-text.h"
 #include "korva-names.h"
@@ -63,8 +64,10 @@ bool UICompDebugOverlayShown() {
 
 UIComp::UIComp() {}
 
+UIComp::UIComp(const UICompKind &kind) : type_(kind.Type()), kind_(&kind) {}
+
 UIComp::~UIComp() {
-    KV_Free(name);
+    KV_Free(name_);
     KV_Free(tags_);
     KV_Free(required_features_);
     for (char *handler : handlers_)
@@ -86,8 +89,8 @@ const char *UIComp::GetTypeAsString(int kind_type) {
 }
 
 void UIComp::SetName(const char *new_name) {
-    char *old_name = name;
-    name = KV_StrDup(new_name);
+    char *old_name = name_;
+    name_ = KV_StrDup(new_name);
     if (set_link_.set)
         set_link_.set->OnCompRenamed(this, old_name);
     KV_Free(old_name);
@@ -95,36 +98,49 @@ void UIComp::SetName(const char *new_name) {
 
 UIComp *UIComp::CloneInto(UIComp *copy, const char *new_name) const {
     copy->SetName(new_name);
-    copy->type = type;
+    copy->type_ = type_;
     copy->CopyFrom(this);
-    copy->template_comp = template_comp;
-    copy->parent = parent;
+    copy->template_comp_ = template_comp_;
+    copy->parent_ = parent_;
     return copy;
 }
 
 UIComp *UIComp::Clone(const char *new_name) const {
+    if (kind_)
+        return CloneInto(kind_->Make(), new_name);
     kv->Popup(KV_LOG_WARNING, "Trying to clone '%s' as UIComp base class. It makes no sense.",
               new_name ? new_name : "");
     return CloneInto(new UIComp(), new_name);
 }
 
 bool UIComp::IsControlledBy(int player) const {
-    return player == control_mask || player == -1 || control_mask == -1;
+    return player == control_mask_ || player == -1 || control_mask_ == -1;
 }
 
 void UIComp::Update(float dt) {
-    loop_timer += dt;
-    if (loop_timer >= 1.0f)
-        loop_timer -= 1.0f;
+    loop_timer_ += dt;
+    if (loop_timer_ >= 1.0f)
+        loop_timer_ -= 1.0f;
 }
 
 bool UIComp::CopyFrom(const UIComp *source) {
-    if (!source || source->type != type)
+    if (!source || source->type_ != type_)
         return false;
-    template_comp = const_cast<UIComp *>(source);
+    template_comp_ = const_cast<UIComp *>(source);
     UICompBaseProperties().Copy(*this, *source);
     UpdateSize();
+    // A component is its own template only through a template that names itself: nothing of the
+    // kind's to take then.
+    if (kind_ && source != this) {
+        kind_->Copy(*this, *source);
+        UpdateSize();
+    }
     return true;
+}
+
+void UIComp::ManageResources(int action) {
+    if (kind_)
+        kind_->Manage(*this, action);
 }
 
 void UIComp::ApplyTemplate(const char *template_name) {
@@ -132,8 +148,8 @@ void UIComp::ApplyTemplate(const char *template_name) {
     if (!found) {
         UICompSet *set = GetScreenUISet();
         kv->Popup(KV_LOG_WARNING, "Component template '%s' for '%s' not found in '%s'.\n",
-                  template_name ? template_name : "", name ? name : "",
-                  screen && set ? set->GetUISetName() : "templates.lua");
+                  template_name ? template_name : "", name_ ? name_ : "",
+                  screen_ && set ? set->GetUISetName() : "templates.lua");
         return;
     }
     // A component whose screen is entered holds its kind's resources: let go of the old ones
@@ -147,7 +163,7 @@ void UIComp::ApplyTemplate(const char *template_name) {
 }
 
 bool UIComp::IsDescendantOf(const UIComp *ancestor) const {
-    for (const UIComp *p = parent; p; p = p->parent)
+    for (const UIComp *p = parent_; p; p = p->parent_)
         if (p == ancestor)
             return true;
     return false;
@@ -156,7 +172,7 @@ bool UIComp::IsDescendantOf(const UIComp *ancestor) const {
 UIParentChange UIComp::CheckParent(const UIComp *new_parent) const {
     // The chain above the new parent, which no change ever lets grow past the limit.
     int above = 0;
-    for (const UIComp *p = new_parent; p; p = p->parent) {
+    for (const UIComp *p = new_parent; p; p = p->parent_) {
         if (p == this)
             return UIParentChange::CYCLE;
         above++;
@@ -168,94 +184,109 @@ UIParentChange UIComp::CheckParent(const UIComp *new_parent) const {
 
 UIParentChange UIComp::SetParent(UIComp *new_parent) {
     UIParentChange change = CheckParent(new_parent);
-    parent = change == UIParentChange::TAKEN ? new_parent : nullptr;
+    parent_ = change == UIParentChange::TAKEN ? new_parent : nullptr;
     // What hangs on the new parent now reaches this far below each of its ancestors.
     int32_t below = descendant_depth_ + 1;
-    for (UIComp *p = parent; p && p->descendant_depth_ < below; p = p->parent, below++)
+    for (UIComp *p = parent_; p && p->descendant_depth_ < below; p = p->parent_, below++)
         p->descendant_depth_ = below;
     UIChainPass::Invalidate();
     return change;
 }
 
 UIComp *UIComp::GetParentOfType(int kind) const {
-    for (UIComp *p = parent; p; p = p->parent)
-        if (p->type == kind)
+    for (UIComp *p = parent_; p; p = p->parent_)
+        if (p->type_ == kind)
             return p;
     return nullptr;
 }
 
 bool UIComp::IsActive() const {
     return UIChainMemo::Remember(false, chain_memo_.active_stamp, chain_memo_.active, [this] {
-        return IsActiveItself() && (!parent || parent->IsActive());
+        return IsActiveItself() && (!parent_ || parent_->IsActive());
     });
 }
 
 bool UIComp::IsVisible() const {
     return UIChainMemo::Remember(false, chain_memo_.visible_stamp, chain_memo_.visible, [this] {
-        return IsVisibleItself() && (!parent || parent->IsVisible());
+        return IsVisibleItself() && (!parent_ || parent_->IsVisible());
     });
 }
 
-bool UIComp::IsInteractive() const { return interactive && IsVisible() && IsActive(); }
+bool UIComp::IsInteractive() const { return interactive_ && IsVisible() && IsActive(); }
 
 void UIComp::ApplyDrawState(float alpha) const {
-    kv->SetColor(color.r, color.g, color.b);
-    kv->SetAlpha(alpha * color.a);
-    kv->SetBlend(blend_mode);
-    kv->SetPixelFilter(pixel_filter);
+    kv->SetColor(color_.r, color_.g, color_.b);
+    kv->SetAlpha(alpha * color_.a);
+    kv->SetBlend(blend_mode_);
+    kv->SetPixelFilter(pixel_filter_);
 }
 
 float UIComp::GetStaticAlpha() const {
     return UIChainMemo::Remember(false, chain_memo_.alpha_stamp, chain_memo_.alpha, [this] {
-        float own = alpha * fading_akey;
-        return parent ? own * parent->GetStaticAlpha() : own;
+        float own = alpha_ * fading_akey_;
+        return parent_ ? own * parent_->GetStaticAlpha() : own;
     });
 }
 
 void UIComp::UpdateRamps(float dt, bool cursor_over, bool locked_hit) {
     if (IsInteractive() && cursor_over) {
-        time_cursor_over += kHoverRate * dt;
-        time_cursor_locked += (locked_hit ? kPressRate : -kReleaseRate) * dt;
+        time_cursor_over_ += kHoverRate * dt;
+        time_cursor_locked_ += (locked_hit ? kPressRate : -kReleaseRate) * dt;
     } else {
-        time_cursor_over -= kHoverFadeRate * dt;
-        time_cursor_locked -= kReleaseRate * dt;
+        time_cursor_over_ -= kHoverFadeRate * dt;
+        time_cursor_locked_ -= kReleaseRate * dt;
     }
-    time_cursor_over = KV_Clamp01(time_cursor_over);
-    time_cursor_locked = KV_Clamp01(time_cursor_locked);
+    time_cursor_over_ = KV_Clamp01(time_cursor_over_);
+    time_cursor_locked_ = KV_Clamp01(time_cursor_locked_);
 }
 
 void UIComp::HighlightFully() {
-    time_cursor_over = 1.0f;
-    time_cursor_locked = 1.0f;
+    time_cursor_over_ = 1.0f;
+    time_cursor_locked_ = 1.0f;
 }
 
 void UIComp::SetFading(bool out, bool at_once) {
-    fading = out;
+    fading_ = out;
     if (at_once)
-        fading_akey = out ? 0.0f : 1.0f;
+        fading_akey_ = out ? 0.0f : 1.0f;
 }
 
 void UIComp::MoveTo(float x, float y) {
-    position.x = x;
-    position.y = y;
+    position_.x = x;
+    position_.y = y;
 }
 
 void UIComp::SetOffset(float x, float y) {
-    position_offset.x = x;
-    position_offset.y = y;
+    position_offset_.x = x;
+    position_offset_.y = y;
 }
 
 void UIComp::SetSize(float new_width, float new_height) {
-    width = new_width;
-    height = new_height;
+    width_ = new_width;
+    height_ = new_height;
 }
 
 void UIComp::SetContentSize(float content_width, float content_height) {
-    width = base_width = content_width;
-    height = base_height = content_height;
+    SetBaseSize(content_width, content_height);
+    SetScaledSize(content_width, content_height);
+}
+
+void UIComp::SetBaseSize(float content_width, float content_height) {
+    base_width_ = content_width;
+    base_height_ = content_height;
+}
+
+void UIComp::SetScaledSize(float unscaled_width, float unscaled_height) {
+    width_ = unscaled_width;
+    height_ = unscaled_height;
     UpdateDynamicScale();
-    width *= dynamic_scale;
-    height *= dynamic_scale;
+    width_ *= dynamic_scale_;
+    height_ *= dynamic_scale_;
+}
+
+void UIComp::UseScaleTypeFactor(float factor) {
+    scale_type_factor_ = factor;
+    dynamic_scale_ = factor * GetScale();
 }
 
 void UIComp::SizeToBitmap(const KvBitmap *bitmap) {
@@ -263,34 +294,34 @@ void UIComp::SizeToBitmap(const KvBitmap *bitmap) {
                    bitmap && bitmap->height > 0 ? (float)bitmap->height : 16.0f);
     if (StretchToScreen()) {
         // The content size that would cover the screen at the component's own scale.
-        float own = scale_type_factor * scale * scale_multiplier;
-        base_width = own != 0.0f ? width / own : width;
-        base_height = own != 0.0f ? height / own : height;
+        float own = scale_type_factor_ * scale_ * scale_multiplier_;
+        base_width_ = own != 0.0f ? width_ / own : width_;
+        base_height_ = own != 0.0f ? height_ / own : height_;
     }
 }
 
 void UIComp::ChangeTemplateInPlace(UIComp *new_template) {
-    Vector3 kept_position = position;
-    int32_t kept_position_type = position_type, kept_scale_type = scale_type;
-    int32_t kept_align = align;
-    bool kept_localize = localize;
+    Vector3 kept_position = position_;
+    int32_t kept_position_type = position_type_, kept_scale_type = scale_type_;
+    int32_t kept_align = align_;
+    bool kept_localize = localize_;
     bool resources_loaded = AreScreenResourcesLoaded();
     if (resources_loaded)
         ManageResources(UICOMP_RESOURCES_RELEASE);
     CopyFrom(new_template);
-    position.x = kept_position.x;
-    position.y = kept_position.y;
-    position_type = kept_position_type;
-    scale_type = kept_scale_type;
-    align = kept_align;
-    localize = kept_localize;
+    position_.x = kept_position.x;
+    position_.y = kept_position.y;
+    position_type_ = kept_position_type;
+    scale_type_ = kept_scale_type;
+    align_ = kept_align;
+    localize_ = kept_localize;
     if (resources_loaded)
         ManageResources(UICOMP_RESOURCES_LOAD);
 }
 
 void UIComp::UpdateFade(float dt) {
-    float step = fading_time_multiplier * dt;
-    fading_akey = KV_Clamp01(fading ? fading_akey - step : fading_akey + step);
+    float step = fading_time_multiplier_ * dt;
+    fading_akey_ = KV_Clamp01(fading_ ? fading_akey_ - step : fading_akey_ + step);
 }
 
 bool UIComp::SetHandler(const char *handler_name, const char *value) {
@@ -304,7 +335,7 @@ bool UIComp::SetHandler(const char *handler_name, const char *value) {
 }
 
 UICompSet *UIComp::GetScreenUISet() const {
-    return screen ? GetUICompHost()->GetUISetOfScreen(screen) : nullptr;
+    return screen_ ? GetUICompHost()->GetUISetOfScreen(screen_) : nullptr;
 }
 
 bool UIComp::AreScreenResourcesLoaded() const {
@@ -364,10 +395,10 @@ OwnedString UIComp::GetExportBitmapName(const char *bitmap_name) {
 }
 
 void UIComp::WarnDynamicText(const char *text) const {
-    if (loaded_ && localize && IsDeveloperMode() && !GetUICompHost()->IsEditModeActive())
+    if (loaded_ && localize_ && IsDeveloperMode() && !GetUICompHost()->IsEditModeActive())
         kv->Popup(KV_LOG_WARNING, "Setting dynamic text '%s' for localizable component '%s/%s'\n",
-                  text ? text : "", screen && screen->GetName() ? screen->GetName() : "",
-                  name ? name : "");
+                  text ? text : "", screen_ && screen_->GetName() ? screen_->GetName() : "",
+                  name_ ? name_ : "");
 }
 
 void UIComp::FinishLoading() {
@@ -376,12 +407,12 @@ void UIComp::FinishLoading() {
 }
 
 void UIComp::ResetTransformToTemplate() {
-    const UIComp *t = template_comp;
-    scale = t ? t->scale : 1.0f;
-    angle.x = t ? t->angle.x : 0.0f;
-    angle.y = t ? t->angle.y : 0.0f;
-    angle.z = t ? t->angle.z : 0.0f;
-    position.z = 0.0f;
+    const UIComp *t = template_comp_;
+    scale_ = t ? t->scale_ : 1.0f;
+    angle_.x = t ? t->angle_.x : 0.0f;
+    angle_.y = t ? t->angle_.y : 0.0f;
+    angle_.z = t ? t->angle_.z : 0.0f;
+    position_.z = 0.0f;
     angle_offset_ = Vector3(0.0f, 0.0f, 0.0f);
-    scale_multiplier = 1.0f;
+    scale_multiplier_ = 1.0f;
 }

@@ -16,6 +16,7 @@
 
 class Screen;
 struct ScreenCursor;
+class UICompKind;
 class UICompSet;
 class UIExportWriter;
 class UIPropAnswer;
@@ -188,8 +189,9 @@ class UIComp {
     virtual void DrawDebugInfo(float x, float y);
     // Once, after the UI file has run.
     virtual void OnLoaded() {}
-    // UICOMP_RESOURCES_LOAD or UICOMP_RESOURCES_RELEASE of the kind's bitmaps.
-    virtual void ManageResources(int action) { (void)action; }
+    // UICOMP_RESOURCES_LOAD or UICOMP_RESOURCES_RELEASE of the kind's bitmaps: those of its
+    // bitmap slots, unless the kind has others.
+    virtual void ManageResources(int action);
     // Every frame while the UI edit mode drags this component.
     virtual void OnEditDrag(float dt) { (void)dt; }
     // Edit-mode input for the component being edited; true when used.
@@ -198,12 +200,14 @@ class UIComp {
         return false;
     }
     // Appends this component's lines of a UI file: the CreateComp line, then a SetProperty line
-    // for each setting that differs from the template (ui-comp-export.cpp).
+    // for each setting that differs from the template, the base's and then the kind's
+    // (ui-comp-export.cpp).
     virtual void Export(UIExportWriter &out);
-    // The property protocol (ui-comp-properties.cpp; scripts reach it through ui-comp-lua.cpp).
-    // GetProperty returns how many values it answered (0 for a name it does not know);
-    // SetProperty returns 0 when it handled the name and, in the base, -1 when the name is not
-    // one of its own.
+    // The property protocol (ui-comp-properties.cpp; scripts reach it through ui-comp-lua.cpp):
+    // the base's names, then the kind's. GetProperty returns how many values it answered (0 for a
+    // name it does not know); SetProperty returns 0 when it handled the name. A name that neither
+    // the base nor the kind knows is -1 for a plain component; a kind warns that the property is
+    // unknown and counts it as handled (0).
     virtual int GetProperty(const char *name, UIPropAnswer &answer);
     virtual int SetProperty(const char *name, const UIPropArgs &args);
     // Placement (ui-comp-geometry.cpp), in screen pixels.
@@ -220,7 +224,7 @@ class UIComp {
     virtual float GetAngleY() const;
     virtual float GetAngle() const;
     virtual float GetScale() const;
-    virtual float GetDynamicScale() const { return dynamic_scale; }
+    virtual float GetDynamicScale() const { return dynamic_scale_; }
     virtual Vector2 ToParentLocal(const Vector2 &point) const;
     virtual Vector2 ToParentLocalAlt(const Vector2 &point) const { return ToParentLocal(point); }
     virtual bool ContainsPoint(const Vector2 &point) const;
@@ -229,12 +233,13 @@ class UIComp {
     virtual bool IsActive() const;
     virtual bool IsVisible() const;
     // Its own part of IsActive and IsVisible, without the parent chain.
-    bool IsActiveItself() const { return active && !fading; }
+    bool IsActiveItself() const { return active_ && !fading_; }
     bool IsVisibleItself() const {
-        return visible && (!fading || fading_akey > 0.0f) && features_present_;
+        return visible_ && (!fading_ || fading_akey_ > 0.0f) && features_present_;
     }
     virtual bool IsInView() const;
-    // False, and nothing changes, for a template of another kind.
+    // False, and nothing changes, for a template of another kind. The base's settings, then what
+    // the kind's tables and its own copy give.
     virtual bool CopyFrom(const UIComp *source);
     virtual bool OnClick() { return false; }
     // A direction key (37 to 40) for the component that has the focus.
@@ -291,8 +296,8 @@ class UIComp {
     void UpdateRamps(float dt, bool cursor_over, bool locked_hit);
     void UpdateFade(float dt);
     // How far the hover and press ramps stand (0 to 1).
-    float GetHoverRamp() const { return time_cursor_over; }
-    float GetPressRamp() const { return time_cursor_locked; }
+    float GetHoverRamp() const { return time_cursor_over_; }
+    float GetPressRamp() const { return time_cursor_locked_; }
     // Both ramps at once at full, as if a pointer had pressed the component (its hotkey).
     void HighlightFully();
 
@@ -300,8 +305,8 @@ class UIComp {
     // The static position worked out from the chain (GetStaticPosition without a pass).
     Vector2 PlaceInChain() const;
     Vector2 GetAlignedCenter() const;
-    float GetUnscaledWidth() const { return width / dynamic_scale; }
-    float GetUnscaledHeight() const { return height / dynamic_scale; }
+    float GetUnscaledWidth() const { return width_ / dynamic_scale_; }
+    float GetUnscaledHeight() const { return height_ / dynamic_scale_; }
     static Vector2 GetAlignFraction(int flags);
     Vector2 ToPositionUnits(float dx, float dy) const;
     void SetPositionType(int new_type);
@@ -328,38 +333,46 @@ class UIComp {
     bool SetHandler(const char *handler_name, const char *value);
 
     // Identity and tree, as callers outside the kinds read them.
-    int32_t GetType() const { return type; }
-    const char *GetName() const { return name; }
-    Screen *GetScreen() const { return screen; }
-    UIComp *GetTemplate() const { return template_comp; }
-    UIComp *GetParent() const { return parent; }
+    int32_t GetType() const { return type_; }
+    const char *GetName() const { return name_; }
+    Screen *GetScreen() const { return screen_; }
+    UIComp *GetTemplate() const { return template_comp_; }
+    UIComp *GetParent() const { return parent_; }
     // The screen whose UI set holds the component (the set and the screen manager keep it).
-    void SetScreen(Screen *new_screen) { screen = new_screen; }
+    void SetScreen(Screen *new_screen) { screen_ = new_screen; }
     // The kind the factory word named, stamped when the component is created.
-    void SetType(int32_t kind) { type = kind; }
+    void SetType(int32_t kind) { type_ = kind; }
 
     // The component's own settings, as callers outside the kinds read them.
     bool IsLoaded() const { return loaded_; }
     const char *GetRequiredFeatures() const { return required_features_; }
     bool AreFeaturesPresent() const { return features_present_; }
     int16_t GetCacheMode() const { return cache_mode_; }
-    int16_t GetControlMask() const { return control_mask; }
+    int16_t GetControlMask() const { return control_mask_; }
     int32_t GetHotkey() const { return hotkey_; }
     bool HasCustomDraw() const { return custom_draw_; }
-    bool InheritsAngle() const { return inherit_angle; }
+    bool InheritsAngle() const { return inherit_angle_; }
+    bool InheritsScale() const { return inherit_scale_; }
+    // Whether its screen position is rounded to whole pixels.
+    bool SnapsToPixels() const { return snap_position_to_pixels_; }
+    int16_t GetDrawMode() const { return draw_mode_; }
+    int32_t GetBlendMode() const { return blend_mode_; }
+    int32_t GetPixelFilter() const { return pixel_filter_; }
     float GetExpandedHitArea() const { return expanded_hit_area_; }
     KvBitmap *GetSelectorBitmap() const { return bm_selector_; }
     KvSound *GetOverSound() const { return snd_over_; }
     KvSound *GetPressSound() const { return snd_press_; }
     KvSound *GetReleaseSound() const { return snd_release_; }
     // The content size before the dynamic scale, and how much the scale type scales it.
-    float GetBaseWidth() const { return base_width; }
-    float GetBaseHeight() const { return base_height; }
-    float GetScaleTypeFactor() const { return scale_type_factor; }
+    float GetBaseWidth() const { return base_width_; }
+    float GetBaseHeight() const { return base_height_; }
+    float GetScaleTypeFactor() const { return scale_type_factor_; }
 
     // OnLoaded, then the component counts as loaded (once its UI file has run).
     void FinishLoading();
-    void SetInteractive(bool on) { interactive = on; }
+    void SetInteractive(bool on) { interactive_ = on; }
+    // Its own switch for pointer input (IsInteractive adds visibility and activity).
+    bool IsInteractiveItself() const { return interactive_; }
     // Back to the transform it had before the UI edit mode turned, scaled or lifted it: its
     // template's scale and angle, or none; no depth, angle offset or scale multiplier.
     void ResetTransformToTemplate();
@@ -367,59 +380,70 @@ class UIComp {
     // The component's own placement and look, before its parent chain adds to them. Position and
     // offset are in the units of the position type; the angles in radians (z turns it in the
     // plane); the size in screen pixels, the dynamic scale applied. Nothing here converts units.
-    const Vector3 &GetPosition() const { return position; }
-    void MoveTo(const Vector3 &to) { position = to; }
+    const Vector3 &GetPosition() const { return position_; }
+    void MoveTo(const Vector3 &to) { position_ = to; }
     // To x and y, at the depth it has.
     void MoveTo(float x, float y);
-    void MoveBy(const Vector3 &step) { position = position + step; }
-    const Vector3 &GetOffset() const { return position_offset; }
-    void SetOffset(const Vector3 &offset) { position_offset = offset; }
+    void MoveBy(const Vector3 &step) { position_ = position_ + step; }
+    const Vector3 &GetOffset() const { return position_offset_; }
+    void SetOffset(const Vector3 &offset) { position_offset_ = offset; }
     // The offset in x and y, its depth kept.
     void SetOffset(float x, float y);
-    const Vector3 &GetOwnAngle() const { return angle; }
-    void SetOwnAngle(const Vector3 &to) { angle = to; }
+    const Vector3 &GetOwnAngle() const { return angle_; }
+    void SetOwnAngle(const Vector3 &to) { angle_ = to; }
     // The turn in the plane (z), the tilts kept.
-    void SetOwnAngle(float z) { angle.z = z; }
-    float GetOwnScale() const { return scale; }
-    void SetOwnScale(float to) { scale = to; }
-    float GetAlpha() const { return alpha; }
-    void SetAlpha(float to) { alpha = to; }
-    const ColorRGBA &GetColor() const { return color; }
-    void SetColor(const ColorRGBA &to) { color = to; }
+    void SetOwnAngle(float z) { angle_.z = z; }
+    float GetOwnScale() const { return scale_; }
+    void SetOwnScale(float to) { scale_ = to; }
+    float GetAlpha() const { return alpha_; }
+    void SetAlpha(float to) { alpha_ = to; }
+    const ColorRGBA &GetColor() const { return color_; }
+    void SetColor(const ColorRGBA &to) { color_ = to; }
     // The colour's own opacity (its a), apart from `alpha`.
-    void SetOpacity(float a) { color.a = a; }
-    float GetWidth() const { return width; }
-    float GetHeight() const { return height; }
+    void SetOpacity(float a) { color_.a = a; }
+    float GetWidth() const { return width_; }
+    float GetHeight() const { return height_; }
     void SetSize(float new_width, float new_height);
-    int32_t GetAlign() const { return align; }
-    void SetAlign(int32_t flags) { align = flags; }
-    int32_t GetPositionType() const { return position_type; }
-    int32_t GetScaleType() const { return scale_type; }
-    bool IsLocalized() const { return localize; }
-    void SetLocalized(bool on) { localize = on; }
+    int32_t GetAlign() const { return align_; }
+    void SetAlign(int32_t flags) { align_ = flags; }
+    int32_t GetPositionType() const { return position_type_; }
+    int32_t GetScaleType() const { return scale_type_; }
+    bool IsLocalized() const { return localize_; }
+    void SetLocalized(bool on) { localize_ = on; }
     // The component's own switches (IsVisible and IsActive add the chain and the fade).
-    bool IsHidden() const { return !visible; }
-    void SetVisible(bool on) { visible = on; }
-    bool IsDisabled() const { return !active; }
-    void SetActive(bool on) { active = on; }
+    bool IsHidden() const { return !visible_; }
+    void SetVisible(bool on) { visible_ = on; }
+    bool IsDisabled() const { return !active_; }
+    void SetActive(bool on) { active_ = on; }
     // Fading out (or back in) over time at the fade rate; at once moves the fade key to its end.
-    bool IsFading() const { return fading; }
-    float GetFadeKey() const { return fading_akey; }
+    bool IsFading() const { return fading_; }
+    float GetFadeKey() const { return fading_akey_; }
     void SetFading(bool out, bool at_once = false);
-    float GetFadeRate() const { return fading_time_multiplier; }
-    void SetFadeRate(float per_second) { fading_time_multiplier = per_second; }
+    float GetFadeRate() const { return fading_time_multiplier_; }
+    void SetFadeRate(float per_second) { fading_time_multiplier_ = per_second; }
     // Copies the template as CopyFrom does while it keeps where it stands: x and y, the position
     // and scale types, the alignment and whether it is localised (the UI edit mode's change of
     // template). The kind's resources are released and loaded again around it while loaded.
     void ChangeTemplateInPlace(UIComp *new_template);
     // How far an image's animation has run through its loop (0 to 1).
-    float GetLoopTimer() const { return loop_timer; }
-    void SetLoopTimer(float key) { loop_timer = key; }
+    float GetLoopTimer() const { return loop_timer_; }
+    void SetLoopTimer(float key) { loop_timer_ = key; }
 
   protected:
+    // A kind's component: its type and the tables that set, read, copy and export it.
+    explicit UIComp(const UICompKind &kind);
+
     // Kinds with a content size of their own: base_width/base_height and width/height take it,
     // then UpdateDynamicScale runs and width and height are multiplied by the dynamic scale.
     void SetContentSize(float content_width, float content_height);
+    // The two halves of it, for a kind whose shown size is not its content size: the size before
+    // the dynamic scale, and the size scaled by the dynamic scale worked out for it.
+    void SetBaseSize(float content_width, float content_height);
+    void SetScaledSize(float unscaled_width, float unscaled_height);
+    // A kind that works out its scale-type factor itself: the dynamic scale follows from it.
+    void UseScaleTypeFactor(float factor);
+    // The player allowed to control it (-1 any), for the kinds played by one player.
+    void SetControlMask(int16_t player) { control_mask_ = player; }
     // The content size of a bitmap (16 by 16 without one or for an empty one), and for a kind
     // stretched to the screen the content size that covers it at its own scale.
     void SizeToBitmap(const KvBitmap *bitmap);
@@ -427,52 +451,51 @@ class UIComp {
     // height: true when it did.
     bool StretchToScreen();
 
-    // The base record the kinds read and write themselves; callers outside go through the
-    // operations above.
-    float alpha = 1.0f;
-    float width = 16.0f, height = 16.0f;
-    int32_t align = 0;
-    float scale = 1.0f;
-    Vector3 angle = Vector3(0.0f, 0.0f, 0.0f);
-    bool fading = false;
-    float fading_akey = 1.0f;
-    float fading_time_multiplier = 3.0f;
-    float time_cursor_over = 0.0f;
-    float time_cursor_locked = 0.0f;
-    bool active = true;
-    bool visible = true;
-    int32_t position_type = UICOMP_POSITION_RELATIVE_TO_PARENT;
-    Vector3 position = Vector3(0.0f, 0.0f, 0.0f);
-    Vector3 position_offset = Vector3(0.0f, 0.0f, 0.0f);
-    ColorRGBA color = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
-    int32_t scale_type = UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE;
-    bool localize = true;
-    float dynamic_scale = 1.0f;
-    float base_width = 0.0f, base_height = 0.0f;
-    float scale_multiplier = 1.0f;
-    float loop_timer = 0.0f;
-    float scale_type_factor = 1.0f;
-    // Identity and tree.
-    int32_t type = UICOMP_UNKNOWN;
-    char *name = nullptr; // change it through SetName, so that the set's index follows
-    Screen *screen = nullptr;
-    UIComp *template_comp = nullptr;
-    UIComp *parent = nullptr;
-    // The settings the kinds use themselves.
-    bool inherit_scale = true;
-    bool inherit_angle = true;
-    bool snap_position_to_pixels = false;
-    bool interactive = true;
-    int16_t control_mask = -1;
-    int16_t draw_mode = UICOMP_DRAW_NORMAL;
-    int32_t blend_mode = KV_BLEND_NORMAL;
-    int32_t pixel_filter = KV_FILTER_LINEAR;
-
   private:
     friend class UICompSet;
     friend struct UICompBaseProps;
     friend struct UICompTestAccess;
 
+    // Placement, look and state.
+    float alpha_ = 1.0f;
+    float width_ = 16.0f, height_ = 16.0f;
+    int32_t align_ = 0;
+    float scale_ = 1.0f;
+    Vector3 angle_ = Vector3(0.0f, 0.0f, 0.0f);
+    bool fading_ = false;
+    float fading_akey_ = 1.0f;
+    float fading_time_multiplier_ = 3.0f;
+    float time_cursor_over_ = 0.0f;
+    float time_cursor_locked_ = 0.0f;
+    bool active_ = true;
+    bool visible_ = true;
+    int32_t position_type_ = UICOMP_POSITION_RELATIVE_TO_PARENT;
+    Vector3 position_ = Vector3(0.0f, 0.0f, 0.0f);
+    Vector3 position_offset_ = Vector3(0.0f, 0.0f, 0.0f);
+    ColorRGBA color_ = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    int32_t scale_type_ = UICOMP_SCALE_RELATIVE_TO_SCREEN_SIZE;
+    bool localize_ = true;
+    float dynamic_scale_ = 1.0f;
+    float base_width_ = 0.0f, base_height_ = 0.0f;
+    float scale_multiplier_ = 1.0f;
+    float loop_timer_ = 0.0f;
+    float scale_type_factor_ = 1.0f;
+    // Identity and tree.
+    int32_t type_ = UICOMP_UNKNOWN;
+    char *name_ = nullptr; // change it through SetName, so that the set's index follows
+    Screen *screen_ = nullptr;
+    UIComp *template_comp_ = nullptr;
+    UIComp *parent_ = nullptr;
+    // How it follows its parent and draws.
+    bool inherit_scale_ = true;
+    bool inherit_angle_ = true;
+    bool snap_position_to_pixels_ = false;
+    bool interactive_ = true;
+    int16_t control_mask_ = -1;
+    int16_t draw_mode_ = UICOMP_DRAW_NORMAL;
+    int32_t blend_mode_ = KV_BLEND_NORMAL;
+    int32_t pixel_filter_ = KV_FILTER_LINEAR;
+    // Its own settings and what it holds.
     bool loaded_ = false;
     char *tags_ = nullptr;
     char *required_features_ = nullptr;
@@ -493,21 +516,15 @@ class UIComp {
     // not shrink when they are taken away, so chain depths are judged on the safe side.
     int32_t descendant_depth_ = 0;
     mutable UIChainMemo chain_memo_;
+    const UICompKind *kind_ = nullptr; // null for a plain component
+
+    // The warning for a name neither the base nor the kind knows.
+    void ReportUnknownProperty(const char *operation, const char *property) const;
 
   protected:
     // Clone for the kinds: names the fresh component, copies this one into it and gives it this
     // one's template and parent.
     UIComp *CloneInto(UIComp *copy, const char *new_name) const;
-    // The tail of a kind's SetProperty and GetProperty: the base first, then the kind's "Unknown
-    // Property" warning for a name neither knows (the call still counts as handled).
-    int SetKindProperty(const char *class_name, const char *property, const UIPropArgs &args);
-    int GetKindProperty(const char *class_name, const char *property, UIPropAnswer &answer);
-    static int ReportUnknownProperty(const char *class_name, const char *operation,
-                                     const char *property);
-    // The setter's warning of the kinds that also name the component ("... for UIComp '%s'").
-    int ReportUnknownSetProperty(const char *class_name, const char *property) const;
-    // The base's lines of Export, compared with the given reference.
-    void ExportBase(UIExportWriter &out, const UIComp &reference);
     // A localised component whose text is set after its UI file ran would show an untranslated
     // text: the developer is warned (developer mode, outside the UI edit mode).
     void WarnDynamicText(const char *text) const;

@@ -28,7 +28,7 @@ unsigned char Byte(char c) { return (unsigned char)c; }
 struct MatchState {
     const char *src_init; // the subject
     const char *src_end;  // its end
-    lua_State *L;
+    lua_State *lua;
     int level; // captures made so far
     int nesting;
     unsigned steps;
@@ -42,14 +42,14 @@ void Count(MatchState *ms, unsigned steps) {
     ms->steps += steps;
     if (ms->steps >= kBudgetSteps) {
         ms->steps = 0;
-        LuaCheckScriptBudget(ms->L);
+        LuaCheckScriptBudget(ms->lua);
     }
 }
 
 int CheckCapture(MatchState *ms, int l) {
     l -= '1';
     if (l < 0 || l >= ms->level || ms->capture[l].len == kCaptureUnfinished)
-        return luaL_error(ms->L, "invalid capture index");
+        return luaL_error(ms->lua, "invalid capture index");
     return l;
 }
 
@@ -58,21 +58,21 @@ int CaptureToClose(MatchState *ms) {
     for (level--; level >= 0; level--)
         if (ms->capture[level].len == kCaptureUnfinished)
             return level;
-    return luaL_error(ms->L, "invalid pattern capture");
+    return luaL_error(ms->lua, "invalid pattern capture");
 }
 
 const char *ClassEnd(MatchState *ms, const char *p) {
     switch (*p++) {
     case kEscape:
         if (*p == '\0')
-            luaL_error(ms->L, "malformed pattern (ends with '%%')");
+            luaL_error(ms->lua, "malformed pattern (ends with '%%')");
         return p + 1;
     case '[':
         if (*p == '^')
             p++;
         do { // look for the closing ']'
             if (*p == '\0')
-                luaL_error(ms->L, "malformed pattern (missing ']')");
+                luaL_error(ms->lua, "malformed pattern (missing ']')");
             if (*(p++) == kEscape && *p != '\0')
                 p++; // an escaped character, e.g. '%]'
         } while (*p != ']');
@@ -161,7 +161,7 @@ const char *Match(MatchState *ms, const char *s, const char *p);
 
 const char *MatchBalance(MatchState *ms, const char *s, const char *p) {
     if (*p == 0 || *(p + 1) == 0)
-        luaL_error(ms->L, "unbalanced pattern");
+        luaL_error(ms->lua, "unbalanced pattern");
     if (*s != *p)
         return nullptr;
     int b = *p;
@@ -212,7 +212,7 @@ const char *MinExpand(MatchState *ms, const char *s, const char *p, const char *
 const char *StartCapture(MatchState *ms, const char *s, const char *p, ptrdiff_t what) {
     int level = ms->level;
     if (level >= kMaxCaptures)
-        luaL_error(ms->L, "too many captures");
+        luaL_error(ms->lua, "too many captures");
     ms->capture[level].init = s;
     ms->capture[level].len = what;
     ms->level = level + 1;
@@ -241,12 +241,15 @@ const char *MatchCapture(MatchState *ms, const char *s, int l) {
 }
 
 // Keeps the depth of the matcher's own recursion, which the pattern decides.
-struct Nesting {
+class Nesting {
+  public:
     explicit Nesting(MatchState *ms) : ms_(ms) {
         if (++ms_->nesting > LUA_PATTERN_MAX_NESTING)
-            luaL_error(ms_->L, "pattern too complex");
+            luaL_error(ms_->lua, "pattern too complex");
     }
     ~Nesting() { ms_->nesting--; }
+
+  private:
     MatchState *ms_;
 };
 
@@ -285,7 +288,7 @@ const char *MatchItem(MatchState *ms, const char *s, const char *p) {
             if (*(p + 1) == 'f') { // a frontier
                 p += 2;
                 if (*p != '[')
-                    luaL_error(ms->L, "missing '[' after '%%f' in pattern");
+                    luaL_error(ms->lua, "missing '[' after '%%f' in pattern");
                 const char *ep = ClassEnd(ms, p);
                 char previous = (s == ms->src_init) ? '\0' : *(s - 1);
                 if (MatchBracketClass(Byte(previous), p, ep - 1) ||
@@ -335,30 +338,30 @@ const char *MatchItem(MatchState *ms, const char *s, const char *p) {
 void PushOneCapture(MatchState *ms, int i, const char *s, const char *e) {
     if (i >= ms->level) {
         if (i == 0) // no captures: the whole match
-            lua_pushlstring(ms->L, s, (size_t)(e - s));
+            lua_pushlstring(ms->lua, s, (size_t)(e - s));
         else
-            luaL_error(ms->L, "invalid capture index");
+            luaL_error(ms->lua, "invalid capture index");
         return;
     }
     ptrdiff_t l = ms->capture[i].len;
     if (l == kCaptureUnfinished)
-        luaL_error(ms->L, "unfinished capture");
+        luaL_error(ms->lua, "unfinished capture");
     if (l == kCapturePosition)
-        lua_pushinteger(ms->L, ms->capture[i].init - ms->src_init + 1);
+        lua_pushinteger(ms->lua, ms->capture[i].init - ms->src_init + 1);
     else
-        lua_pushlstring(ms->L, ms->capture[i].init, (size_t)l);
+        lua_pushlstring(ms->lua, ms->capture[i].init, (size_t)l);
 }
 
 int PushCaptures(MatchState *ms, const char *s, const char *e) {
     int nlevels = (ms->level == 0 && s) ? 1 : ms->level;
-    luaL_checkstack(ms->L, nlevels, "too many captures");
+    luaL_checkstack(ms->lua, nlevels, "too many captures");
     for (int i = 0; i < nlevels; i++)
         PushOneCapture(ms, i, s, e);
     return nlevels;
 }
 
 void StartMatching(MatchState *ms, lua_State *L, const char *s, size_t length) {
-    ms->L = L;
+    ms->lua = L;
     ms->src_init = s;
     ms->src_end = s + length;
     ms->level = 0;
@@ -452,7 +455,7 @@ int Gmatch(lua_State *L) {
 
 void AddReplacementText(MatchState *ms, luaL_Buffer *b, const char *s, const char *e) {
     size_t l;
-    const char *news = lua_tolstring(ms->L, 3, &l);
+    const char *news = lua_tolstring(ms->lua, 3, &l);
     for (size_t i = 0; i < l; i++) {
         if (news[i] != kEscape) {
             luaL_addchar(b, news[i]);
@@ -472,7 +475,7 @@ void AddReplacementText(MatchState *ms, luaL_Buffer *b, const char *s, const cha
 }
 
 void AddReplacement(MatchState *ms, luaL_Buffer *b, const char *s, const char *e) {
-    lua_State *L = ms->L;
+    lua_State *L = ms->lua;
     switch (lua_type(L, 3)) {
     case LUA_TNUMBER:
     case LUA_TSTRING:

@@ -22,16 +22,16 @@ namespace {
 class DatabaseLocks {
   public:
     std::mutex &For(const char *file_name) {
-        std::lock_guard<std::mutex> guard(table_lock);
-        std::unique_ptr<std::mutex> &slot = locks[file_name];
+        std::lock_guard<std::mutex> guard(table_lock_);
+        std::unique_ptr<std::mutex> &slot = locks_[file_name];
         if (!slot)
             slot.reset(new std::mutex());
         return *slot;
     }
 
   private:
-    std::mutex table_lock;
-    std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    std::mutex table_lock_;
+    std::map<std::string, std::unique_ptr<std::mutex>> locks_;
 };
 
 // Never destroyed: a loader thread may still run a script while the process ends.

@@ -46,7 +46,7 @@ void RecordEvent(const char *event, GameImplementation *game) {
 
 } // namespace
 
-GameManager::GameManager() : active(nullptr) { memset(loaded, 0, sizeof(loaded)); }
+GameManager::GameManager() : active_(nullptr) { memset(loaded_, 0, sizeof(loaded_)); }
 
 bool GameManager::IsSaveFileName(const char *name) {
     size_t prefix = strlen(kSaveFilePrefix);
@@ -69,7 +69,7 @@ void GameManager::RegisterGame(GameImplementation *game) {
             kv->Popup(KV_LOG_WARNING,
                       "Trying to add already registered game imp '%s' to GameManager.\n",
                       game->GetName());
-    g_GameManager.loaded[registered_count] = false;
+    g_GameManager.loaded_[registered_count] = false;
     registered_games[registered_count++] = game;
 }
 
@@ -95,17 +95,17 @@ GameImplementation *GameManager::GetGameByIndex(int index) {
 
 bool GameManager::SetActiveGame(const char *name) {
     if (KV_StrEqualNoCase(name, "!DEFAULT")) {
-        active = GetGameByIndex(0);
+        active_ = GetGameByIndex(0);
     } else {
-        active = FindGame(name);
-        if (!active)
+        active_ = FindGame(name);
+        if (!active_)
             kv->Popup(KV_LOG_WARNING, "GameManager::SetActiveGame - Unknown game imp name '%s'\n",
                       name ? name : "");
     }
     // An empty registry has no default game to load.
-    if (!active)
+    if (!active_)
         return false;
-    LoadGameImplementation(active);
+    LoadGameImplementation(active_);
     return true;
 }
 
@@ -119,32 +119,32 @@ void GameManager::LoadGameImplementation(GameImplementation *game) {
                   game->GetName());
         return;
     }
-    if (loaded[index])
+    if (loaded_[index])
         return;
     kv->Print("Loading Game '%s'..\n", game->GetName());
     game->Load();
-    loaded[index] = true;
+    loaded_[index] = true;
 }
 
 int GameManager::UnloadGameImplementation(GameImplementation *game) {
     int index = GetGameIndex(game);
-    if (index >= 0 && loaded[index]) {
+    if (index >= 0 && loaded_[index]) {
         kv->Print("Unloading Game '%s'..\n", game->GetName());
         game->Unload();
-        loaded[index] = false;
+        loaded_[index] = false;
     }
     return index;
 }
 
 bool GameManager::InitGameLevel(const char *level) {
-    if (!active)
+    if (!active_)
         return false;
-    active->InitLevel(level);
+    active_->InitLevel(level);
     return true;
 }
 
 bool GameManager::SaveGameExists() {
-    if (!active || !active->SupportsSaveState())
+    if (!active_ || !active_->SupportsSaveState())
         return false;
     const char *saved = RecordedSaveFile();
     if (!saved)
@@ -161,15 +161,15 @@ bool GameManager::SaveGameExists() {
 }
 
 void GameManager::SaveGameState(const char *event) {
-    if (!active)
+    if (!active_)
         return;
     g_ScreenManager.SkipNextFrameTime();
     const char *timeline = TimelineFile();
-    if (!(active->SupportsSaveState() && active->HasStateToSave())) {
+    if (!(active_->SupportsSaveState() && active_->HasStateToSave())) {
         DeleteGameState();
         if (g_ActiveProfile && timeline)
             g_ActiveProfile->SetValue("!SAVE_STATE", "timeline", "value", timeline);
-        RecordEvent(event, active);
+        RecordEvent(event, active_);
         g_ProfileManager.SaveProfiles();
         return;
     }
@@ -182,7 +182,7 @@ void GameManager::SaveGameState(const char *event) {
         if (KVFS_FileExists(path))
             continue;
         kv->Print("Saving current game (slot #%d)..\n", slot);
-        if (!active->SaveState(path))
+        if (!active_->SaveState(path))
             return;
         if (g_ActiveProfile && timeline) {
             g_ActiveProfile->SetValue("!SAVE_STATE", "timeline", "value", timeline);
@@ -194,7 +194,7 @@ void GameManager::SaveGameState(const char *event) {
             } else if (old) {
                 DeleteGameState();
             }
-            RecordEvent(event, active);
+            RecordEvent(event, active_);
             g_ActiveProfile->SetValue("!TIMELINES", timeline, "savefile", relative);
         }
         g_ProfileManager.SaveProfiles();
@@ -215,12 +215,12 @@ bool GameManager::LoadGameState() {
         return false;
     SetActiveGame(OwnedString(game).Get());
     const char *saved = RecordedSaveFile();
-    if (!saved || !active)
+    if (!saved || !active_)
         return false;
     char path[256];
     snprintf(path, sizeof(path), "user://%s", saved);
     g_ScreenManager.SkipNextFrameTime();
-    return active->LoadState(path);
+    return active_->LoadState(path);
 }
 
 void GameManager::DeleteGameState() {

@@ -64,7 +64,7 @@ class GameManager {
 
     // "!DEFAULT" (any case) is the first registered game. Loads the game the first time.
     bool SetActiveGame(const char *name);
-    GameImplementation *GetActiveGame() const { return active; }
+    GameImplementation *GetActiveGame() const { return active_; }
     void LoadGameImplementation(GameImplementation *game);
     int UnloadGameImplementation(GameImplementation *game);
     // The active game's InitLevel; false without an active game.
@@ -83,8 +83,8 @@ class GameManager {
     void DeleteGameState();
 
   private:
-    GameImplementation *active;
-    bool loaded[MAX_GAMES];
+    GameImplementation *active_;
+    bool loaded_[MAX_GAMES];
 };
 
 extern GameManager g_GameManager;

@@ -94,12 +94,12 @@ void TranslationEscape(const char *text, char *out) {
 TranslationTable::~TranslationTable() { Clear(false); }
 
 TranslationEntry *TranslationTable::Get(int index) const {
-    return index >= 0 && index < entries.Count() ? entries[index] : nullptr;
+    return index >= 0 && index < entries_.Count() ? entries_[index] : nullptr;
 }
 
 TranslationEntry *TranslationTable::Find(const char *from) const {
-    for (int i = 0; i < entries.Count(); i++) {
-        TranslationEntry *entry = entries[i];
+    for (int i = 0; i < entries_.Count(); i++) {
+        TranslationEntry *entry = entries_[i];
         if (entry->to != nullptr && KV_StrEqual(entry->from, from))
             return entry;
     }
@@ -109,37 +109,37 @@ TranslationEntry *TranslationTable::Find(const char *from) const {
 TranslationEntry *TranslationTable::AddString(const char *from, const char *to, bool from_file) {
     TranslationEntry *entry = new TranslationEntry{CopyOrNull(from), CopyOrNull(to), nullptr,
                                                    from_file, 0};
-    entries.Add(entry);
+    entries_.Add(entry);
     return entry;
 }
 
 void TranslationTable::AddSection(const char *text) {
-    entries.Add(new TranslationEntry{nullptr, nullptr, KV_StrDup(text), false, 0});
+    entries_.Add(new TranslationEntry{nullptr, nullptr, KV_StrDup(text), false, 0});
 }
 
 bool TranslationTable::HasSection(const char *text) const {
-    for (int i = 0; i < entries.Count(); i++) {
-        if (KV_StrEqual(entries[i]->section, text))
+    for (int i = 0; i < entries_.Count(); i++) {
+        if (KV_StrEqual(entries_[i]->section, text))
             return true;
     }
     return false;
 }
 
 void TranslationTable::RemoveLast() {
-    if (entries.Count() == 0)
+    if (entries_.Count() == 0)
         return;
-    FreeEntry(entries[entries.Count() - 1]);
-    entries.Remove(entries.Count() - 1);
+    FreeEntry(entries_[entries_.Count() - 1]);
+    entries_.Remove(entries_.Count() - 1);
 }
 
 void TranslationTable::Clear(bool report_unused) {
-    for (int i = 0; i < entries.Count(); i++) {
-        TranslationEntry *entry = entries[i];
+    for (int i = 0; i < entries_.Count(); i++) {
+        TranslationEntry *entry = entries_[i];
         if (report_unused && entry->from != nullptr && entry->hits == 0)
             kv->Log(KV_LOG_WARNING, "Translation #%d: '%s' never used.\n", i, entry->from);
         FreeEntry(entry);
     }
-    entries.Clear();
+    entries_.Clear();
 }
 
 bool TranslationTable::Load(const char *path) {
@@ -186,8 +186,8 @@ std::string TranslationTable::NewStringsText() const {
                        "<array id=\"STRINGS\">\n";
     int words = 0;
     int strings = 0;
-    for (int i = 0; i < entries.Count(); i++) {
-        const TranslationEntry *entry = entries[i];
+    for (int i = 0; i < entries_.Count(); i++) {
+        const TranslationEntry *entry = entries_[i];
         if (entry->from_file)
             continue;
         if (KV_StrEqual(entry->section, kEmptyLine)) {

@@ -34,7 +34,7 @@ class TranslationTable {
     TranslationTable(const TranslationTable &) = delete;
     TranslationTable &operator=(const TranslationTable &) = delete;
 
-    int Count() const { return entries.Count(); }
+    int Count() const { return entries_.Count(); }
     // Null outside the table.
     TranslationEntry *Get(int index) const;
     TranslationEntry *Last() const { return Get(Count() - 1); }
@@ -57,5 +57,5 @@ class TranslationTable {
     std::string NewStringsText() const;
 
   private:
-    DynArray<TranslationEntry *> entries;
+    DynArray<TranslationEntry *> entries_;
 };

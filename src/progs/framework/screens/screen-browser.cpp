@@ -32,7 +32,7 @@ ScreenScreenBrowser::ScreenScreenBrowser()
 bool ScreenScreenBrowser::Load() {
     if (IsDeveloperMode() && KVFS_FileExists(kUIFile))
         LoadUI(kUIFile);
-    own_uiset_ = ui_set;
+    own_uiset_ = ui_set_;
     shown_ = nullptr;
     index_ = 0;
     return true;
@@ -52,7 +52,7 @@ void ScreenScreenBrowser::ShowOwnList() {
     if (previous && entered_shown_)
         g_ScreenManager.LeaveScreen(previous);
     entered_shown_ = false;
-    ui_set = own_uiset_;
+    ui_set_ = own_uiset_;
     index_ = GetScreenIndex(GetName());
 }
 
@@ -76,7 +76,7 @@ void ScreenScreenBrowser::ShowScreen(int n) {
     entered_shown_ = !screen->IsEntered();
     g_ScreenManager.EnterScreen(screen);
     time_ = 0.0f;
-    ui_set = screen->GetUISet();
+    ui_set_ = screen->GetUISet();
 }
 
 void ScreenScreenBrowser::FillScreenList() {

@@ -17,20 +17,20 @@ bool Screen::Preload() {
         kv->Popup(KV_LOG_WARNING, "Preloading screen '%s' failed.", name_);
         return false;
     }
-    if (ui_set) {
-        lua_State *lua = ui_set->GetLua();
+    if (ui_set_) {
+        lua_State *lua = ui_set_->GetLua();
         // Scripts need not define OnLoad; calling one they lack would only warn.
         if (lua && g_LuaManager.IsLuaFunction(lua, "OnLoad"))
             g_LuaManager.CallLuaFunction(lua, "OnLoad");
-        for (int i = 0; i < ui_set->GetNumComps(); i++) {
-            const char *file = ui_set->GetCompAt(i)->GetHandler(UICOMP_HANDLER_ON_LOAD);
+        for (int i = 0; i < ui_set_->GetNumComps(); i++) {
+            const char *file = ui_set_->GetCompAt(i)->GetHandler(UICOMP_HANDLER_ON_LOAD);
             if (lua && file && file[0])
                 g_LuaManager.ExecLuaFile(lua, file);
         }
     }
     preloaded_ = true;
-    if (ui_set)
-        ui_set->UpdateLocalizations();
+    if (ui_set_)
+        ui_set_->UpdateLocalizations();
     OnUpdateLocalizations();
     return true;
 }

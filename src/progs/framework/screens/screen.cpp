@@ -36,8 +36,8 @@ float Fade(float trans, float speed, float step, bool out) {
 } // namespace
 
 Screen::Screen()
-    : ui_set(nullptr), player_control_disabled(false), covers_screen(false), enter_speed(3.0f),
-      leave_speed(3.0f), timer(0.0), next_(this), name_(nullptr), default_comp_(nullptr),
+    : ui_set_(nullptr), player_control_disabled_(false), covers_screen_(false), enter_speed_(3.0f),
+      leave_speed_(3.0f), timer_(0.0), next_(this), name_(nullptr), default_comp_(nullptr),
       selector_on_enter_(nullptr), time_scale_(1.0f), time_scale_target_(1.0f),
       time_scale_start_(1.0f), time_scale_progress_(1.0f), time_scale_rate_(1.0f), entered_(false),
       left_(false), only_update_when_top_screen_(false), in_stack_(false), trans_(0.0f),
@@ -55,11 +55,11 @@ Screen::~Screen() {
 }
 
 int Screen::GetNumPlayers() {
-    if (player_control_disabled || !ui_set)
+    if (player_control_disabled_ || !ui_set_)
         return 0;
     int highest = -1;
-    for (int i = 0; i < ui_set->GetNumComps(); i++) {
-        int mask = ui_set->GetCompAt(i)->GetControlMask();
+    for (int i = 0; i < ui_set_->GetNumComps(); i++) {
+        int mask = ui_set_->GetCompAt(i)->GetControlMask();
         if (mask < 0)
             mask = 0;
         if (mask > highest)
@@ -69,10 +69,10 @@ int Screen::GetNumPlayers() {
 }
 
 void Screen::SetDeveloperCompsHidden(bool hidden) {
-    if (!IsDeveloperMode() || !ui_set)
+    if (!IsDeveloperMode() || !ui_set_)
         return;
-    for (int i = 0; i < ui_set->GetNumComps(); i++) {
-        UIComp *comp = ui_set->GetCompAt(i);
+    for (int i = 0; i < ui_set_->GetNumComps(); i++) {
+        UIComp *comp = ui_set_->GetCompAt(i);
         if (KV_StrContains(comp->GetRequiredFeatures(), "DEVELOPER_MODE"))
             comp->SetVisible(!hidden);
     }
@@ -115,11 +115,11 @@ void Screen::UpdateTimeScale(float dt) {
 }
 
 void Screen::DrawComps() {
-    if (ui_set) {
+    if (ui_set_) {
         // Each component's place and look along its parent chain is worked out once.
         UIChainPass pass;
-        for (int i = 0; i < ui_set->GetNumComps(); i++) {
-            UIComp *comp = ui_set->GetCompAt(i);
+        for (int i = 0; i < ui_set_->GetNumComps(); i++) {
+            UIComp *comp = ui_set_->GetCompAt(i);
             if (!comp->IsVisible())
                 continue;
             float width = comp->GetWidth(), height = comp->GetHeight(),
@@ -147,8 +147,8 @@ void Screen::DrawComps() {
                 OnDrawComp(comp);
                 // The screen's own drawing may move components.
                 UIChainPass::Invalidate();
-                if (ui_set->HasFunction(UISET_ON_DRAW_COMP))
-                    g_LuaManager.CallLuaFunctionS(ui_set->GetLua(), "OnDrawComp", comp->GetName());
+                if (ui_set_->HasFunction(UISET_ON_DRAW_COMP))
+                    g_LuaManager.CallLuaFunctionS(ui_set_->GetLua(), "OnDrawComp", comp->GetName());
             }
             if (clipped)
                 kv->PopScissorRectangle();
@@ -160,7 +160,7 @@ void Screen::DrawComps() {
 }
 
 UIComp *Screen::GetComp(const char *comp_name) {
-    return ui_set ? ui_set->GetComp(comp_name) : nullptr;
+    return ui_set_ ? ui_set_->GetComp(comp_name) : nullptr;
 }
 
 UIComp *Screen::GetCompOfType(const char *comp_name, int type, const char *class_name) {
@@ -174,12 +174,12 @@ UIComp *Screen::GetCompOfType(const char *comp_name, int type, const char *class
 }
 
 bool Screen::HasCompForPlayer(int player) {
-    if (player_control_disabled || !ui_set)
+    if (player_control_disabled_ || !ui_set_)
         return false;
     if (player == -1)
         return true;
-    for (int i = 0; i < ui_set->GetNumComps(); i++)
-        if (ui_set->GetCompAt(i)->IsControlledBy(player))
+    for (int i = 0; i < ui_set_->GetNumComps(); i++)
+        if (ui_set_->GetCompAt(i)->IsControlledBy(player))
             return true;
     return false;
 }
@@ -190,14 +190,14 @@ bool Screen::IsTransitionFinished() const {
 }
 
 void Screen::AttachUISet(UISet *set) {
-    ui_set = set;
+    ui_set_ = set;
     if (set)
         set->SetScreen(this);
 }
 
 UISet *Screen::DetachUISet() {
-    UISet *set = ui_set;
-    ui_set = nullptr;
+    UISet *set = ui_set_;
+    ui_set_ = nullptr;
     if (set)
         set->SetScreen(nullptr);
     return set;
@@ -225,7 +225,7 @@ void Screen::StartEnter() {
     entered_ = true;
     leaving_ = false;
     trans_ = 0.0f;
-    timer = 0.0;
+    timer_ = 0.0;
     anim_key_ = 0.0f;
     default_comp_ = selector_on_enter_;
 }
@@ -236,9 +236,9 @@ void Screen::StartLeave() {
 }
 
 void Screen::StepClock(float dt) {
-    timer += dt;
-    if (timer > kTimerWrap)
-        timer = 0.0;
+    timer_ += dt;
+    if (timer_ > kTimerWrap)
+        timer_ = 0.0;
     anim_key_ += dt;
     if (anim_key_ >= 1.0f)
         anim_key_ -= 1.0f;
@@ -246,10 +246,10 @@ void Screen::StepClock(float dt) {
 
 void Screen::StepFade(float dt) {
     if (leaving_) {
-        trans_ = Fade(trans_, leave_speed, dt, true);
+        trans_ = Fade(trans_, leave_speed_, dt, true);
         return;
     }
-    trans_ = Fade(trans_, enter_speed, dt, false);
+    trans_ = Fade(trans_, enter_speed_, dt, false);
     if (trans_ >= 1.0f)
         fully_entered_ = true;
 }

@@ -142,7 +142,7 @@ class Screen {
     bool IsTransitionFinished() const;
 
     // The UI set drawn and driven with the screen; null until a UI file is loaded for it.
-    UISet *GetUISet() const { return ui_set; }
+    UISet *GetUISet() const { return ui_set_; }
     // Binds the set to the screen and the screen to the set (either may be null).
     void AttachUISet(UISet *set);
     // Unbinds the screen's set from it and answers it; the set stays alive with its owner.
@@ -157,20 +157,20 @@ class Screen {
     void ForgetComp(const UIComp *comp);
 
     float GetTimeScale() const { return time_scale_; }
-    bool IsPlayerControlDisabled() const { return player_control_disabled; }
+    bool IsPlayerControlDisabled() const { return player_control_disabled_; }
     // The screen's update then gets no time while another screen is on top of it.
     bool UpdatesOnlyWhenTop() const { return only_update_when_top_screen_; }
     void SetUpdatesOnlyWhenTop(bool only_when_top) { only_update_when_top_screen_ = only_when_top; }
     // Nothing below the screen needs drawing while it is stacked.
-    bool CoversScreen() const { return covers_screen; }
-    void SetCoversScreen(bool covers) { covers_screen = covers; }
+    bool CoversScreen() const { return covers_screen_; }
+    void SetCoversScreen(bool covers) { covers_screen_ = covers; }
     // Fade speeds in trans per second (FadeSpeedForDuration).
-    float GetEnterSpeed() const { return enter_speed; }
-    float GetLeaveSpeed() const { return leave_speed; }
-    void SetEnterSpeed(float speed) { enter_speed = speed; }
-    void SetLeaveSpeed(float speed) { leave_speed = speed; }
+    float GetEnterSpeed() const { return enter_speed_; }
+    float GetLeaveSpeed() const { return leave_speed_; }
+    void SetEnterSpeed(float speed) { enter_speed_ = speed; }
+    void SetLeaveSpeed(float speed) { leave_speed_ = speed; }
     // Seconds since the last enter, and the saw-tooth 0..1 of the unscaled time.
-    double GetTimer() const { return timer; }
+    double GetTimer() const { return timer_; }
     float GetAnimKey() const { return anim_key_; }
 
     // The enter and leave state the screen manager drives. Stacked: on the manager's stack (a
@@ -204,12 +204,12 @@ class Screen {
     void StepFade(float dt);
 
   protected:
-    UISet *ui_set;
-    bool player_control_disabled;
-    bool covers_screen;
-    float enter_speed;
-    float leave_speed;
-    double timer; // seconds since the last enter
+    UISet *ui_set_;
+    bool player_control_disabled_;
+    bool covers_screen_;
+    float enter_speed_;
+    float leave_speed_;
+    double timer_; // seconds since the last enter
 
   private:
     UIComp *GetCompOfType(const char *comp_name, int type, const char *class_name);

@@ -51,9 +51,9 @@ void TimelineTransition_LoadingThread(void *loader) {
 }
 
 TimelineTransition::TimelineTransition()
-    : transition_type(0), phase(0), delay(0.0f), parameters_sent(false) {
+    : transition_type_(0), phase_(0), delay_(0.0f), parameters_sent_(false) {
     SetName("TimelineTransition");
-    enter_speed = leave_speed = 2.0f;
+    enter_speed_ = leave_speed_ = 2.0f;
 }
 
 // The caller's event and targets stay: a transition pushed before it was preloaded is preloaded
@@ -65,7 +65,7 @@ bool TimelineTransition::Load() {
 
 void TimelineTransition::Draw(float dt) {
     (void)dt;
-    if (transition_type != 0)
+    if (transition_type_ != 0)
         return;
     kv->SetBlend(KV_BLEND_NORMAL);
     kv->SetColor(0.0f, 0.0f, 0.0f);
@@ -77,8 +77,8 @@ void TimelineTransition::Draw(float dt) {
 }
 
 void TimelineTransition::OnEnter() {
-    phase = 0;
-    parameters_sent = false;
+    phase_ = 0;
+    parameters_sent_ = false;
 }
 
 bool TimelineTransition::OnCompClicked(UIComp *comp, int code) {
@@ -92,51 +92,51 @@ bool TimelineTransition::OnScreenMessage(Screen *sender, const char *message, co
 }
 
 void TimelineTransition::SetEventId(const char *id) {
-    event_id = id ? OwnedString(id) : OwnedString();
+    event_id_ = id ? OwnedString(id) : OwnedString();
 }
 
 const char *TimelineTransition::GetEventId() const {
-    const char *id = event_id.Get();
+    const char *id = event_id_.Get();
     return id && id[0] ? id : nullptr;
 }
 
-void TimelineTransition::ClearTargetScreens() { targets.Clear(); }
+void TimelineTransition::ClearTargetScreens() { targets_.Clear(); }
 
 void TimelineTransition::AddTargetScreen(Screen *screen, bool reenter) {
     if (!screen) {
         kv->Popup(KV_LOG_WARNING, "TimelineTransition::AddTargetScreen has null screen parameter!");
         return;
     }
-    targets.Add(Target{screen, reenter});
+    targets_.Add(Target{screen, reenter});
 }
 
 void TimelineTransition::SetTransitionType(int type) {
     kv->Print("SetTransitionType %d (%s)\n", type, type == 0 ? "FADE_BLACK" : "DYNAMIC");
-    transition_type = type;
-    UIComp *fader = ui_set ? ui_set->GetComp("fader") : nullptr;
+    transition_type_ = type;
+    UIComp *fader = ui_set_ ? ui_set_->GetComp("fader") : nullptr;
     if (fader)
         fader->SetOpacity(type == 0 ? 1.0f : 0.0f);
 }
 
 void TimelineTransition::SetTransitionDuration(float seconds) {
-    enter_speed = leave_speed = FadeSpeedForDuration(seconds);
+    enter_speed_ = leave_speed_ = FadeSpeedForDuration(seconds);
 }
 
 void TimelineTransition::Update(float dt) {
-    if (GetTrans() >= 1.0f && !IsLeaving() && phase == 0) {
-        phase = 1;
+    if (GetTrans() >= 1.0f && !IsLeaving() && phase_ == 0) {
+        phase_ = 1;
         UpdatePhases();
     }
-    if (phase != 0) {
-        delay -= dt;
+    if (phase_ != 0) {
+        delay_ -= dt;
         UpdatePhases();
     }
-    if (phase == 6)
+    if (phase_ == 6)
         StartLeaving();
 }
 
 void TimelineTransition::UpdatePhases() {
-    if (phase == 2)
+    if (phase_ == 2)
         for (int i = 0; i < g_ScreenManager.GetStack().Count(); i++)
             if (g_ScreenManager.GetStack()[i]->IsLeaving())
                 return;
@@ -145,7 +145,7 @@ void TimelineTransition::UpdatePhases() {
         if (top && KV_StrEqual(top->GetName(), kNewsScreen))
             return;
     }
-    switch (phase) {
+    switch (phase_) {
     case 1:
         DoTransitionPhasePop();
         break;
@@ -153,24 +153,24 @@ void TimelineTransition::UpdatePhases() {
         DoTransitionPhaseWait();
         break;
     case 3:
-        if (!parameters_sent && GetEventId()) {
-            parameters_sent = true;
+        if (!parameters_sent_ && GetEventId()) {
+            parameters_sent_ = true;
             g_Timeline.SendEventParametersToKeyScreen(GetEventId());
         }
         StartLoading();
         break;
     case 4:
-        if (loader.state.load(std::memory_order_acquire) == TimelineTransitionLoader::LOADED &&
-            delay <= 0.0f) {
+        if (loader_.state.load(std::memory_order_acquire) == TimelineTransitionLoader::LOADED &&
+            delay_ <= 0.0f) {
             int32_t start = kv->GetTime();
             DoTransitionPhasePush();
             kv->Print("Pushing screens from main thread took %d msecs.\n",
                       (int)(kv->GetTime() - start));
-            loader.state.store(TimelineTransitionLoader::IDLE, std::memory_order_relaxed);
+            loader_.state.store(TimelineTransitionLoader::IDLE, std::memory_order_relaxed);
         }
         break;
     case 5:
-        phase = 6;
+        phase_ = 6;
         g_Timeline.SetSaveOnArrival(true);
         break;
     default:
@@ -186,23 +186,23 @@ void TimelineTransition::DoTransitionPhasePop() {
     for (int i = 0; i < top; i++) {
         Screen *screen = g_ScreenManager.GetStack()[i];
         bool stays = false;
-        for (int t = 0; t < targets.Count(); t++)
-            if (targets[t].screen == screen && !targets[t].reenter)
+        for (int t = 0; t < targets_.Count(); t++)
+            if (targets_[t].screen == screen && !targets_[t].reenter)
                 stays = true;
         if (stays)
             continue;
         kv->Print("DoTransitionPhasePop: removing '%s'\n", screen->GetName());
         // Behind the black cover a screen may go at once; over a visible change it fades.
-        if (transition_type == 0)
+        if (transition_type_ == 0)
             g_ScreenManager.PopScreen(screen, false);
-        else if (transition_type == 1)
+        else if (transition_type_ == 1)
             g_ScreenManager.PopScreen(screen, true);
     }
-    phase = 2;
+    phase_ = 2;
 }
 
 void TimelineTransition::DoTransitionPhaseWait() {
-    phase = 3;
+    phase_ = 3;
     if (GetEventId() && g_NewsFetcher.IsNewsReady()) {
         g_Timeline.SaveAtNextEvent();
         OwnedString event("Before_");
@@ -212,31 +212,31 @@ void TimelineTransition::DoTransitionPhaseWait() {
 }
 
 void TimelineTransition::StartLoading() {
-    if (loader.state.load(std::memory_order_acquire) != TimelineTransitionLoader::IDLE)
+    if (loader_.state.load(std::memory_order_acquire) != TimelineTransitionLoader::IDLE)
         return;
-    phase = 4;
-    loader.screens.Clear();
+    phase_ = 4;
+    loader_.screens.Clear();
     // A target that stayed in the stack is entered and running on the frame thread: its
     // resources are loaded already and its set is not the loader's to touch.
-    for (int i = 0; i < targets.Count(); i++)
-        if (!g_ScreenManager.IsInStack(targets[i].screen))
-            loader.screens.Add(targets[i].screen);
-    loader.state.store(TimelineTransitionLoader::LOADING, std::memory_order_relaxed);
+    for (int i = 0; i < targets_.Count(); i++)
+        if (!g_ScreenManager.IsInStack(targets_[i].screen))
+            loader_.screens.Add(targets_[i].screen);
+    loader_.state.store(TimelineTransitionLoader::LOADING, std::memory_order_relaxed);
     if (!g_FeatureManager.FeatureExists("NO_MULTITHREADED_LOADING")) {
-        if (kv->CreateThread("TimelineLoader", TimelineTransition_LoadingThread, &loader, 0))
+        if (kv->CreateThread("TimelineLoader", TimelineTransition_LoadingThread, &loader_, 0))
             return;
         kv->Log(KV_LOG_WARNING,
                 "TimelineTransition::StartLoading: no loader thread, loading on this one.\n");
     }
-    LoadScreens(&loader, false);
+    LoadScreens(&loader_, false);
     g_ScreenManager.SkipNextFrameTime();
 }
 
 void TimelineTransition::DoTransitionPhasePush() {
     kv->Print("DoTransitionPhasePush.\n");
     Screen *reference = this;
-    for (int i = targets.Count() - 1; i >= 0; i--) {
-        Screen *screen = targets[i].screen;
+    for (int i = targets_.Count() - 1; i >= 0; i--) {
+        Screen *screen = targets_[i].screen;
         if (g_ScreenManager.IsInStack(screen)) {
             kv->Print("DoTransitionPhasePush: screen '%s' is already in stack no need to do "
                       "anything\n",
@@ -251,5 +251,5 @@ void TimelineTransition::DoTransitionPhasePush() {
         if (g_ScreenManager.IsInStack(screen))
             reference = screen;
     }
-    phase = 5;
+    phase_ = 5;
 }

@@ -57,14 +57,14 @@ class TimelineTransition : public Screen {
     // Seconds of the fade in and of the fade out; 0 (or less) fades at once.
     void SetTransitionDuration(float seconds);
     // Seconds from the full cover until the new screens may be pushed.
-    void SetTransitionDelay(float seconds) { delay = seconds; }
+    void SetTransitionDelay(float seconds) { delay_ = seconds; }
 
-    int GetTargetCount() const { return targets.Count(); }
-    const Target &GetTarget(int index) const { return targets[index]; }
-    int GetTransitionType() const { return transition_type; }
-    float GetTransitionDelay() const { return delay; }
-    int GetPhase() const { return phase; }
-    int GetLoaderState() const { return loader.state.load(std::memory_order_acquire); }
+    int GetTargetCount() const { return targets_.Count(); }
+    const Target &GetTarget(int index) const { return targets_[index]; }
+    int GetTransitionType() const { return transition_type_; }
+    float GetTransitionDelay() const { return delay_; }
+    int GetPhase() const { return phase_; }
+    int GetLoaderState() const { return loader_.state.load(std::memory_order_acquire); }
 
     // The phase step, and the steps of its phases.
     void UpdatePhases();
@@ -74,13 +74,13 @@ class TimelineTransition : public Screen {
     void DoTransitionPhasePush();
 
   private:
-    TimelineTransitionLoader loader;
-    int transition_type;
-    int phase;
-    DynArray<Target> targets;
-    OwnedString event_id;
-    float delay;
-    bool parameters_sent; // this run's event was delivered (phase 3 may wait for the loader)
+    TimelineTransitionLoader loader_;
+    int transition_type_;
+    int phase_;
+    DynArray<Target> targets_;
+    OwnedString event_id_;
+    float delay_;
+    bool parameters_sent_; // this run's event was delivered (phase 3 may wait for the loader)
 };
 
 extern TimelineTransition g_TimelineTransition;

@@ -37,9 +37,9 @@ bool EventIsJump(const DataManNode *event) {
 } // namespace
 
 Timeline::Timeline()
-    : database(nullptr), events(nullptr), current_event(nullptr), restore_on_arrival(false),
-      save_on_arrival(true), default_transition(TIMELINE_TRANSITION_SMART),
-      event_delivered_ms(0) {}
+    : database_(nullptr), events_(nullptr), current_event_(nullptr), restore_on_arrival_(false),
+      save_on_arrival_(true), default_transition_(TIMELINE_TRANSITION_SMART),
+      event_delivered_ms_(0) {}
 
 bool Timeline::SetActiveTimeline(const char *file) {
     if (IsActive(file))
@@ -54,12 +54,12 @@ bool Timeline::SetActiveTimeline(const char *file) {
 bool Timeline::SetStartTimeline(const char *file) { return IsActive(file) || Activate(file); }
 
 bool Timeline::IsActive(const char *file) const {
-    return database && file && KV_StrEqual(database->GetFileName(), file);
+    return database_ && file && KV_StrEqual(database_->GetFileName(), file);
 }
 
 bool Timeline::Activate(const char *file) {
-    database = nullptr;
-    events = nullptr;
+    database_ = nullptr;
+    events_ = nullptr;
     if (!file)
         return false;
     // A missing file leaves no timeline without a popup for every program that has none.
@@ -71,17 +71,17 @@ bool Timeline::Activate(const char *file) {
     DataManArray *array = loaded ? loaded->GetArray("timeline") : nullptr;
     if (!array)
         return false;
-    database = loaded;
-    events = array;
+    database_ = loaded;
+    events_ = array;
     if (IsDeveloperMode())
         CheckFile(file);
     return true;
 }
 
 void Timeline::CheckFile(const char *file) const {
-    int count = events->GetNodeCount();
+    int count = events_->GetNodeCount();
     for (int i = 0; i < count; i++) {
-        DataManNode *event = events->GetNodeByIndex(i);
+        DataManNode *event = events_->GetNodeByIndex(i);
         const char *id = event->GetId() ? event->GetId() : "";
         if (EventIsJump(event))
             continue;
@@ -97,22 +97,22 @@ void Timeline::CheckFile(const char *file) const {
     }
     for (int i = 0; i < count; i++)
         for (int j = 0; j < count; j++) {
-            const char *a = events->GetNodeByIndex(i)->GetId();
-            if (i != j && a && KV_StrEqual(a, events->GetNodeByIndex(j)->GetId()))
+            const char *a = events_->GetNodeByIndex(i)->GetId();
+            if (i != j && a && KV_StrEqual(a, events_->GetNodeByIndex(j)->GetId()))
                 kv->Popup(KV_LOG_WARNING, "Duplicate id '%s' in timeline '%s'.\n", a, file);
         }
 }
 
 const char *Timeline::GetActiveTimeline() const {
-    return database ? database->GetFileName() : nullptr;
+    return database_ ? database_->GetFileName() : nullptr;
 }
 
 DataManNode *Timeline::GetEvent(const char *id) const {
-    if (!events)
+    if (!events_)
         return nullptr;
     if (!id)
-        return events->GetNodeByIndex(0);
-    return events->GetNode(id);
+        return events_->GetNodeByIndex(0);
+    return events_->GetNode(id);
 }
 
 OwnedString Timeline::ResolveScreenItem(const char *item, bool strip_prefixes) {
@@ -129,7 +129,7 @@ OwnedString Timeline::ResolveScreenItem(const char *item, bool strip_prefixes) {
 }
 
 bool Timeline::StartEvent(const char *id, bool restore, int type, bool save) {
-    if (!events)
+    if (!events_)
         return false;
     DataManNode *event = GetEvent(id);
     if (!event) {
@@ -142,8 +142,8 @@ bool Timeline::StartEvent(const char *id, bool restore, int type, bool save) {
     kv->Print("Timeline starting event '%s' after transition\n", event_id ? event_id : "");
 
     g_TimelineTransition.SetEventId(event_id);
-    restore_on_arrival = restore;
-    save_on_arrival = save;
+    restore_on_arrival_ = restore;
+    save_on_arrival_ = save;
     g_TimelineTransition.ClearTargetScreens();
 
     const char *list = event->GetAttribute("screens");
@@ -167,7 +167,7 @@ bool Timeline::StartEvent(const char *id, bool restore, int type, bool save) {
     }
 
     if (type == TIMELINE_TRANSITION_DEFAULT)
-        type = default_transition;
+        type = default_transition_;
     if (type == TIMELINE_TRANSITION_SMART) {
         bool stacked = items > 0 && g_ScreenManager.IsScreenInStack(first.Get());
         type = stacked ? TIMELINE_TRANSITION_DYNAMIC : TIMELINE_TRANSITION_FADE_BLACK;
@@ -195,31 +195,31 @@ void Timeline::StartTransition() {
 }
 
 const char *Timeline::GetNextEventId(const char *id) const {
-    if (!events || !id)
+    if (!events_ || !id)
         return nullptr;
-    int index = events->GetNodeIndex(id);
+    int index = events_->GetNodeIndex(id);
     if (index < 0)
         return nullptr;
-    DataManNode *next = events->GetNodeByIndex((index + 1) % events->GetNodeCount());
+    DataManNode *next = events_->GetNodeByIndex((index + 1) % events_->GetNodeCount());
     if (EventIsJump(next))
         return next->GetAttribute("event");
     return next->GetId();
 }
 
 bool Timeline::EndEvent() {
-    if (g_ScreenManager.IsScreenInStack(kTransitionScreen) || !events || !current_event)
+    if (g_ScreenManager.IsScreenInStack(kTransitionScreen) || !events_ || !current_event_)
         return false;
-    restore_on_arrival = false;
-    kv->Print("Timeline ending event '%s'. Event duration was %.2f\n", current_event,
-              (double)(kv->GetTime() - event_delivered_ms) / 1000.0);
-    return StartEvent(GetNextEventId(current_event), false, TIMELINE_TRANSITION_DEFAULT, true);
+    restore_on_arrival_ = false;
+    kv->Print("Timeline ending event '%s'. Event duration was %.2f\n", current_event_,
+              (double)(kv->GetTime() - event_delivered_ms_) / 1000.0);
+    return StartEvent(GetNextEventId(current_event_), false, TIMELINE_TRANSITION_DEFAULT, true);
 }
 
 void Timeline::SaveAtNextEvent() {
     kv->Print("Save at next timeline event.\n");
-    if (!current_event)
+    if (!current_event_)
         return;
-    const char *next = GetNextEventId(current_event);
+    const char *next = GetNextEventId(current_event_);
     if (next)
         g_GameManager.SaveGameState(next);
     else
@@ -286,7 +286,7 @@ Screen *Timeline::GetKeyScreenForEvent(const char *id) const {
 }
 
 bool Timeline::SendEventParametersToKeyScreen(const char *id) {
-    if (!events)
+    if (!events_)
         return false;
     DataManNode *event = GetEvent(id);
     if (!event) {
@@ -295,9 +295,9 @@ bool Timeline::SendEventParametersToKeyScreen(const char *id) {
                   id ? id : "");
         return false;
     }
-    current_event = event->GetId();
-    event_delivered_ms = kv->GetTime();
-    Screen *key = GetKeyScreenForEvent(current_event);
+    current_event_ = event->GetId();
+    event_delivered_ms_ = kv->GetTime();
+    Screen *key = GetKeyScreenForEvent(current_event_);
     if (key) {
         for (int i = 0; i < event->GetAttributeCount(); i++) {
             const char *name = event->GetAttributeName(i);
@@ -310,18 +310,18 @@ bool Timeline::SendEventParametersToKeyScreen(const char *id) {
     if (game) {
         if (g_GameManager.SetActiveGame(game)) {
             const char *level = event->GetAttribute("level");
-            g_GameManager.InitGameLevel(level ? level : current_event);
+            g_GameManager.InitGameLevel(level ? level : current_event_);
         } else {
             kv->Popup(KV_LOG_WARNING,
                       "Timeline::SendEventParametersToKeyScreen: event referring to unknown game "
                       "'%s'\n",
                       game);
         }
-        if (restore_on_arrival && g_GameManager.SaveGameExists())
+        if (restore_on_arrival_ && g_GameManager.SaveGameExists())
             g_GameManager.LoadGameState();
     }
-    if (save_on_arrival)
-        g_GameManager.SaveGameState(current_event);
+    if (save_on_arrival_)
+        g_GameManager.SaveGameState(current_event_);
     return true;
 }
 
@@ -340,13 +340,13 @@ void Timeline::PushScreens(const char *list) {
 }
 
 void Timeline::JumpToEvent(const char *id) {
-    if (!events)
+    if (!events_)
         return;
-    for (int i = 0; i < events->GetNodeCount(); i++) {
-        DataManNode *event = events->GetNodeByIndex(i);
+    for (int i = 0; i < events_->GetNodeCount(); i++) {
+        DataManNode *event = events_->GetNodeByIndex(i);
         if (id && KV_StrEqual(event->GetId(), id))
             break;
-        current_event = event->GetId();
+        current_event_ = event->GetId();
     }
     StartEvent(id, false, TIMELINE_TRANSITION_DEFAULT, true);
 }
@@ -364,7 +364,7 @@ bool Timeline::GetEventInfo(const char *id, TimelineEventInfo *out) const {
     return true;
 }
 
-void Timeline::SetDefaultTransition(int type) { default_transition = type; }
+void Timeline::SetDefaultTransition(int type) { default_transition_ = type; }
 
 int Timeline::GetTransitionTypeFromString(const char *text) {
     if (KV_StrEqual(text, "FADE_BLACK"))
@@ -377,7 +377,7 @@ int Timeline::GetTransitionTypeFromString(const char *text) {
 }
 
 void Timeline::Reset() {
-    database = nullptr;
-    events = nullptr;
-    current_event = nullptr;
+    database_ = nullptr;
+    events_ = nullptr;
+    current_event_ = nullptr;
 }

@@ -62,18 +62,18 @@ class Timeline {
     void JumpToEvent(const char *id);
     bool GetEventInfo(const char *id, TimelineEventInfo *out) const;
     void SetDefaultTransition(int type);
-    int GetDefaultTransition() const { return default_transition; }
+    int GetDefaultTransition() const { return default_transition_; }
     static int GetTransitionTypeFromString(const char *text);
     // Forgets the active timeline and the current event (its text belongs to the database).
     void Reset();
     void RegisterLuaFunctions();
 
-    const char *GetCurrentEvent() const { return current_event; }
+    const char *GetCurrentEvent() const { return current_event_; }
     DataManNode *GetEvent(const char *id) const;
     // The flags the transition reads when it delivers the event.
-    bool GetRestoreOnArrival() const { return restore_on_arrival; }
-    bool GetSaveOnArrival() const { return save_on_arrival; }
-    void SetSaveOnArrival(bool save) { save_on_arrival = save; }
+    bool GetRestoreOnArrival() const { return restore_on_arrival_; }
+    bool GetSaveOnArrival() const { return save_on_arrival_; }
+    void SetSaveOnArrival(bool save) { save_on_arrival_ = save; }
 
   private:
     bool IsActive(const char *file) const;
@@ -86,13 +86,13 @@ class Timeline {
     // Makes the timeline recorded in the active profile active and reads its recorded event.
     bool RecordedEvent(OwnedString *event);
 
-    DataManDatabase *database;
-    DataManArray *events;
-    const char *current_event; // owned by the database
-    bool restore_on_arrival;
-    bool save_on_arrival;
-    int default_transition;
-    int32_t event_delivered_ms; // kv->GetTime when the current event was delivered
+    DataManDatabase *database_;
+    DataManArray *events_;
+    const char *current_event_; // owned by the database
+    bool restore_on_arrival_;
+    bool save_on_arrival_;
+    int default_transition_;
+    int32_t event_delivered_ms_; // kv->GetTime when the current event was delivered
 };
 
 extern Timeline g_Timeline;

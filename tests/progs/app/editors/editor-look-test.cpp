@@ -29,7 +29,7 @@ class EditorLookTest : public WorldLabEnv {};
 
 TEST_F(EditorLookTest, EveryToolOfAPanelLiesInsideItsBox) {
     ScreenWorldLabTestAccess(lab()).selected_actor = world().GetActors()[0];
-    for (Screen *panel : std::vector<Screen *>{&screens().worldParms, &screens().actorParms}) {
+    for (Screen *panel : std::vector<Screen *>{&screens().world_parms, &screens().actor_parms}) {
         SCOPED_TRACE(panel->GetName());
         Push(*panel);
         UIComp *backdrop = panel->GetComp("Backdrop");
@@ -55,9 +55,9 @@ TEST_F(EditorLookTest, TheActorPanelDrawsThePictureInItsOwnColours) {
     Actor *tank = world().CreateActor(g_ShapeCache.GetShape("actors/enemy-tank.xml"),
                                       Vector2(2.0f, -2.0f), 0.0f, 1.0f, LAYER_FOREGROUND);
     ScreenWorldLabTestAccess(lab()).selected_actor = tank;
-    Push(screens().actorParms);
+    Push(screens().actor_parms);
     recorder->Clear();
-    screens().actorParms.Draw(0.016f);
+    screens().actor_parms.Draw(0.016f);
     std::vector<KvRecorder::Call> calls = recorder->Calls();
     std::vector<double> colour;
     bool drawn = false;
@@ -75,9 +75,9 @@ TEST_F(EditorLookTest, TheActorPanelDrawsThePictureInItsOwnColours) {
 // The palette's filter names stand over the level, which the editor starts as the white template:
 // they are written dark enough to read on white (a contrast of at least 4.5 to 1).
 TEST_F(EditorLookTest, ThePalettesFilterNamesAreReadableOverTheWhiteLevel) {
-    Push(screens().objectSelector);
+    Push(screens().object_selector);
     recorder->Clear();
-    screens().objectSelector.Draw(0.016f);
+    screens().object_selector.Draw(0.016f);
     // Relative luminance of a colour (0 to 1 a channel).
     auto luminance = [](const std::vector<double> &c) {
         auto linear = [](double v) {
@@ -133,7 +133,7 @@ TEST_F(EditorLookTest, ThePalettesBandHidesTheLevelUnderTheRow) {
 class ObjectLabLookTest : public EditorsEnv {
   protected:
     ObjectLabLookTest() { opened = &lab(); }
-    static ScreenObjectLab &lab() { return screens().objectLab; }
+    static ScreenObjectLab &lab() { return screens().object_lab; }
 
     static UICompListbox *Objects() { return lab().GetComp<UICompListbox>("Objects"); }
 

@@ -190,14 +190,14 @@ class EditorsEnv : public ::testing::Test {
         EditorScreens &s = screens();
         // The stacked screens leave (the level editor's world goes with it) before the shapes do.
         g_ScreenManager.Shutdown();
-        s.worldLab.GetWorld().DestroyWorld();
-        for (Screen *screen : std::vector<Screen *>{&s.objectLab, &s.worldLab, &s.worldParms,
-                                                    &s.actorParms, &s.objectSelector})
+        s.world_lab.GetWorld().DestroyWorld();
+        for (Screen *screen : std::vector<Screen *>{&s.object_lab, &s.world_lab, &s.world_parms,
+                                                    &s.actor_parms, &s.object_selector})
             boottree::ForgetScreen(screen);
-        ScreenObjectLabTestAccess(s.objectLab).shape = nullptr;
-        ScreenObjectLabTestAccess(s.objectLab).zoom = 0.0f;
-        ScreenWorldLabTestAccess(s.worldLab).placing_shape = nullptr;
-        ScreenWorldLabActorParmsTestAccess(s.actorParms).actor = nullptr;
+        ScreenObjectLabTestAccess(s.object_lab).shape = nullptr;
+        ScreenObjectLabTestAccess(s.object_lab).zoom = 0.0f;
+        ScreenWorldLabTestAccess(s.world_lab).placing_shape = nullptr;
+        ScreenWorldLabActorParmsTestAccess(s.actor_parms).actor = nullptr;
         boottree::ForgetScreen(&HomeScreen());
         boottree::ForgetScreen(&GameScreen());
         Game().levels.clear();
@@ -327,6 +327,6 @@ class EditorsEnv : public ::testing::Test {
 class WorldLabEnv : public EditorsEnv {
   protected:
     WorldLabEnv() { opened = &lab(); }
-    static ScreenWorldLab &lab() { return screens().worldLab; }
+    static ScreenWorldLab &lab() { return screens().world_lab; }
     static PhysicsManager &world() { return lab().GetWorld(); }
 };

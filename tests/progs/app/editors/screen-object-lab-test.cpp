@@ -21,7 +21,7 @@ namespace {
 class ObjectLabTest : public EditorsEnv {
   protected:
     ObjectLabTest() { opened = &lab(); }
-    static ScreenObjectLab &lab() { return screens().objectLab; }
+    static ScreenObjectLab &lab() { return screens().object_lab; }
 
     std::string Text(const char *comp_name) {
         UICompTextbox *text = lab().GetComp<UICompTextbox>(comp_name);

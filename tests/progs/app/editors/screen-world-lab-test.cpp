@@ -253,7 +253,7 @@ TEST_F(WorldLabTest, ARightClickOpensTheActorPanelInEditMode) {
     Vector2 hill = world().WorldToScreen(world().GetActors()[0]->GetPosition());
     ClickAt(hill.x, hill.y, KV_KEY_MOUSE_BUTTON_RIGHT);
     EXPECT_EQ(world().GetActors()[0], lab().GetSelectedActor());
-    EXPECT_EQ(&screens().actorParms, g_ScreenManager.PeekScreen(0));
+    EXPECT_EQ(&screens().actor_parms, g_ScreenManager.PeekScreen(0));
     // The panel on top: the editor takes no input.
     ASSERT_TRUE(Input(Key(KV_KEY_DELETE)));
     EXPECT_EQ(1, world().GetActors().Count());
@@ -525,7 +525,7 @@ TEST_F(WorldLabTest, TheTerrainsBackgroundIsDrawnFirstAndKeptByTheCore) {
 
 TEST_F(WorldLabTest, APanelOnTopLeavesTheToolsAndMarksToIt) {
     ScreenManagerTestAccess(g_ScreenManager).mouse_position = Vector2(500.0f, 400.0f);
-    Push(screens().worldParms);
+    Push(screens().world_parms);
     recorder->Clear();
     lab().Draw(0.016f);
     EXPECT_EQ(-1, IndexOf(DrawnBitmaps(), "ui/labs/gfx/button.png"));

@@ -24,7 +24,7 @@ namespace {
 class PanelsTest : public WorldLabEnv {
   protected:
     std::string Ammos() {
-        UICompTextbox *text = screens().worldParms.GetComp<UICompTextbox>("Ammos");
+        UICompTextbox *text = screens().world_parms.GetComp<UICompTextbox>("Ammos");
         return text != nullptr && text->GetText() != nullptr ? text->GetText() : "<none>";
     }
     UICompCheckbox *Checkbox(Screen &screen, const std::string &name) {
@@ -43,8 +43,8 @@ class PanelsTest : public WorldLabEnv {
 // template they name is there.
 TEST_F(EditorsEnv, TheEditorsUIFilesLoadWithoutAWarning) {
     EditorScreens &s = screens();
-    for (Screen *screen : std::vector<Screen *>{&s.objectLab, &s.worldLab, &s.worldParms,
-                                                &s.actorParms, &s.objectSelector}) {
+    for (Screen *screen : std::vector<Screen *>{&s.object_lab, &s.world_lab, &s.world_parms,
+                                                &s.actor_parms, &s.object_selector}) {
         boottree::ForgetScreen(screen);
         recorder->Clear();
         ASSERT_TRUE(g_ScreenManager.PreloadScreen(screen));
@@ -55,7 +55,7 @@ TEST_F(EditorsEnv, TheEditorsUIFilesLoadWithoutAWarning) {
 
 TEST_F(PanelsTest, TheWorldPanelShowsTheTagsAndOneButtonPerAmmunition) {
     world().SetWorldTags("BOSS_FIGHT");
-    ScreenWorldLabParms &panel = screens().worldParms;
+    ScreenWorldLabParms &panel = screens().world_parms;
     Push(panel);
     EXPECT_EQ(5.0f, panel.GetEnterSpeed());
     EXPECT_EQ(5.0f, panel.GetLeaveSpeed());
@@ -87,7 +87,7 @@ TEST_F(PanelsTest, TheWorldPanelShowsTheTagsAndOneButtonPerAmmunition) {
 }
 
 TEST_F(PanelsTest, AmmunitionIsAddedAtTheEndAndRemovedFromIt) {
-    ScreenWorldLabParms &panel = screens().worldParms;
+    ScreenWorldLabParms &panel = screens().world_parms;
     Push(panel);
     world().SetAmmos("");
     const struct {
@@ -108,7 +108,7 @@ TEST_F(PanelsTest, AmmunitionIsAddedAtTheEndAndRemovedFromIt) {
 }
 
 TEST_F(PanelsTest, BothPanelsRecalculateTheBoundsFromTheTerrain) {
-    for (Screen *panel : std::vector<Screen *>{&screens().worldParms, &screens().actorParms}) {
+    for (Screen *panel : std::vector<Screen *>{&screens().world_parms, &screens().actor_parms}) {
         world().SetWorldBounds(WorldRect(-1.0f, -1.0f, 1.0f, 1.0f));
         recorder->Clear();
         Push(*panel);
@@ -150,7 +150,7 @@ TEST_F(PanelsTest, TheWorldPanelLeavesItsButtonsWithoutTheAmmunitionArray) {
     ASSERT_TRUE(boot.core.tree.WriteRes("data/ammos.xml",
                                         editorsenv::Database(editorsenv::Array("other", {}))));
     g_DataMan.UnloadDatabase("ammos.xml");
-    ScreenWorldLabParms &panel = screens().worldParms;
+    ScreenWorldLabParms &panel = screens().world_parms;
     Push(panel);
     EXPECT_TRUE(panel.GetComp("Ammo1")->IsHidden());
     EXPECT_EQ(nullptr, panel.GetComp<UICompButton>("Ammo1")->GetIcon());
@@ -161,7 +161,7 @@ TEST_F(PanelsTest, TheWorldPanelLeavesItsButtonsWithoutTheAmmunitionArray) {
 TEST_F(PanelsTest, TheActorPanelShowsThePickedActorsFlags) {
     Actor *tank = PickedTank();
     tank->AddFlags(ActorFlags::IMMORTAL);
-    ScreenWorldLabActorParms &panel = screens().actorParms;
+    ScreenWorldLabActorParms &panel = screens().actor_parms;
     Push(panel);
     EXPECT_EQ(tank, ScreenWorldLabActorParmsTestAccess(panel).actor);
     EXPECT_STREQ("REQUIRED_TARGET,IMMORTAL", panel.GetComp<UICompEditbox>("Tags")->GetText());
@@ -193,7 +193,7 @@ TEST_F(PanelsTest, AFlagWithoutItsCheckboxGetsOneInTheAligner) {
     ASSERT_TRUE(boot.core.tree.WriteRes("ui/labs/world-lab-actor-parms.lua", ui));
     Actor *tank = PickedTank();
     tank->AddFlags(ActorFlags::AMMO);
-    ScreenWorldLabActorParms &panel = screens().actorParms;
+    ScreenWorldLabActorParms &panel = screens().actor_parms;
     Push(panel);
     EXPECT_EQ(1, Count("Print", "Missing checkbox for flag AMMO"));
     UICompCheckbox *box = Checkbox(panel, "FLAG_AMMO");
@@ -210,7 +210,7 @@ TEST_F(PanelsTest, AFlagWithoutItsCheckboxGetsOneInTheAligner) {
 // forcefield flag is set.
 TEST_F(PanelsTest, FlagsToggleAndTheForcefieldFollowsThem) {
     Actor *tank = PickedTank();
-    ScreenWorldLabActorParms &panel = screens().actorParms;
+    ScreenWorldLabActorParms &panel = screens().actor_parms;
     Push(panel);
     const struct {
         const char *box;
@@ -254,7 +254,7 @@ TEST_F(PanelsTest, TheTagBoxesTakeEveryTagListTheGameKnows) {
             box->OnChar(c);
     };
 
-    ScreenWorldLabActorParms &actor_panel = screens().actorParms;
+    ScreenWorldLabActorParms &actor_panel = screens().actor_parms;
     Push(actor_panel);
     UICompEditbox *tags = actor_panel.GetComp<UICompEditbox>("Tags");
     ASSERT_NE(nullptr, tags);
@@ -269,7 +269,7 @@ TEST_F(PanelsTest, TheTagBoxesTakeEveryTagListTheGameKnows) {
     g_ScreenManager.PopScreen(&actor_panel, false);
     g_ScreenManager.UpdateStack(0.0f);
 
-    ScreenWorldLabParms &world_panel = screens().worldParms;
+    ScreenWorldLabParms &world_panel = screens().world_parms;
     world().SetWorldTags("");
     Push(world_panel);
     tags = world_panel.GetComp<UICompEditbox>("Tags");
@@ -280,7 +280,7 @@ TEST_F(PanelsTest, TheTagBoxesTakeEveryTagListTheGameKnows) {
 }
 
 TEST_F(PanelsTest, WithoutAPickedActorTheActorPanelChangesNothing) {
-    ScreenWorldLabActorParms &panel = screens().actorParms;
+    ScreenWorldLabActorParms &panel = screens().actor_parms;
     Push(panel);
     EXPECT_EQ(nullptr, ScreenWorldLabActorParmsTestAccess(panel).actor);
     ASSERT_TRUE(Click(panel, "FLAG_IMMORTAL"));
@@ -299,7 +299,7 @@ class PaletteTest : public PanelsTest {
         Push(palette());
         recorder->Clear();
     }
-    static ScreenWorldLabObjectSelector &palette() { return screens().objectSelector; }
+    static ScreenWorldLabObjectSelector &palette() { return screens().object_selector; }
     bool Input(KvEvent event) { return palette().OnInputEvent(&event); }
     // The bitmap names the row draws, in order.
     std::vector<std::string> RowBitmaps() {

@@ -114,7 +114,7 @@ TEST_F(GameDrawTest, TheRowShowsTheNextPieceRightmostSwellingAsItFliesIn) {
         const AmmoQueueEntry &entry = game.Ammo().Entry(2 - slot);
         Vector2 at = game.GetAmmoSlotPosition(slot);
         if (slot == 1)
-            at = at * e + entry.startPosition * (1.0f - e);
+            at = at * e + entry.start_position * (1.0f - e);
         EXPECT_NEAR(at.x, draws[slot].numbers[0], 1e-3);
         EXPECT_NEAR(at.y, draws[slot].numbers[1], 1e-3);
         float swell = slot == 1 ? 1.0f + 0.4f * sinf(e * kPi) : 1.0f;

@@ -71,10 +71,10 @@ TEST_F(GameKillTest, EveryThirdKillOfAThrowFliesARockIntoTheRow) {
     KillOneByOne();
     const AmmoQueueEntry &rock = game.Ammo().Entry(0);
     EXPECT_STREQ("actors/ammo-rock-extra.xml", ActorShape::NameOf(rock.shape));
-    EXPECT_FLOAT_EQ(third.x, rock.startPosition.x);
-    EXPECT_FLOAT_EQ(third.y, rock.startPosition.y);
-    ASSERT_NE(nullptr, rock.arrivalSound);
-    EXPECT_STREQ("sfx/extra-rock", rock.arrivalSound->name);
+    EXPECT_FLOAT_EQ(third.x, rock.start_position.x);
+    EXPECT_FLOAT_EQ(third.y, rock.start_position.y);
+    ASSERT_NE(nullptr, rock.arrival_sound);
+    EXPECT_STREQ("sfx/extra-rock", rock.arrival_sound->name);
     env.recorder->Clear();
     while (game.Ammo().Entry(0).progress < 0.85f)
         game.Update(1.0f / 60.0f);

@@ -208,8 +208,8 @@ TEST_F(GameThrowTest, TheFifthExtraRockOfALevelUnlocksItsAchievement) {
     // Each new piece goes to the front and drops in above its slot.
     const AmmoQueueEntry &front = game.Ammo().Entry(0);
     Vector2 slot = game.GetAmmoSlotPosition(6); // the slot after the six already there
-    EXPECT_FLOAT_EQ(slot.x, front.startPosition.x);
-    EXPECT_FLOAT_EQ(slot.y - 100.0f * GetScreenSize().reference_scale, front.startPosition.y);
+    EXPECT_FLOAT_EQ(slot.x, front.start_position.x);
+    EXPECT_FLOAT_EQ(slot.y - 100.0f * GetScreenSize().reference_scale, front.start_position.y);
     EXPECT_FLOAT_EQ(1.8f, front.speed);
 }
 
@@ -337,8 +337,8 @@ TEST(GameThrowDeveloperKeys, WorkOnlyInDeveloperMode) {
         game.OnInputEvent(&key);
         ASSERT_EQ(queued + (developer ? 1 : 0), game.Ammo().Queued());
         if (developer) {
-            EXPECT_FLOAT_EQ(300.0f, game.Ammo().Entry(0).startPosition.x);
-            EXPECT_FLOAT_EQ(200.0f, game.Ammo().Entry(0).startPosition.y);
+            EXPECT_FLOAT_EQ(300.0f, game.Ammo().Entry(0).start_position.x);
+            EXPECT_FLOAT_EQ(200.0f, game.Ammo().Entry(0).start_position.y);
         }
         key = GameplayEnv::Key(90); // Z: the HUD hidden
         game.OnInputEvent(&key);

@@ -61,7 +61,7 @@ class GameScreen : public NoteScreen {
         UICompTextbox *tutorial = new UICompTextbox();
         tutorial->SetName("Tutorial");
         tutorial->MoveTo(Vector3(300.0f, 600.0f, 0.0f));
-        ui_set->AddComp(tutorial);
+        ui_set_->AddComp(tutorial);
         return true;
     }
     void Update(float dt) override { g_GameBaronTumble.Update(dt); }
@@ -77,7 +77,7 @@ class GameScreen : public NoteScreen {
             Vector3(x / (float)GetScreenSize().width, y / (float)GetScreenSize().height, 0.0f));
         button->SetSize(UICompTestAccess(button).base_width = 100.0f,
                         UICompTestAccess(button).base_height = 40.0f);
-        ui_set->AddComp(button);
+        ui_set_->AddComp(button);
     }
 };
 

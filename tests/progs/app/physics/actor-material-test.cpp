@@ -21,7 +21,7 @@ std::vector<std::string> SoundNames(const DynArray<KvSound *> &sounds) {
 // The names of the sounds this material plays against the other one; empty without a row.
 std::vector<std::string> RowSounds(const ActorMaterial *material, const ActorMaterial *other) {
     for (int i = 0; i < material->GetHitSounds().Count(); i++) {
-        if (material->GetHitSounds()[i].otherMaterial == other)
+        if (material->GetHitSounds()[i].other_material == other)
             return SoundNames(material->GetHitSounds()[i].sounds);
     }
     return {};

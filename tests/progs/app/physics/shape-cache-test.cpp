@@ -189,7 +189,7 @@ TEST(PhysicsInitializeTest, StartUpMakesTheDefaultBehaviourReadsHitSoundsAndList
     ASSERT_NE(nullptr, made);
     ActorMaterial *wood = ActorMaterial::GetByName("wood");
     ASSERT_EQ(1, wood->GetHitSounds().Count());
-    EXPECT_EQ(wood, wood->GetHitSounds()[0].otherMaterial);
+    EXPECT_EQ(wood, wood->GetHitSounds()[0].other_material);
     EXPECT_EQ(1, cache.GetActorFileCount());
 
     // A second start-up makes no second default.

@@ -182,7 +182,7 @@ TEST_F(UICompAlignerTest, ExportWritesFlagsAsBooleansAndACloneKeepsThePadding) {
     env.Set(aligner, "aligner.rows", 2);
     env.Get(aligner, "aligner.min_padding");
     EXPECT_EQ((std::vector<std::string>{
-                  "UICompAligner::SetProperty: Unknown Property 'aligner.rows' for UIComp 'grid'\n",
+                  "UICompAligner::SetProperty: Unknown Property 'aligner.rows'\n",
                   "UICompAligner::GetProperty: Unknown Property 'aligner.min_padding'\n"}),
               env.Popups());
 }

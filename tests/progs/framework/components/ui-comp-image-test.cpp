@@ -365,15 +365,15 @@ TEST_F(UICompImageTest, TheEditDragScalesAndTurnsTowardsTheCursorAndShiftSnaps) 
     EXPECT_FLOAT_EQ(2.0f, image->GetOwnScale());
 }
 
-TEST_F(UICompImageTest, NamesWithoutThePrefixAreUnknownAndQuotedWhole) {
+TEST_F(UICompImageTest, NamesWithoutThePrefixAreUnknown) {
     env.Set(image, "bitmap", "ui/pic.png");
     env.Set(image, "image.frames", 1);
     EXPECT_EQ(0, env.Get(image, "img"));
-    EXPECT_EQ((std::vector<std::string>{
-                  "UICompImage::SetProperty: Unknown Property 'bitmap' for UIComp 'pic'\n",
-                  "UICompImage::SetProperty: Unknown Property 'frames' for UIComp 'pic'\n",
-                  "UICompImage::GetProperty: Unknown Property 'img'\n"}),
-              env.Popups());
+    EXPECT_EQ(
+        (std::vector<std::string>{"UICompImage::SetProperty: Unknown Property 'bitmap'\n",
+                                  "UICompImage::SetProperty: Unknown Property 'image.frames'\n",
+                                  "UICompImage::GetProperty: Unknown Property 'img'\n"}),
+        env.Popups());
     EXPECT_EQ(nullptr, UICompImageTestAccess(*image).bitmap);
 }
 

@@ -21,7 +21,6 @@ struct KindCase {
     const char *lines;
     std::vector<std::pair<const char *, const char *>> readable; // name, value as Lua's text
     std::vector<const char *> set_only;
-    const char *reported_without = ""; // the prefix an unknown name is reported without
 };
 
 const KindCase kCases[] = {
@@ -94,8 +93,7 @@ const KindCase kCases[] = {
       {"image.anim_pause_time", "1.5"},
       {"image.anim_mode", "PINGPONG"},
       {"image.anim_key", "0.5"}},
-     {"image.bitmap_switch"},
-     "image."},
+     {"image.bitmap_switch"}},
     {"LISTBOX",
      "UICompListbox",
      R"(SetProperty ("listbox.content_size", 300.5, 250)
@@ -201,7 +199,7 @@ TEST_F(UICompKindPropertiesTest, EachKindReadsBackWhatItReadsAndReportsWhatItOnl
         for (const char *name : c.set_only) {
             EXPECT_EQ(0, env.Get(comp, name)) << name;
             expected.push_back(std::string(c.class_name) + "::GetProperty: Unknown Property '" +
-                               (name + strlen(c.reported_without)) + "'\n");
+                               name + "'\n");
         }
         EXPECT_EQ(expected, env.Popups());
     }

@@ -100,11 +100,11 @@ TEST_F(UICompListboxTest, LineOperationsRefuseIndicesOutOfRangeAndClearKeepsTheS
     }
 
     Access().selected = 2;
-    Access().position = 1.0f;
+    Access().top_line = 1.0f;
     list->Clear();
     EXPECT_EQ(0, list->GetNumLines());
     EXPECT_EQ(2, Access().selected);
-    EXPECT_FLOAT_EQ(1.0f, Access().position);
+    EXPECT_FLOAT_EQ(1.0f, Access().top_line);
 }
 
 TEST_F(UICompListboxTest, AnIconWidensTheIconColumnToItsScaledWidth) {
@@ -257,7 +257,7 @@ TEST_F(UICompListboxTest, KeysMoveTheSelectionWithinTheListAndKeepItInView) {
         EXPECT_TRUE(list->OnKeyDown(c.key));
         EXPECT_EQ(c.selected, Access().selected);
     }
-    EXPECT_FLOAT_EQ(99.0f - 34.0f, Access().position + Access().pending_scroll)
+    EXPECT_FLOAT_EQ(99.0f - 34.0f, Access().top_line + Access().pending_scroll)
         << "the end in view";
 }
 
@@ -279,12 +279,12 @@ TEST_F(UICompListboxTest, WheelAndHalfPagesSetTheTargetAndUpdateGlidesThere) {
     Access().pending_scroll = 2;
     for (int i = 0; i < 100; i++)
         list->Update(0.05f);
-    EXPECT_FLOAT_EQ(2.0f, Access().position);
+    EXPECT_FLOAT_EQ(2.0f, Access().top_line);
     EXPECT_FLOAT_EQ(0.0f, Access().pending_scroll);
 
-    Access().position = -0.5f;
+    Access().top_line = -0.5f;
     list->Update(0.05f);
-    EXPECT_GT(Access().position, -0.5f) << "springs back towards the top";
+    EXPECT_GT(Access().top_line, -0.5f) << "springs back towards the top";
 }
 
 TEST_F(UICompListboxTest, ATapPicksTheLineAndADragScrollsAndGlidesOn) {
@@ -343,7 +343,7 @@ TEST_F(UICompListboxTest, DrawsTheVisibleLinesInsideTheScissorAndIconsScaledToTh
     ASSERT_GE(right, 0);
     EXPECT_NEAR(p.x + 200 - 20, calls[right].numbers[0], 1e-3);
 
-    Access().position = -0.5f;
+    Access().top_line = -0.5f;
     calls = Draw();
     zero = FindCall(calls, "DrawText", "zero");
     ASSERT_GE(zero, 0);

@@ -162,7 +162,7 @@ TEST_F(UICompMarkerTest, ExportWritesFlagsAsBooleansAndTidiesTinyTransformValues
     env.Set(marker, "marker.area", 1);
     env.Get(marker, "marker.push_transform");
     EXPECT_EQ((std::vector<std::string>{
-                  "UICompMarker::SetProperty: Unknown Property 'marker.area' for UIComp 'mark2'\n",
+                  "UICompMarker::SetProperty: Unknown Property 'marker.area'\n",
                   "UICompMarker::GetProperty: Unknown Property 'marker.push_transform'\n"}),
               env.Popups());
 }

@@ -192,27 +192,26 @@ TEST_F(UICompModelTest, TheTexturesFollowTheScreenAndAModelChangedOnAnEnteredScr
     EXPECT_EQ(held, wood->ref_count);
 }
 
-TEST_F(UICompModelTest, UnknownNamesWarnWithTheNamePastThePrefixOrWhole) {
+TEST_F(UICompModelTest, UnknownNamesWarnOnceWithTheWholeName) {
     comp->SetModel("models/box.xml");
     struct Case {
         const char *property;
         std::vector<std::string> set_popups, get_popups;
     } cases[] = {
         {"model.nope",
-         {"UICompModel::SetProperty: Unknown Property 'nope' for UIComp 'crate'\n"},
-         {"UICompModel::GetProperty: Unknown Property 'nope'\n"}},
-        // Without the prefix the name is still read past six characters...
+         {"UICompModel::SetProperty: Unknown Property 'model.nope'\n"},
+         {"UICompModel::GetProperty: Unknown Property 'model.nope'\n"}},
+        // Without the prefix, long or short.
         {"colour.r",
-         {"UICompModel::SetProperty: Unknown Property '.r' for UIComp 'crate'\n"},
-         {"UICompModel::GetProperty: Unknown Property 'colour.r'\n",
-          "UICompModel::GetProperty: Unknown Property '.r'\n"}},
-        // ... unless it is shorter than that: then it is given whole.
+         {"UICompModel::SetProperty: Unknown Property 'colour.r'\n"},
+         {"UICompModel::GetProperty: Unknown Property 'colour.r'\n"}},
         {"size",
-         {"UICompModel::SetProperty: Unknown Property 'size' for UIComp 'crate'\n"},
+         {"UICompModel::SetProperty: Unknown Property 'size'\n"},
          {"UICompModel::GetProperty: Unknown Property 'size'\n"}},
-        // Readable but not settable, and the other way round.
-        {"model.transform_angle.x", {}, {"UICompModel::GetProperty: Unknown Property "
-                                         "'transform_angle.x'\n"}},
+        // Settable but not readable.
+        {"model.transform_angle.x",
+         {},
+         {"UICompModel::GetProperty: Unknown Property 'model.transform_angle.x'\n"}},
     };
     for (const Case &c : cases) {
         env.recorder.Clear();

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ctype.h>
+
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bitmap.h"
 #include "components/ui-comp-slider.h"
@@ -335,6 +338,41 @@ TEST_F(UICompPropertiesTest, KindsWarnAboutNamesNeitherTheyNorTheBaseKnow) {
     EXPECT_EQ(0, env.Set(slider, "alpha", 0.5));
     EXPECT_FLOAT_EQ(0.5f, slider->GetAlpha());
     EXPECT_EQ(2u, env.Popups().size());
+}
+
+// Every kind words the warning alike: its class, the operation and the name as it was given.
+TEST_F(UICompPropertiesTest, EveryKindWarnsOfAnUnknownNameInOneForm) {
+    for (int type = 1; type < UICOMP_TYPE_COUNT; type++) {
+        const std::string kind = UIComp::GetTypeAsString(type);
+        SCOPED_TRACE(kind);
+        std::string word = kind, own = kind + ".nothing";
+        for (char &c : word)
+            c = (char)toupper((unsigned char)c);
+        for (char &c : own)
+            c = (char)tolower((unsigned char)c);
+        UIComp *comp = env.Create(word.c_str(), "c");
+        ASSERT_EQ(type, comp->GetType());
+        env.recorder.Clear();
+        EXPECT_EQ(0, env.Set(comp, own.c_str(), 1.0));
+        EXPECT_EQ(0, env.Set(comp, "nothing", 1.0));
+        EXPECT_EQ(0, env.Get(comp, "nothing"));
+        const std::string class_name = "UIComp" + kind;
+        EXPECT_EQ((std::vector<std::string>{
+                      class_name + "::SetProperty: Unknown Property '" + own + "'\n",
+                      class_name + "::SetProperty: Unknown Property 'nothing'\n",
+                      class_name + "::GetProperty: Unknown Property 'nothing'\n"}),
+                  env.Popups());
+    }
+}
+
+// A plain component leaves a name it does not know to its caller, without a word.
+TEST_F(UICompPropertiesTest, APlainComponentRefusesUnknownNamesSilently) {
+    UIComp *plain = env.Create("NOTHING", "c");
+    ASSERT_EQ(UICOMP_UNKNOWN, plain->GetType());
+    EXPECT_EQ(-1, env.Set(plain, "nothing", 1.0));
+    EXPECT_EQ(0, env.Get(plain, "nothing"));
+    EXPECT_EQ(0, env.Set(plain, "alpha", 0.5));
+    EXPECT_TRUE(env.Popups().empty());
 }
 
 } // namespace

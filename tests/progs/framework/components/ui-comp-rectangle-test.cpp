@@ -100,11 +100,10 @@ TEST_F(UICompRectangleTest, PropertiesExportAndReadBackTheSame) {
     env.recorder.Clear();
     env.Set(rect, "rectangle.width", 3);
     env.Get(rect, "rectangle.width");
-    EXPECT_EQ(
-        (std::vector<std::string>{
-            "UICompRectangle::SetProperty: Unknown Property 'rectangle.width' for UIComp 'box'\n",
-            "UICompRectangle::GetProperty: Unknown Property 'rectangle.width'\n"}),
-        env.Popups());
+    EXPECT_EQ((std::vector<std::string>{
+                  "UICompRectangle::SetProperty: Unknown Property 'rectangle.width'\n",
+                  "UICompRectangle::GetProperty: Unknown Property 'rectangle.width'\n"}),
+              env.Popups());
 }
 
 } // namespace

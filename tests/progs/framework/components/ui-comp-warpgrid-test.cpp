@@ -333,11 +333,10 @@ TEST_F(UICompWarpGridTest, PropertiesCarryThePrefixAndOnlyTheBitmapIsRead) {
     EXPECT_EQ(0, env.Get(grid, "warp_power"));
     EXPECT_EQ(1, env.PopupCount("UICompWarpGrid::GetProperty: Unknown Property 'warp_power'\n"));
     env.Set(grid, "warpgrid.swirl", 1);
-    EXPECT_EQ(1, env.PopupCount(
-                     "UICompWarpGrid::SetProperty: Unknown Property 'swirl' for UIComp 'flag'\n"));
+    EXPECT_EQ(1,
+              env.PopupCount("UICompWarpGrid::SetProperty: Unknown Property 'warpgrid.swirl'\n"));
     env.Set(grid, "warp_power", 1);
-    EXPECT_EQ(1, env.PopupCount(
-                     "UICompWarpGrid::SetProperty: Unknown Property 'warp_power' for UIComp 'flag'\n"));
+    EXPECT_EQ(1, env.PopupCount("UICompWarpGrid::SetProperty: Unknown Property 'warp_power'\n"));
     env.Set(grid, "warpgrid.warp_type", "TORNADO");
     EXPECT_EQ(WARP_WIND, UICompWarpGridTestAccess(*grid).warp_type);
     EXPECT_EQ(1, env.PopupCount("GetWarpTypeAsString: Unknown type 'TORNADO'. Using WIND instead."));

@@ -44,8 +44,12 @@ class FlowScreen : public TestScreen {
 class FlowComp : public RecordingComp {
   public:
     FlowComp(const std::string &comp_name) : RecordingComp(comp_name, &calls) {}
-    void OnScreenEnter(Screen *) override { calls.push_back(std::string("Comp enter ") + name); }
-    void OnScreenLeave(Screen *) override { calls.push_back(std::string("Comp leave ") + name); }
+    void OnScreenEnter(Screen *) override {
+        calls.push_back(std::string("Comp enter ") + GetName());
+    }
+    void OnScreenLeave(Screen *) override {
+        calls.push_back(std::string("Comp leave ") + GetName());
+    }
     void Update(float dt) override {
         calls.push_back(std::string("Comp update ") + std::to_string((int)(dt * 1000)));
         RecordingComp::Update(dt);

@@ -30,8 +30,9 @@ class ClickComp : public UIComp {
   public:
     bool OnClick() override {
         clicks++;
-        if (screen && screen->GetUISet())
-            g_LuaManager.ExecLuaString(screen->GetUISet()->GetLua(), "steps = steps .. 'Comp;'");
+        if (GetScreen() && GetScreen()->GetUISet())
+            g_LuaManager.ExecLuaString(GetScreen()->GetUISet()->GetLua(),
+                                       "steps = steps .. 'Comp;'");
         return true;
     }
     int clicks = 0;
@@ -42,7 +43,7 @@ class ClickScreen : public TestScreen {
     using TestScreen::TestScreen;
     bool OnCompClicked(UIComp *comp, int code) override {
         (void)code;
-        g_LuaManager.ExecLuaString(ui_set->GetLua(), "steps = steps .. 'Screen;'");
+        g_LuaManager.ExecLuaString(ui_set_->GetLua(), "steps = steps .. 'Screen;'");
         clicked.push_back(comp->GetName());
         return true;
     }

@@ -404,7 +404,7 @@ TEST_F(ScreenshotKeyTest, AScreenshotThatCannotBeMadeWarnsAndLeavesTheScreenAlon
 class SizePassComp : public FlowComp {
   public:
     using FlowComp::FlowComp;
-    void UpdateSize() override { calls.push_back("Size " + std::string(name)); }
+    void UpdateSize() override { calls.push_back("Size " + std::string(GetName())); }
 };
 
 class SizeScreen : public FlowScreen {

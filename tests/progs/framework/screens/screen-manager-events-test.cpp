@@ -34,19 +34,19 @@ class InputComp : public FlowComp {
   public:
     explicit InputComp(const std::string &comp_name) : FlowComp(comp_name) {}
     bool OnKeyDown(int key) override {
-        calls.push_back(name + std::string(" key ") + std::to_string(key));
+        calls.push_back(GetName() + std::string(" key ") + std::to_string(key));
         return true;
     }
     bool OnChar(char character) override {
-        calls.push_back(name + std::string(" char ") + character);
+        calls.push_back(GetName() + std::string(" char ") + character);
         return true;
     }
     bool OnMouseWheel(float delta) override {
-        calls.push_back(name + std::string(" wheel ") + std::to_string((int)delta));
+        calls.push_back(GetName() + std::string(" wheel ") + std::to_string((int)delta));
         return true;
     }
     bool OnClick() override {
-        calls.push_back(name + std::string(" click"));
+        calls.push_back(GetName() + std::string(" click"));
         return true;
     }
 };

@@ -361,7 +361,7 @@ TEST_F(OverlayTest, ShiftWithTheLeftButtonMeasuresFromWhereItWasPressed) {
 // that component is shown, at half its alpha, over a darkened display.
 class IsolatedComp : public UIComp {
   public:
-    void Draw() override { drawn_alpha.push_back(alpha); }
+    void Draw() override { drawn_alpha.push_back(GetAlpha()); }
     std::vector<float> drawn_alpha;
 };
 

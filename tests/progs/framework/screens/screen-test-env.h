@@ -66,7 +66,7 @@ class RecordingComp : public UIComp {
     RecordingComp(const std::string &comp_name, std::vector<std::string> *calls)
         : calls_(calls) {
         SetName(comp_name.c_str());
-        width = height = 10.0f;
+        SetSize(10.0f, 10.0f);
     }
 
     void Draw() override { Record("Draw"); }
@@ -77,7 +77,7 @@ class RecordingComp : public UIComp {
     void OnLoaded() override { Record("Loaded"); }
 
   private:
-    void Record(const char *what) { calls_->push_back(std::string(what) + " " + name); }
+    void Record(const char *what) { calls_->push_back(std::string(what) + " " + GetName()); }
     std::vector<std::string> *calls_;
 };
 
