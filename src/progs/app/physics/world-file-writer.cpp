@@ -162,18 +162,14 @@ bool PhysicsManager::SaveWorld(const char *file_name) {
     // stays the last one after a save).
     DynArray<Actor *> written = decoration_list_;
     SortActorsForSaving(&written);
-    text += " <array id=\"actors_deco_background\">
-";
+    text += " <array id=\"actors_deco_background\">\n";
     for (int i = 0; i < written.Count(); i++)
         AppendActorLine(&text, written[i], false);
-    text += " </array>
-
-";
+    text += " </array>\n\n";
 
     written = actor_list_;
     SortActorsForSaving(&written);
-    text += " <array id=\"actors\">
-";
+    text += " <array id=\"actors\">\n";
     for (int i = 0; i < written.Count(); i++)
         AppendActorLine(&text, written[i], true);
     text += " </array>\n\n";
