@@ -224,9 +224,20 @@ class BaronEditorsWindowTest : public ::testing::Test {
 
     // The game drawn into the backbuffer of a window that scales it: what the game shows is then
     // read back from the game's own framebuffer, whatever other windows lie over the window.
+    // A slow start may still set the window to the game's own size after the test resized it
+    // (the display's reinitialisation once the settings are read): the size is asked again until
+    // the game draws into a framebuffer of its own.
     void ScaleTheWindow() {
-        SDL_SetWindowSize(shell->Window(), kWidth + 96, kHeight + 96);
-        ASSERT_TRUE(PumpUntil([] { return LinuxGetPlatformState()->game_framebuffer != 0; }));
+        SDL_Window *window = shell->Window();
+        ASSERT_TRUE(PumpUntil([window] {
+            if (LinuxGetPlatformState()->game_framebuffer != 0)
+                return true;
+            int width = 0, height = 0;
+            SDL_GetWindowSize(window, &width, &height);
+            if (width != kWidth + 96 || height != kHeight + 96)
+                SDL_SetWindowSize(window, kWidth + 96, kHeight + 96);
+            return false;
+        })) << "the game drawing into a framebuffer of its own in the scaled window";
     }
 
     // The picture in the backbuffer (the last one presented), in the layout of the captured
@@ -476,7 +487,7 @@ TEST_F(BaronEditorsWindowTest, SaveAndPlayOverAMapCellWritesTheLevelLoadedNotThe
     ClickForPrompt("Load");
     Type("levels/other.xml", {SDLK_RETURN});
     ASSERT_TRUE(PromptAnswered());
-    ScreenWorldLab &lab = GetEditorScreens().worldLab;
+    ScreenWorldLab &lab = GetEditorScreens().world_lab;
     int loaded;
     {
         FrameGateLock gate;

@@ -181,7 +181,7 @@ void BaronLayoutTest::Check() {
             below = nullptr;
         // The level editor's status line, under its tools, says what Save did.
         if (KV_StrEqual(c.screen, "WorldLab"))
-            GetEditorScreens().worldLab.SetStatus("Saved res://data/levels/a-level.xml", false);
+            GetEditorScreens().world_lab.SetStatus("Saved res://data/levels/a-level.xml", false);
         for (int frame = 0; frame < 30; frame++)
             run.core.Frame(kStepMs);
         {

@@ -103,13 +103,13 @@ TEST_F(EditorLookTest, ThePalettesFilterNamesAreReadableOverTheWhiteLevel) {
 // The palette's row hides the level under it: its band is opaque once the panel is in, so that no
 // piece of the level passes for one of the row's shapes.
 TEST_F(EditorLookTest, ThePalettesBandHidesTheLevelUnderTheRow) {
-    Push(screens().objectSelector);
+    Push(screens().object_selector);
     g_ScreenManager.UpdateStack(1.0f);
-    UIComp *strip = screens().objectSelector.GetComp("TF");
+    UIComp *strip = screens().object_selector.GetComp("TF");
     ASSERT_NE(nullptr, strip);
     ASSERT_EQ(1.0f, strip->GetStaticAlpha()) << "the panel is in";
     recorder->Clear();
-    screens().objectSelector.Draw(0.016f);
+    screens().object_selector.Draw(0.016f);
     std::vector<double> colour;
     double alpha = -1.0;
     int bands = 0;
