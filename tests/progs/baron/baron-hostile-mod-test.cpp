@@ -228,6 +228,10 @@ class ModdedRun {
             if (at == std::string::npos)
                 return false;
             prog.insert(at + strlen("<node id=\"APPLICATION\""), application_);
+            // A mod's flood of warnings would stop the log before the lines the test waits for.
+            size_t limit = prog.find("logging_limit_mb=\"");
+            if (limit != std::string::npos)
+                prog.replace(limit, prog.find('"', limit + 18) + 1 - limit, "logging_limit_mb=\"0\"");
             fs::remove(res / "prog.xml", error);
             if (!TempTree::Write((res / "prog.xml").string(), prog))
                 return false;
@@ -433,11 +437,12 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
          true,
          "LuaManager: a script was ended"},
         {"screens that spend the states' shared memory before the game's own load",
-         {{"ui/autoexec.lua", "for i = 1, 8 do CreateScreen ('Hog' .. i, 'ui/mod-hog.lua') "
-                              "PushScreen ('Hog' .. i) end\n"
-                              "Print ('hostile mod at work')\n"
-                              "CreateScreen ('ModLast', 'ui/mod-last.lua')\n"}},
-         {{"ui/mod-hog.lua", "hog = {} for i = 1, 1e9 do hog[i] = string.rep ('h', 1000) .. i end\n"},
+         {{"ui/autoexec.lua", "Print ('hostile mod at work')\n"
+                              "for i = 1, 8 do CreateScreen ('Hog' .. i, 'ui/mod-hog.lua') end\n"
+                              "CreateScreen ('ModLast', 'ui/mod-last.lua')\n"
+                              "for i = 1, 8 do PushScreen ('Hog' .. i) end\n"}},
+         // Each within its own limit, and past its own part by far.
+         {{"ui/mod-hog.lua", "hog = {} for i = 1, 11000 do hog[i] = string.rep ('h', 1000) .. i end\n"},
           {"ui/mod-last.lua", "Print ('the game\\'s screens are loaded')\n"}},
          true,
          "the game's screens are loaded"},
