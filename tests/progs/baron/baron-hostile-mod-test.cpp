@@ -392,9 +392,9 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
     long long alone = RunUntilSignalled(plain, unmodded);
     ASSERT_GT(alone, 0);
     // What the runs may hold more: what scripts make the game keep for the run and the states'
-    // shared pool (the limit and four times it), each state's own part, and the same again for
+    // shared pool (the limit and four times it), and as much again for the states' own parts and
     // what the sanitiser and the allocator add.
-    const long long allowed = 2LL * (kSmallLimitMb + 4 * kSmallLimitMb + 64) << 20;
+    const long long allowed = 2LL * (kSmallLimitMb + 4 * kSmallLimitMb) << 20;
 
     const HostileMod mods[] = {
         {"1 MB profile tags, saved again and again",
@@ -411,6 +411,19 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
            "function OnEnter () Print ('hostile mod at work') end\n"
            "function OnUpdate ()\n"
            "  local v = string.rep ('n', 262144)\n"
+           "  for i = 1, 20 do n = n + 1 pcall (DM_GetValue, 'user://' .. n .. v, 'a', 'b', 'c') "
+           "end\n"
+           "  if n == 4000 then Print ('read 4000 names') end\n"
+           "end\n"}},
+         {},
+         true,
+         "read 4000 names"},
+        {"20 new 60 KB database names read every frame",
+         {{"ui/fw/loading-events.lua",
+           "local n = 0\n"
+           "function OnEnter () Print ('hostile mod at work') end\n"
+           "function OnUpdate ()\n"
+           "  local v = string.rep ('n', 60000)\n"
            "  for i = 1, 20 do n = n + 1 DM_GetValue ('user://' .. n .. v, 'a', 'b', 'c') end\n"
            "  if n == 4000 then Print ('read 4000 names') end\n"
            "end\n"}},
@@ -436,11 +449,10 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
          {{"ui/mod-empty.lua", "-- nothing\n"}},
          true,
          "LuaManager: a script was ended"},
-        {"screens that spend the states' shared memory before the game's own load",
-         {{"ui/autoexec.lua", "Print ('hostile mod at work')\n"
-                              "for i = 1, 8 do CreateScreen ('Hog' .. i, 'ui/mod-hog.lua') end\n"
-                              "CreateScreen ('ModLast', 'ui/mod-last.lua')\n"
-                              "for i = 1, 8 do PushScreen ('Hog' .. i) end\n"}},
+        {"UI sets that spend the states' shared memory before the game's screens load",
+         {{"ui/fw/loading.lua", "Print ('hostile mod at work')\n"
+                                "CreateScreen ('ModLast', 'ui/mod-last.lua')\n"
+                                "for i = 1, 8 do LoadUI ('ui/mod-hog.lua') end\n"}},
          // Each within its own limit, and past its own part by far.
          {{"ui/mod-hog.lua", "hog = {} for i = 1, 11000 do hog[i] = string.rep ('h', 1000) .. i end\n"},
           {"ui/mod-last.lua", "Print ('the game\\'s screens are loaded')\n"}},
