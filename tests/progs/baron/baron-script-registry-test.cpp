@@ -22,6 +22,7 @@
 
 #include "baron-core.h"
 #include "baron-run.h"
+#include "file-system.h"
 #include "heap-in-use.h"
 #include "lua/lua-manager.h"
 #include "lua/script-budget.h"
@@ -50,10 +51,10 @@ const size_t kBigText = 1 << 20;
 const size_t kBatchSlack = 256 * 1024;
 // What the whole walk may keep: what scripts make the game keep for the run, the probe's state and
 // what its screen keeps (its limit, and as much again from the shared pool), the engine's tables
-// of named resources filled with names of a value's length (768 bitmaps, 256 sounds, 32 fonts) and
-// noise.
+// of named resources filled with names as long as a path (768 bitmaps, 256 sounds, 32 fonts), the
+// probe's emitter at its largest pool of particles, and noise.
 const long long kWalkMayKeep = (long long)(kProbeLimitMb * 3) * (1 << 20) +
-                               (768 + 256 + 32) * (long long)kMidText + (8 << 20);
+                               (768 + 256 + 32) * (long long)(KVFS_MAX_PATH + 1) + (24 << 20);
 
 const char kProbeFile[] = "ui/registry-probe.lua";
 // A component of each kind whose functions take it by name, a screen, a profile category and a
