@@ -472,9 +472,11 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
                alone >> 20);
         // The player's save holds no more than the limit lets scripts keep.
         EXPECT_LT(run.LargestProfile(), (long long)kSmallLimitMb << 20);
-        // Only the mod's own scripts were ended: the game's screens loaded and went on.
+        // Only the mod's own scripts were ended by a limit: the game's screens loaded and went
+        // on. (A script that runs as the signal comes is ended by the quit.)
         for (const std::string &ended : EndedScripts(log))
-            EXPECT_TRUE(ended.find("autoexec") != std::string::npos ||
+            EXPECT_TRUE(ended.find("because the game is quitting") != std::string::npos ||
+                        ended.find("autoexec") != std::string::npos ||
                         ended.find("mod-") != std::string::npos ||
                         ended.find("ui/fw/loading") != std::string::npos)
                 << ended;

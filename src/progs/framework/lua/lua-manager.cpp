@@ -67,10 +67,10 @@ bool IsDownloadedName(const char *name) {
     return strncasecmp(name, "http://", 7) == 0 || strncasecmp(name, "cache://", 8) == 0;
 }
 
-// Popups reach the developer only: a script that was refused or failed says so in the log in every
-// mode (in developer mode the popup's own line is that line).
-void ReportScriptProblem(const char *format, ...) KV_PRINTF_FORMAT(1, 2);
-void ReportScriptProblem(const char *format, ...) {
+// Popups reach the developer only: a script that was refused says so in the log in every mode (in
+// developer mode the popup's own line is that line).
+void ReportRefusedScript(const char *format, ...) KV_PRINTF_FORMAT(1, 2);
+void ReportRefusedScript(const char *format, ...) {
     va_list args;
     va_start(args, format);
     char small[1024];
@@ -93,7 +93,7 @@ void ReportScriptProblem(const char *format, ...) {
 }
 
 void RefuseDownloaded(const char *name) {
-    ReportScriptProblem(
+    ReportRefusedScript(
         "WARNING: ExecLuaFile: '%s' is a downloaded file; it is not run as a script.\n", name);
 }
 
@@ -517,7 +517,8 @@ UISet *LuaManager::GetStateOwner(lua_State *state) {
 bool LuaManager::ExecLuaFile(lua_State *state, const char *file_name) {
     state = OrMainState(state);
     if (state == nullptr || file_name == nullptr) {
-        ReportScriptProblem("WARNING: ExecLuaFile: nothing to run '%s' in.\n", OrNull(file_name));
+        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: nothing to run '%s' in.\n",
+                  OrNull(file_name));
         return false;
     }
     if (IsDownloadedName(file_name)) {
@@ -526,7 +527,13 @@ bool LuaManager::ExecLuaFile(lua_State *state, const char *file_name) {
     }
     KvFileHandle *file = kv->OpenFile(file_name, "rb");
     if (file == nullptr) {
-        ReportScriptProblem("WARNING: ExecLuaFile: File '%s' not found.\n", file_name);
+        // A name the file system refuses is a refused script; a missing file may be an optional
+        // one (a screen's event script).
+        const char *problem = KVFS_FileNameProblem(file_name);
+        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: File '%s' not found.\n", file_name);
+        if (problem != nullptr && !KVI_InDeveloperMode())
+            kv->Log(KV_LOG_WARNING, "WARNING: ExecLuaFile: '%s' is refused: %s\n", file_name,
+                    problem);
         return false;
     }
     // The same file has other names (user://cache/..., a search path, a link): where it lies
@@ -541,8 +548,8 @@ bool LuaManager::ExecLuaFile(lua_State *state, const char *file_name) {
     int read = buffer != nullptr ? kv->ReadFile(buffer, (int)size, file) : -1;
     kv->CloseFile(file);
     if (read != (int)size) {
-        ReportScriptProblem("WARNING: ExecLuaFile: error reading '%s' (%u bytes).\n", file_name,
-                            size);
+        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error reading '%s' (%u bytes).\n",
+                  file_name, size);
         free(buffer);
         return false;
     }
@@ -552,15 +559,15 @@ bool LuaManager::ExecLuaFile(lua_State *state, const char *file_name) {
     bool ok = false;
     ChunkResult result = ChunkResult::NOT_COMPILED;
     if (IsBinaryChunk(buffer, size)) {
-        ReportScriptProblem("WARNING: ExecLuaFile: error compiling '%s':\n\n%s\n", file_name,
+        ReportRefusedScript("WARNING: ExecLuaFile: error compiling '%s':\n\n%s\n", file_name,
                             kBinaryRefused);
     } else if ((result = CompileAndRun(state, buffer, size, file_name, file_name)) ==
                ChunkResult::NOT_COMPILED) {
-        ReportScriptProblem("WARNING: ExecLuaFile: error compiling '%s':\n\n%s\n", file_name,
-                            ErrorText(state, -1));
+        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error compiling '%s':\n\n%s\n", file_name,
+                  ErrorText(state, -1));
     } else if (result == ChunkResult::FAILED) {
-        ReportScriptProblem("WARNING: ExecLuaFile: error running '%s':\n\n%s\n", file_name,
-                            ErrorText(state, -1));
+        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error running '%s':\n\n%s\n", file_name,
+                  ErrorText(state, -1));
     } else {
         ok = true;
     }

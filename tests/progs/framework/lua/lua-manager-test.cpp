@@ -597,13 +597,18 @@ TEST_F(LuaManagerTest, ARefusedScriptLeavesALineInThePlayersLog) {
         {"user://cache/dl.lua",
          "WARNING: ExecLuaFile: 'user://cache/dl.lua' is a downloaded file; it is not run as a "
          "script.\n"},
-        {"res://../outside.lua", "WARNING: ExecLuaFile: File 'res://../outside.lua' not found.\n"},
+        {"res://../outside.lua",
+         "WARNING: ExecLuaFile: 'res://../outside.lua' is refused: A name must not hold '..'.\n"},
     };
     for (const Case &c : cases) {
         log_->Clear();
         EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, c.name)) << c.name;
         EXPECT_EQ(1, log_->Count(RecordingLog::LOG, c.said)) << c.name;
     }
+    // A file that is only missing is no refusal: a screen's event script may be left out.
+    log_->Clear();
+    EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, "res://missing-events.lua"));
+    EXPECT_EQ(0, log_->CountContaining(RecordingLog::LOG, "missing-events.lua"));
     log_->Clear();
     EXPECT_FALSE(g_LuaManager.ExecLuaString(state, "\x1bLuaQ"));
     EXPECT_EQ(1, log_->CountContaining(RecordingLog::LOG, "a precompiled chunk is not run"));
