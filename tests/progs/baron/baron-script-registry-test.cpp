@@ -12,11 +12,11 @@
 #include <lauxlib.h>
 #include <lua.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +24,7 @@
 #include "baron-run.h"
 #include "file-system.h"
 #include "heap-in-use.h"
+#include "log.h"
 #include "lua/lua-manager.h"
 #include "lua/script-budget.h"
 #include "managers/program-hooks.h"
@@ -161,13 +162,17 @@ void CallBatch(lua_State *L, const char *function, Texts &texts) {
     lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
-// The log keeps its last lines in memory: filled with lines as long as any line may be, before the
-// walk and after it, it holds as much at both ends.
-void FillTheLogsHistory() {
-    std::string line(4000, 'l');
-    for (int i = 0; i < 8200; i++)
-        kv->Log(KV_LOG_INFO, "%s", line.c_str());
-}
+// The log keeps its last lines in memory, so many lines whatever their length (its own bound):
+// while the walk measures, it logs nothing, so that lines of one length taking the place of older
+// ones of another do not count as what a function keeps.
+class QuietLog {
+  public:
+    QuietLog() : level_(kv_console.verbose_level) { kv_console.verbose_level = KV_LOG_SYSTEM + 1; }
+    ~QuietLog() { kv_console.verbose_level = level_; }
+
+  private:
+    decltype(kv_console.verbose_level) level_;
+};
 
 class BaronScriptRegistryTest : public BaronPlayerTreeTest {};
 
@@ -190,12 +195,11 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
 
     int limit_before = LuaGetMemoryLimitMb();
     LuaSetMemoryLimitMb(kProbeLimitMb);
-    FillTheLogsHistory();
     Texts texts;
+    std::unique_ptr<QuietLog> quiet(new QuietLog);
     size_t start = HeapInUse();
     std::string keeping;
     for (const std::string &function : functions) {
-        auto began = std::chrono::steady_clock::now();
         long long growth = 0;
         int batch = 0;
         do {
@@ -207,19 +211,15 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
             run.core.platform.cursors.clear();
             growth = (long long)HeapInUse() - (long long)before;
         } while (++batch < kMostBatches && growth > (long long)kBatchSlack);
-        long long took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now() - began)
-                             .count();
         if (growth > (long long)kBatchSlack)
             keeping += function + " still kept " + std::to_string(growth) + " bytes more in its " +
                        std::to_string(batch) + "th batch\n";
-        if (took > 5000 || growth > (long long)kBatchSlack)
-            printf("[ registry ] %-36s %d batches, %lld ms, the last keeping %lld bytes\n",
-                   function.c_str(), batch, took, growth);
+        if (batch > 1)
+            printf("[ registry ] %-36s settled after %d batches, the last keeping %lld bytes\n",
+                   function.c_str(), batch, growth);
     }
-    // The log's history as it was at the start: lines as long as any.
-    FillTheLogsHistory();
     long long kept = (long long)HeapInUse() - (long long)start;
+    quiet.reset();
     LuaSetMemoryLimitMb(limit_before);
     EXPECT_EQ("", keeping);
     EXPECT_LT(kept, kWalkMayKeep);
