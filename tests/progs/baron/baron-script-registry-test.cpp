@@ -27,6 +27,8 @@
 #include "log.h"
 #include "lua/lua-manager.h"
 #include "lua/script-budget.h"
+#include "managers/profile-manager.h"
+#include "managers/profile.h"
 #include "managers/program-hooks.h"
 #include "popup-capture.h"
 #include "screens/screen-manager.h"
@@ -174,6 +176,25 @@ class QuietLog {
     decltype(kv_console.verbose_level) level_;
 };
 
+// A player's profile is active whenever the game runs a screen's scripts. A function walked before
+// may have deleted every profile (DeleteProfile), and the profiles' functions would then keep
+// nothing: the walk's own profile takes the place of the player's.
+class WalkProfile {
+  public:
+    WalkProfile() { profile_.Create("registry-probe.xml"); }
+    ~WalkProfile() {
+        if (g_ActiveProfile == &profile_)
+            g_ActiveProfile = nullptr;
+    }
+    void KeepActive() {
+        if (g_ActiveProfile == nullptr)
+            g_ProfileManager.SetActiveProfile(&profile_);
+    }
+
+  private:
+    Profile profile_;
+};
+
 class BaronScriptRegistryTest : public BaronPlayerTreeTest {};
 
 TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimitsAndTheGameGoesOn) {
@@ -192,16 +213,19 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     for (int i = 0; i < g_LuaManager.GetNumFunctions(); i++)
         functions.push_back(g_LuaManager.GetFunctionName(i));
     ASSERT_GT(functions.size(), 200u);
+    ASSERT_NE(nullptr, g_ActiveProfile);
 
     int limit_before = LuaGetMemoryLimitMb();
     LuaSetMemoryLimitMb(kProbeLimitMb);
     Texts texts;
+    WalkProfile profile;
     std::unique_ptr<QuietLog> quiet(new QuietLog);
     size_t start = HeapInUse();
     std::string keeping;
     for (const std::string &function : functions) {
         long long growth = 0;
         int batch = 0;
+        profile.KeepActive();
         do {
             size_t before = HeapInUse();
             CallBatch(L, function.c_str(), texts);
