@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -195,10 +196,22 @@ class WalkProfile {
     Profile profile_;
 };
 
-class BaronScriptRegistryTest : public BaronPlayerTreeTest {};
+// A player's tree of links to the assembled one, but for the probe's UI file, which is the test's
+// own: its folder is made of links to the assembled folder's files, never that folder itself.
+class BaronScriptRegistryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tree = scratch.Root() + "/res-player";
+        ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml(kOneOrderFeatures), kProbeFile));
+    }
+
+    TempTree scratch;
+    std::string tree;
+};
 
 TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimitsAndTheGameGoesOn) {
     ASSERT_TRUE(TempTree::Write(tree + "/" + kProbeFile, kProbeUI));
+    ASSERT_FALSE(std::filesystem::exists(std::string(KV_BARON_RES_DIR) + "/" + kProbeFile));
     BaronRun run(tree);
     ASSERT_TRUE(run.Boot());
     ASSERT_TRUE(run.PassTheTitle());
