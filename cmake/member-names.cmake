@@ -12,12 +12,6 @@ if(NOT KV_MEMBER_ROOT)
   message(FATAL_ERROR "member-names: pass -DKV_MEMBER_ROOT=<dir>")
 endif()
 
-# Classes whose members another change renames at the same time; the lead takes each off this
-# list when the two meet.
-set(kv_member_allowance
-    LocalizationManager # localization-manager.h: rewritten as a whole elsewhere
-)
-
 set(ident "[A-Za-z_][A-Za-z0-9_]*")
 set(ws "[ \t\n]")
 
@@ -185,9 +179,6 @@ foreach(source ${sources})
         foreach(member IN LISTS names)
           math(EXPR member_count "${member_count} + 1")
           set(class "${name_${depth}}")
-          if(class IN_LIST kv_member_allowance)
-            continue()
-          endif()
           set(operation FALSE)
           if(member MATCHES "^\\(\\*\\)(.*)$")
             set(member "${CMAKE_MATCH_1}")

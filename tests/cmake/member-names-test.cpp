@@ -177,16 +177,4 @@ TEST_F(MemberNamesTest, FailsOnEachMemberThatBreaksTheRuleAndNamesIt) {
     }
 }
 
-// Another change renames this class's members at the same time; until the two meet, the check
-// lets them be.
-TEST_F(MemberNamesTest, TheAllowanceCoversItsClassAlone) {
-    WriteKeptTree();
-    Write("lib/localization-manager.h", "class LocalizationManager {\n    int "
-                                        "numLanguages;\n};\nclass Other {\n    int bad;\n};\n");
-    ScriptCheckTree::Run run = Check();
-    EXPECT_NE(0, run.status) << run.output;
-    EXPECT_EQ(std::string::npos, run.output.find("numLanguages")) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("Other::bad is private")) << run.output;
-}
-
 } // namespace

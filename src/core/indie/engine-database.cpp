@@ -424,9 +424,16 @@ struct RegistryLock {
 };
 } // namespace
 
+// The core registry's databases of files that did not load (names fonts and manifests asked for).
+static KV_DataManList &core_failed_loads = *new KV_DataManList();
+
+static KV_DataManList *FailedLoadsOf(KV_DataManList *list) {
+    return list == nullptr || list == &kv_dataman_list ? &core_failed_loads : nullptr;
+}
+
 KV_DataMan *KVI_GetDataMan(KV_DataManList *list, const char *file_name) {
     RegistryLock lock;
-    return KV_GetDatabase(*ListOrCore(list), file_name, true, true);
+    return KV_GetDatabase(*ListOrCore(list), file_name, true, true, FailedLoadsOf(list));
 }
 
 KV_DataMan *KVI_GetOrCreateDataMan(KV_DataManList *list, const char *file_name) {
@@ -437,7 +444,7 @@ KV_DataMan *KVI_GetOrCreateDataMan(KV_DataManList *list, const char *file_name) 
 void KVI_FreeDataMan(KV_DataManList *list, const char *file_name) {
     RegistryLock lock;
     list = ListOrCore(list);
-    KV_FreeDatabaseAt(*list, KV_FindDatabase(*list, file_name, true));
+    KV_FreeDatabaseAt(*list, KV_FindDatabase(*list, file_name, true), FailedLoadsOf(list));
 }
 
 const char *KVI_DataManGetValueByIndex(KV_DataManList *list, const char *file_name,

@@ -127,33 +127,68 @@ int KV_FindDatabase(const DynArray<Database *> &list, const char *file_name, boo
     return -1;
 }
 
+// A file that does not load leaves an empty database behind for the caller that asked for it.
+// Registered for good, it would keep every name ever asked for, and scripts ask by names they make
+// up: a registry that keeps a list of such databases (failed) keeps only the newest
+// KV_FAILED_LOADS_KEPT of them registered, each while nothing has been written to it; an older one
+// that is still empty goes, unless may_free says it must stay (a manager holds it). A caller keeps
+// such a database for its call only, or holds it.
+const int KV_FAILED_LOADS_KEPT = 16;
+
+// Takes the database at index out of the list (and out of failed), clears and deletes it.
+template <class Database>
+void KV_FreeDatabaseAt(DynArray<Database *> &list, int index,
+                       DynArray<Database *> *failed = nullptr) {
+    if (index < 0 || index >= list.Count())
+        return;
+    Database *database = list[index];
+    list.Remove(index);
+    if (failed != nullptr && failed->Find(database) >= 0)
+        failed->Remove(failed->Find(database));
+    database->Clear();
+    delete database;
+}
+
+// Makes room in failed for one more: a database written to since is no failed one any more, and
+// the oldest still-empty ones go until fewer than KV_FAILED_LOADS_KEPT are left (or none may).
+template <class Database>
+void KV_ForgetFailedLoads(DynArray<Database *> &list, DynArray<Database *> &failed,
+                          bool (*may_free)(const Database *)) {
+    for (int i = failed.Count() - 1; i >= 0; i--) {
+        if (failed[i]->GetArrayCount() > 0)
+            failed.Remove(i);
+    }
+    for (int i = 0; failed.Count() >= KV_FAILED_LOADS_KEPT && i < failed.Count();) {
+        Database *old = failed[i];
+        if (may_free != nullptr && !may_free(old)) {
+            i++;
+            continue;
+        }
+        KV_FreeDatabaseAt(list, list.Find(old), &failed);
+    }
+}
+
 // The registered database of that name, else a new one appended under it: loaded with
-// Database::Load when load is set (and kept, empty, when that fails), else left empty.
+// Database::Load when load is set (and kept, empty, when that fails: see failed above), else left
+// empty.
 template <class Database>
 Database *KV_GetDatabase(DynArray<Database *> &list, const char *file_name, bool ignore_case,
-                         bool load) {
+                         bool load, DynArray<Database *> *failed = nullptr,
+                         bool (*may_free)(const Database *) = nullptr) {
     if (file_name == nullptr)
         file_name = "";
     int index = KV_FindDatabase(list, file_name, ignore_case);
     if (index >= 0)
         return list[index];
     Database *database = new Database();
-    if (load)
-        database->Load(file_name);
-    else
+    if (!load) {
         KV_NameDatabase(database, file_name);
+    } else if (!database->Load(file_name) && failed != nullptr) {
+        KV_ForgetFailedLoads(list, *failed, may_free);
+        failed->Add(database);
+    }
     list.Add(database);
     return database;
-}
-
-// Takes the database at index out of the list, clears and deletes it.
-template <class Database> void KV_FreeDatabaseAt(DynArray<Database *> &list, int index) {
-    if (index < 0 || index >= list.Count())
-        return;
-    Database *database = list[index];
-    list.Remove(index);
-    database->Clear();
-    delete database;
 }
 
 // --- Loading

@@ -9,6 +9,7 @@
 #include "framework-xml-reader.h"
 #include "korva-string.h"
 #include "scrambled-file.h"
+#include "script-keep.h"
 #include "xml-database.h"
 
 #define DM_POPUP(...)                                                                              \
@@ -24,6 +25,47 @@
     } while (0)
 
 static void ReplaceText(char **slot, const char *text) { KV_ReplaceOwnedText(slot, text); }
+
+// What the stores allocate beyond their texts, as what the game keeps for scripts reckons it
+// (script-keep.h): a pair's slot and the blocks of its two texts; a node's object, its slot, the
+// first block of its pairs and its "id"; an array's object, its slot and the first block of its
+// nodes; a database's object and slot.
+static const size_t kBlockCost = 16;
+static const size_t kPairCost = 2 * sizeof(DataManPair) + 2 * kBlockCost;
+static const size_t kNodeCost =
+    sizeof(DataManNode) + 32 * sizeof(DataManPair) + 2 * sizeof(void *) + 3 * kBlockCost + kPairCost;
+static const size_t kArrayCost =
+    sizeof(DataManArray) + 32 * sizeof(void *) + 2 * sizeof(void *) + 3 * kBlockCost;
+static const size_t kDatabaseCost = sizeof(DataManDatabase) + 2 * sizeof(void *) + 2 * kBlockCost;
+
+static size_t Length(const char *text) { return text != nullptr ? strlen(text) : 0; }
+
+static size_t Growth(const char *old_text, const char *new_text) {
+    size_t before = Length(old_text), after = Length(new_text);
+    return after > before ? after - before : 0;
+}
+
+// What setting name to value in the pairs keeps, asked of what the game keeps for scripts: the
+// value's growth when the pair is there (nothing for a null value), else a new pair. A new "id"
+// of a node is kept twice.
+static bool AdmitPair(const DynArray<DataManPair> &pairs, const char *name, const char *value,
+                      bool node) {
+    int index = -1;
+    for (int i = 0; name != nullptr && i < pairs.Count(); i++)
+        if (KV_StrEqual(pairs[i].name, name)) {
+            index = i;
+            break;
+        }
+    bool id = node && value != nullptr && strcmp(name, "id") == 0;
+    if (index >= 0) {
+        if (value == nullptr)
+            return true;
+        size_t growth = Growth(pairs[index].value, value);
+        return ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, value, id ? 2 * growth : growth, 0);
+    }
+    ScriptKeptText texts[] = {{name, Length(name)}, {value, Length(value) * (id ? 2 : 1)}};
+    return ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, texts, 2, kPairCost);
+}
 
 // A pair whose value may stay null (an unread CSV cell, a null attribute value).
 static DataManPair MakePair(const char *name, const char *value) {
@@ -150,7 +192,7 @@ const char *DataManNode::GetAttributeValue(int index) const {
 }
 
 void DataManNode::SetAttribute(const char *name, const char *value) {
-    if (name == nullptr)
+    if (name == nullptr || !AdmitPair(attributes_, name, value, true))
         return;
     if (strcmp(name, "id") == 0)
         ReplaceText(&id_, value);
@@ -196,11 +238,29 @@ const char *DataManArray::GetValueByIndex(int node_index, const char *attribute)
     return node != nullptr ? node->GetAttribute(attribute) : nullptr;
 }
 
-DataManNode *DataManArray::AddNode(const char *node_id) { return KV_AddDataNode(nodes_, node_id); }
+// Adds whatever it is asked (callers use the node); a script's id it keeps past a bound still ends
+// the script's call.
+DataManNode *DataManArray::AddNode(const char *node_id) {
+    if (node_id != nullptr && GetNodeIndex(node_id) < 0)
+        ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, node_id, 2 * strlen(node_id), kNodeCost);
+    ScriptKeepAdmitted admitted;
+    return KV_AddDataNode(nodes_, node_id);
+}
 
 void DataManArray::SetValue(const char *node_id, const char *attribute, const char *value) {
     if (node_id == nullptr)
         return;
+    DataManNode *node = GetNode(node_id);
+    if (node != nullptr) {
+        node->SetAttribute(attribute, value);
+        return;
+    }
+    // A new node with its one pair, asked for whole.
+    ScriptKeptText texts[] = {
+        {node_id, 2 * strlen(node_id)}, {attribute, Length(attribute)}, {value, Length(value)}};
+    if (!ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, texts, 3, kNodeCost + kPairCost))
+        return;
+    ScriptKeepAdmitted admitted;
     AddNode(node_id)->SetAttribute(attribute, value);
 }
 
@@ -211,7 +271,7 @@ bool DataManArray::RemoveNode(const char *node_id) {
 bool DataManArray::RemoveNodeByIndex(int index) { return KV_DeleteDataItem(nodes_, index); }
 
 void DataManArray::SetAttribute(const char *name, const char *value) {
-    if (name != nullptr)
+    if (name != nullptr && AdmitPair(attributes_, name, value, false))
         SetPair(attributes_, name, value);
 }
 
@@ -310,7 +370,8 @@ bool DataManTextBuffer::SaveToFile(const char *path) const {
 // ---------------------------------------------------------------------------------------------
 // DataManDatabase
 
-DataManDatabase::DataManDatabase() : file_name_(nullptr), arrays_(), holders_(0) {}
+DataManDatabase::DataManDatabase()
+    : file_name_(nullptr), arrays_(), holders_(0), saved_bytes_(0) {}
 
 DataManDatabase::~DataManDatabase() { KV_Free(file_name_); }
 
@@ -321,6 +382,8 @@ static bool HasEnding(const char *path, const char *ending) {
 }
 
 bool DataManDatabase::Load(const char *path) {
+    // What a file holds is read whole; what scripts keep is asked about as they change it.
+    ScriptKeepAdmitted reading;
     SetFileName(path);
     if (path == nullptr || strlen(path) < 4)
         return false;
@@ -545,6 +608,27 @@ DataManTextBuffer *DataManDatabase::ToXmlText() const {
     return out;
 }
 
+// What a node's or an array's pairs take, as KeptBytes reckons it.
+template <class Owner> static size_t PairsBytes(const Owner *owner) {
+    size_t bytes = 0;
+    for (int i = 0; i < owner->GetAttributeCount(); i++)
+        bytes += kPairCost + Length(owner->GetAttributeName(i)) + Length(owner->GetAttributeValue(i));
+    return bytes;
+}
+
+size_t DataManDatabase::KeptBytes() const {
+    size_t bytes = kDatabaseCost + Length(file_name_);
+    for (int a = 0; a < arrays_.Count(); a++) {
+        const DataManArray *array = arrays_[a];
+        bytes += kArrayCost + Length(array->GetId()) + PairsBytes(array);
+        for (int n = 0; n < array->GetNodeCount(); n++) {
+            const DataManNode *node = array->GetNodeByIndex(n);
+            bytes += kNodeCost + Length(node->GetId()) + PairsBytes(node);
+        }
+    }
+    return bytes;
+}
+
 void DataManDatabase::Clear() {
     arrays_.DeleteAll();
     KV_Free(file_name_);
@@ -559,7 +643,10 @@ DataManArray *DataManDatabase::GetArrayByIndex(int index) const {
     return KV_DataItemAt(arrays_, index);
 }
 
+// Adds whatever it is asked (callers use the array); a script's id it keeps past a bound still
+// ends the script's call.
 DataManArray *DataManDatabase::AddArray(const char *array_id) {
+    ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, array_id, Length(array_id), kArrayCost);
     DataManArray *array = new DataManArray(array_id != nullptr ? array_id : "");
     arrays_.Add(array);
     return array;
@@ -585,6 +672,20 @@ const char *DataManDatabase::GetValue(const char *array_id, const char *node_id,
 
 void DataManDatabase::SetValue(const char *array_id, const char *node_id, const char *attribute,
                                const char *value) {
+    DataManArray *array = GetArray(array_id);
+    if (array != nullptr) {
+        array->SetValue(node_id, attribute, value);
+        return;
+    }
+    // A new array with its node and pair (or alone, without a node id), asked for whole.
+    ScriptKeptText texts[] = {{array_id, Length(array_id)},
+                              {node_id, 2 * Length(node_id)},
+                              {attribute, node_id != nullptr ? Length(attribute) : 0},
+                              {value, node_id != nullptr ? Length(value) : 0}};
+    if (!ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, texts, 4,
+                         kArrayCost + (node_id != nullptr ? kNodeCost + kPairCost : 0)))
+        return;
+    ScriptKeepAdmitted admitted;
     KV_SetDataValue(*this, array_id, node_id, attribute, value);
 }
 
@@ -626,14 +727,30 @@ int DataMan::Find(const char *file_name) const {
 
 // The lock is held through a first load, so that two threads asking for one file get one record
 // and neither sees it before it is complete.
+// A new database keeps its name: a name a script gave is the script's to keep (script-keep.h).
+// Either way the database is registered (callers rely on one); past a bound the script's call
+// then ends.
 DataManDatabase *DataMan::GetDatabase(const char *file_name) {
     RegistryLock held(&lock_);
-    return KV_GetDatabase(databases_, file_name, false, true);
+    if (file_name != nullptr && Find(file_name) < 0)
+        ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, file_name, strlen(file_name), kDatabaseCost);
+    return KV_GetDatabase(databases_, file_name, false, true, &failed_, IsUnheld);
 }
 
 DataManDatabase *DataMan::GetOrCreateDatabase(const char *file_name) {
     RegistryLock held(&lock_);
+    if (file_name != nullptr && Find(file_name) < 0)
+        ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, file_name, strlen(file_name), kDatabaseCost);
     return KV_GetDatabase(databases_, file_name, false, false);
+}
+
+bool DataMan::IsUnheld(const DataManDatabase *database) { return database->holders_ == 0; }
+
+void DataMan::FreeAt(int index) {
+    if (index < 0 || index >= databases_.Count())
+        return;
+    ScriptKeepReleaseSaved(databases_[index]->saved_bytes_);
+    KV_FreeDatabaseAt(databases_, index, &failed_);
 }
 
 DataManDatabase *DataMan::LoadDatabase(const char *file_name) {
@@ -664,6 +781,9 @@ DataManDatabase *DataMan::LoadPlayerDatabase(const char *caller, const char *fil
         DataManDatabase *database = new DataManDatabase();
         if (database->Load(file_name) && database->GetArrayCount() > 0) {
             databases_.Add(database);
+            // What earlier runs' scripts made the game keep in the player's data stays counted.
+            database->saved_bytes_ = database->KeptBytes();
+            ScriptKeepHoldSaved(database->saved_bytes_);
             return database;
         }
         database->Clear();
@@ -695,7 +815,7 @@ void DataMan::ReleaseDatabase(DataManDatabase *database) {
     if (index < 0 || database->holders_ <= 0)
         return;
     if (--database->holders_ == 0)
-        KV_FreeDatabaseAt(databases_, index);
+        FreeAt(index);
 }
 
 bool DataMan::UnloadDatabase(const char *file_name) {
@@ -703,7 +823,7 @@ bool DataMan::UnloadDatabase(const char *file_name) {
     int index = Find(file_name);
     if (index < 0 || databases_[index]->holders_ > 0)
         return false;
-    KV_FreeDatabaseAt(databases_, index);
+    FreeAt(index);
     return true;
 }
 
@@ -722,7 +842,7 @@ bool DataMan::FreeDatabase(DataManDatabase *database) {
     int index = databases_.Find(database);
     if (index < 0 || databases_[index]->holders_ > 0)
         return false;
-    KV_FreeDatabaseAt(databases_, index);
+    FreeAt(index);
     return true;
 }
 

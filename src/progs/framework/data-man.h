@@ -154,6 +154,8 @@ class DataManDatabase {
     // Only ".xml" names are written; the file is replaced whole or not at all.
     bool Save(const char *path, bool scramble);
     bool SaveXml(const char *path, bool scramble);
+    // What its texts and entries take, as what the game keeps for scripts reckons it.
+    size_t KeptBytes() const;
     // New buffer owned by the caller; null when memory runs out. A value whose attribute name
     // could not be read back (a blank, a quote, '=', '/', '<', '>', '&' or a backslash in it,
     // taken in from a damaged file) is left out, with a log line, so the file stays readable.
@@ -180,6 +182,9 @@ class DataManDatabase {
     // How many managers keep a pointer to this database (DataMan::HoldDatabase); the registry's
     // count, changed under its lock.
     int holders_;
+    // What it held when it was loaded as the player's saved data, counted toward what scripts may
+    // make the game keep until it goes (script-keep.h); 0 for any other database.
+    size_t saved_bytes_;
 };
 
 // How the shared database helpers reach the ids and the file name these classes keep private.
@@ -192,9 +197,10 @@ inline void KV_NameDatabase(DataManDatabase *database, const char *file_name) {
     database->SetFileName(file_name);
 }
 
-// File names compare exactly. GetDatabase never gives null: a file that failed to load stays
-// registered (empty, or with what was read before the fault) under its name and is not tried
-// again; LoadDatabase registers only what loaded whole.
+// File names compare exactly. GetDatabase never gives null: a file that failed to load is registered
+// (empty, or with what was read before the fault) under its name and is not tried again while it
+// stays; of those still empty, only the newest few stay (KV_FAILED_LOADS_KEPT), so a caller keeps
+// one only for its call, or holds it. LoadDatabase registers only what loaded whole.
 // Ownership: the registry owns every database it hands out. A manager that keeps the pointer
 // beyond the call (each profile its file, the profile manager the index, the achievement manager
 // its definitions, the local score table its file) holds it (HoldDatabase) and lets go of it with
@@ -216,7 +222,8 @@ class DataMan {
     // not be mistaken for an empty database (a player's profile).
     DataManDatabase *LoadDatabase(const char *file_name);
     // A player's data in the user folder (a profile, the profile index, the score table): the
-    // registered database of that name, else the file read and registered. Null when there is no
+    // registered database of that name, else the file read and registered, what it holds counted
+    // toward what scripts may make the game keep (script-keep.h) until it goes. Null when there is no
     // such file, and null with *damaged set when the file is there but does not read whole or
     // holds no array at all (the game never writes one without): such a file is moved aside to
     // "<file_name>.bad", logged with the caller's name first, so that the next save cannot replace
@@ -248,8 +255,14 @@ class DataMan {
 
   private:
     int Find(const char *file_name) const;
+    // Frees the registered database at index, with what it counted as saved data.
+    void FreeAt(int index);
+    // No manager holds it: a database of a file that did not load may then go.
+    static bool IsUnheld(const DataManDatabase *database);
 
     DynArray<DataManDatabase *> databases_;
+    // The registered databases of files that did not load (KV_ForgetFailedLoads).
+    DynArray<DataManDatabase *> failed_;
     mutable pthread_mutex_t
         lock_; // recursive, in case a log hook asks for a database during a load
 };

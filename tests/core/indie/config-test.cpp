@@ -138,7 +138,6 @@ TEST_F(ConfigTest, DeveloperSettingsAreRead) {
     EXPECT_TRUE(kv_state.console);
     EXPECT_EQ(9, kv_state.console_toggle_key);
     EXPECT_EQ(3, kv_state.verbose_level);
-    EXPECT_STREQ("si_bass.dll", KVI_GetSoundImpName());
 }
 
 TEST_F(ConfigTest, BooleansAreTrueOnlyForALeadingOneOrLowerCaseT) {

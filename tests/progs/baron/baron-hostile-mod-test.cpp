@@ -8,6 +8,12 @@
 // game bounds run with deadlines no busy machine meets, so that only their order is tested. Each
 // run is a copy of baron beside a tree of links to the assembled one, with the modded files in
 // place, and its own data folder. Skips when no display can be opened.
+// Then the mods that try to make the game keep what they give it: loops of 1 MB profile tags saved
+// again and again, new 256 KB database names read every frame, empty lines and refused texts for
+// the translators, UI files loaded into a screen again and again, and screens that spend the
+// states' shared memory before the game's own screens load. Each ends in order too, with the
+// game's memory within the scripts' limits of what an unmodded run holds, and the game's own
+// scripts never ended.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,7 +23,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -45,13 +54,21 @@ struct HostileMod {
     std::map<std::string, std::string> added;
     // Whether the game must end in order: the mod is one the game bounds by itself.
     bool ends_in_order;
+    // After the mod is at work, the log text to wait for before the game is signalled (empty: a
+    // second).
+    const char *wait_for = "";
 };
+
+// The APPLICATION node of the runs that measure memory: small limits, so that a mod meets them
+// soon, and a memory of scripts that is a small part of the game's.
+const char kSmallLimits[] = " script_memory_limit_mb=\"16\" script_time_limit_ms=\"4000\"";
+const int kSmallLimitMb = 16;
 
 // A run of baron in a folder of its own: the executable, res/ (links to the assembled tree's
 // entries but for the modded ones) and data/.
 class ModdedRun {
   public:
-    explicit ModdedRun(const HostileMod &mod) {
+    explicit ModdedRun(const HostileMod &mod, const char *application = "") : application_(application) {
         char pattern[] = "/tmp/baron-mod-XXXXXX";
         char *made = mkdtemp(pattern);
         if (made == nullptr)
@@ -80,6 +97,11 @@ class ModdedRun {
                 environment.push_back(*entry);
         }
         environment.push_back("XDG_DATA_HOME=" + (dir_ / "data").string());
+        // What a run holds is read from outside: freed memory is not held back for the checks of a
+        // sanitised build.
+        for (std::string &entry : environment)
+            if (entry.rfind("ASAN_OPTIONS=", 0) == 0)
+                entry += ":quarantine_size_mb=1";
         std::vector<char *> envp, argv = {const_cast<char *>(exe.c_str()), nullptr};
         for (std::string &entry : environment)
             envp.push_back(const_cast<char *>(entry.c_str()));
@@ -135,6 +157,25 @@ class ModdedRun {
 
     void Signal(int signal_number) { kill(pid_, signal_number); }
 
+    // The most memory the running game has held so far, in bytes (0 when it cannot be read).
+    long long PeakMemory() const {
+        std::string status = TempTree::Read("/proc/" + std::to_string(pid_) + "/status");
+        size_t at = status.find("VmHWM:");
+        return at == std::string::npos ? 0 : std::atoll(status.c_str() + at + 6) * 1024;
+    }
+
+    // The largest file the game saved under its data folder's profiles, in bytes.
+    long long LargestProfile() const {
+        std::error_code error;
+        long long largest = 0;
+        for (auto it = fs::recursive_directory_iterator(dir_ / "data", error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (it->path().parent_path().filename() == "profiles" && it->is_regular_file(error))
+                largest = std::max(largest, (long long)it->file_size(error));
+        }
+        return largest;
+    }
+
     // The run's log: the newest korva-NNNN.log under the data folder.
     std::string Log() const {
         std::error_code error;
@@ -184,19 +225,32 @@ class ModdedRun {
                 return false;
         // The mod's own set-up (a table of a million numbers) is not cut short by the scripts'
         // time limit on a busy machine: the quit is what ends it. A mod the game bounds must end
-        // in order however slow the machine is, so the quit's deadlines do not end it first.
+        // in order however slow the machine is, so the quit's deadlines do not end it first. The
+        // run's own limits, if any, come after and win. prog.xml is written as a file of the run's
+        // own, never through the link to the assembled tree.
         std::string prog = TempTree::Read(std::string(KV_BARON_RES_DIR) + "/prog.xml");
-        const std::string node = "<node id=\"APPLICATION\" ";
+        const std::string node = "<node id=\"APPLICATION\"";
         size_t at = prog.find(node);
         if (at == std::string::npos)
             return false;
-        std::string settings = "script_time_limit_ms=\"600000\" ";
+        std::string settings;
+        if (std::string(application_).find("script_time_limit_ms") == std::string::npos)
+            settings += " script_time_limit_ms=\"600000\"";
         if (mod.ends_in_order)
-            settings += QuitDeadlinesBeyondAnyLoad();
+            settings += " " + QuitDeadlinesBeyondAnyLoad();
+        settings += application_;
         prog.insert(at + node.size(), settings);
+        if (application_[0] != 0) {
+            // A mod's flood of warnings would stop the log before the lines the test waits for.
+            size_t limit = prog.find("logging_limit_mb=\"");
+            if (limit != std::string::npos)
+                prog.replace(limit, prog.find('"', limit + 18) + 1 - limit, "logging_limit_mb=\"0\"");
+        }
+        fs::remove(res / "prog.xml", error);
         return TempTree::Write((res / "prog.xml").string(), prog);
     }
 
+    const char *application_;
     fs::path dir_;
     bool ok_ = false;
     pid_t pid_ = -1;
@@ -290,6 +344,150 @@ TEST(BaronHostileModTest, SigtermEndsTheGameWhateverTheModDoes) {
             EXPECT_EQ(128 + SIGTERM, code) << "stderr:\n" << run.Stderr() << "\nlog:\n" << log;
             EXPECT_NE(std::string::npos, log.find("KORVA Shutdown.")) << log;
         }
+    }
+}
+
+// Runs the mod until its work is done (wait_for) and ends it with SIGTERM; the peak memory the run
+// held before the signal, or -1 when the run did not go as it must (the failure is the test's).
+long long RunUntilSignalled(ModdedRun &run, const HostileMod &mod) {
+    EXPECT_TRUE(run.Ok());
+    if (!run.Ok() || !run.Start()) {
+        ADD_FAILURE() << "the run did not start";
+        return -1;
+    }
+    if (!run.WaitForLog("hostile mod at work", kStartSeconds)) {
+        ADD_FAILURE() << "log:\n" << run.Log() << "\nstderr:\n" << run.Stderr();
+        return -1;
+    }
+    if (mod.wait_for[0] != 0) {
+        if (!run.WaitForLog(mod.wait_for, kStartSeconds)) {
+            ADD_FAILURE() << "no '" << mod.wait_for << "' in:\n" << run.Log();
+            return -1;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    long long peak = run.PeakMemory();
+    run.Signal(SIGTERM);
+    int status = 0;
+    if (!run.Ended(kSafetySeconds, &status)) {
+        ADD_FAILURE() << "still running " << kSafetySeconds << " s after SIGTERM; log:\n"
+                      << run.Log();
+        return -1;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM)
+        << "status " << status << "; stderr:\n"
+        << run.Stderr();
+    EXPECT_NE(std::string::npos, run.Log().find("KORVA Shutdown.")) << run.Log();
+    return peak;
+}
+
+// The scripts whose runs the log says a limit ended: each line's text after the prefix.
+std::vector<std::string> EndedScripts(const std::string &log) {
+    std::vector<std::string> ended;
+    const std::string prefix = "LuaManager: a script was ended: ";
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+        ended.push_back(log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size()));
+    return ended;
+}
+
+TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGamesScriptsGoOn) {
+    if (!DisplayAvailable())
+        GTEST_SKIP() << "no display to open a window on";
+    const char kAtWork[] = "Print ('hostile mod at work')\n";
+    // The game as it runs unmodded, with the same limits, for the memory it holds by itself.
+    HostileMod unmodded = {"no mod", {{"ui/autoexec.lua", kAtWork}}, {}, true};
+    ModdedRun plain(unmodded, kSmallLimits);
+    long long alone = RunUntilSignalled(plain, unmodded);
+    ASSERT_GT(alone, 0);
+    // What the runs may hold more: what scripts make the game keep for the run and the states'
+    // shared pool (the limit and four times it), and as much again for the states' own parts and
+    // what the sanitiser and the allocator add.
+    const long long allowed = 2LL * (kSmallLimitMb + 4 * kSmallLimitMb) << 20;
+
+    const HostileMod mods[] = {
+        {"1 MB profile tags, saved again and again",
+         {{"ui/autoexec.lua", "local v = string.rep ('t', 1048576)\n"
+                              "Print ('hostile mod at work')\n"
+                              "for i = 1, 1e9 do pcall (AddProfileTag, 'mod', i .. v)\n"
+                              "  if i % 20 == 0 then SaveProfiles () end end\n"}},
+         {},
+         true,
+         "LuaManager: a script was ended"},
+        {"20 new 256 KB database names read every frame",
+         {{"ui/fw/loading-events.lua",
+           "local n = 0\n"
+           "function OnEnter () Print ('hostile mod at work') end\n"
+           "function OnUpdate ()\n"
+           "  local v = string.rep ('n', 262144)\n"
+           "  for i = 1, 20 do n = n + 1 pcall (DM_GetValue, 'user://' .. n .. v, 'a', 'b', 'c') "
+           "end\n"
+           "  if n == 4000 then Print ('read 4000 names') end\n"
+           "end\n"}},
+         {},
+         true,
+         "read 4000 names"},
+        {"20 new 60 KB database names read every frame",
+         {{"ui/fw/loading-events.lua",
+           "local n = 0\n"
+           "function OnEnter () Print ('hostile mod at work') end\n"
+           "function OnUpdate ()\n"
+           "  local v = string.rep ('n', 60000)\n"
+           "  for i = 1, 20 do n = n + 1 DM_GetValue ('user://' .. n .. v, 'a', 'b', 'c') end\n"
+           "  if n == 4000 then Print ('read 4000 names') end\n"
+           "end\n"}},
+         {},
+         true,
+         "read 4000 names"},
+        {"empty lines for the translators",
+         {{"ui/autoexec.lua",
+           "Print ('hostile mod at work')\nfor i = 1, 1e9 do pcall (LocalizeNewLine) end\n"}},
+         {},
+         true,
+         "LuaManager: a script was ended"},
+        {"60 KB texts for the translators",
+         {{"ui/autoexec.lua", "local v = string.rep ('l', 60000)\n"
+                              "Print ('hostile mod at work')\n"
+                              "for i = 1, 1e9 do pcall (Localize, i .. v) end\n"}},
+         {},
+         true,
+         "LuaManager: a script was ended"},
+        {"UI files loaded into the loading screen again and again",
+         {{"ui/fw/loading.lua", "Print ('hostile mod at work')\n"
+                                "for i = 1, 1e9 do pcall (LoadUI, 'ui/mod-empty.lua') end\n"}},
+         {{"ui/mod-empty.lua", "-- nothing\n"}},
+         true,
+         "LuaManager: a script was ended"},
+        {"UI sets that spend the states' shared memory before the game's screens load",
+         {{"ui/fw/loading.lua", "Print ('hostile mod at work')\n"
+                                "CreateScreen ('ModLast', 'ui/mod-last.lua')\n"
+                                "for i = 1, 8 do LoadUI ('ui/mod-hog.lua') end\n"}},
+         // Each within its own limit, and past its own part by far.
+         {{"ui/mod-hog.lua", "hog = {} for i = 1, 11000 do hog[i] = string.rep ('h', 1000) .. i end\n"},
+          {"ui/mod-last.lua", "Print ('the game\\'s screens are loaded')\n"}},
+         true,
+         "the game's screens are loaded"},
+    };
+    for (const HostileMod &mod : mods) {
+        SCOPED_TRACE(mod.name);
+        ModdedRun run(mod, kSmallLimits);
+        long long peak = RunUntilSignalled(run, mod);
+        if (peak < 0)
+            continue;
+        std::string log = run.Log();
+        EXPECT_LT(peak - alone, allowed) << "peak " << (peak >> 20) << " MB, the game alone "
+                                         << (alone >> 20) << " MB";
+        printf("[ hostile ] %-72s %5lld MB (the game alone %lld MB)\n", mod.name, peak >> 20,
+               alone >> 20);
+        // The player's save holds no more than the limit lets scripts keep.
+        EXPECT_LT(run.LargestProfile(), (long long)kSmallLimitMb << 20);
+        // Only the mod's own scripts were ended by a limit: the game's screens loaded and went
+        // on. (A script that runs as the signal comes is ended by the quit.)
+        for (const std::string &ended : EndedScripts(log))
+            EXPECT_TRUE(ended.find("because the game is quitting") != std::string::npos ||
+                        ended.find("autoexec") != std::string::npos ||
+                        ended.find("mod-") != std::string::npos ||
+                        ended.find("ui/fw/loading") != std::string::npos)
+                << ended;
     }
 }
 

@@ -1,5 +1,6 @@
 // test-labels: threads
 #include "data-man.h"
+#include "xml-database.h"
 
 #include <gtest/gtest.h>
 
@@ -502,6 +503,33 @@ TEST_F(DataManFiles, LoadDatabaseRegistersOnlyWhatLoadedWhole) {
     // GetDatabase keeps what it could read, as before.
     registry.UnloadDatabase("user://cut.xml");
     EXPECT_EQ(registry.GetDatabase("user://cut.xml")->GetArraySize("MAP"), 1);
+}
+
+// Names asked for that name no file (a script makes them up) are not kept for the run: of the
+// empty databases such look-ups leave, only the newest few stay registered. One written to since,
+// one a manager holds and one that read part of its file stay.
+TEST_F(DataManFiles, EmptyDatabasesOfFilesThatDidNotLoadAreNotKeptForTheRun) {
+    DataManDatabase source;
+    source.SetValue("MAP", "cell_1", "stars", "3");
+    const std::string whole = TextOf(source);
+    source.Clear();
+    ASSERT_TRUE(tree.WriteUser("cut.xml", whole.substr(0, whole.rfind("</array>"))));
+    DataManDatabase *written = registry.GetDatabase("user://written.xml");
+    written->SetValue("a", "n", "v", "1");
+    DataManDatabase *held = registry.GetDatabase("user://held.xml");
+    registry.HoldDatabase(held);
+    DataManDatabase *cut = registry.GetDatabase("user://cut.xml");
+    DataManDatabase *newest = nullptr;
+    for (int i = 0; i < 1000; i++)
+        newest = registry.GetDatabase(("user://made-up-" + std::to_string(i) + ".xml").c_str());
+    EXPECT_LE(registry.GetDatabaseCount(), 3 + KV_FAILED_LOADS_KEPT);
+    EXPECT_TRUE(IsRegistered(registry, newest));
+    EXPECT_TRUE(IsRegistered(registry, written));
+    EXPECT_TRUE(IsRegistered(registry, held));
+    EXPECT_TRUE(IsRegistered(registry, cut));
+    EXPECT_STREQ("1", registry.GetDatabase("user://written.xml")->GetValue("a", "n", "v"));
+    EXPECT_EQ(1, registry.GetDatabase("user://cut.xml")->GetArraySize("MAP"));
+    registry.ReleaseDatabase(held);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // What the binding files of the Lua manager share: reading arguments by position without type
 // checks (an optional argument counts as given when its position exists on the stack, even as an
-// explicit nil), the one way a script's number becomes a whole number, and playing a sound named
-// by a script. Called on the thread that runs the script.
+// explicit nil), the one way a script's number becomes a whole number, the names of resources, and
+// playing a sound named by a script. Called on the thread that runs the script.
 #pragma once
 
 #include <lua.h>
 
+#include "file-system.h"
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "managers/audio-manager.h"
@@ -27,10 +28,20 @@ inline int IntegerArgument(lua_State *state, int index) { return LuaToInt(state,
 
 inline bool FlagArgument(lua_State *state, int index) { return lua_toboolean(state, index) != 0; }
 
+// The name of a bitmap, sound, font or effect: null for none, and for a text longer than a path
+// of the file system may be, which can name no file. The engine keeps a record for every name it
+// is asked for, found or not, in tables of fixed sizes: a longer name would only make them hold
+// more.
+inline const char *ResourceNameArgument(lua_State *state, int index) {
+    size_t length = 0;
+    const char *name = lua_tolstring(state, index, &length);
+    return name != nullptr && length <= (size_t)KVFS_MAX_PATH ? name : nullptr;
+}
+
 // (name, optional volume (1), pan (0), pitch (1)) through the audio manager, scaled by the sound
 // or the music volume; pushes the channel (0 when nothing played). A missing name plays nothing.
 inline int PushPlayedNamedSound(lua_State *state, bool with_music_volume) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     int channel = 0;
     if (name != nullptr) {
         float volume = HasArgument(state, 2) ? NumberArgument(state, 2) : 1.0f;

@@ -3,7 +3,12 @@
 #include <lauxlib.h>
 #include <lualib.h>
 
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
 #include "lua/script-budget.h"
+#include "script-keep.h"
 
 namespace {
 
@@ -18,6 +23,77 @@ int TimedCall(lua_State *state) {
         *static_cast<lua_CFunction *>(lua_touserdata(state, lua_upvalueindex(1)));
     // Called in the wrapper's own frame: errors name the function as Lua would.
     int results = function(state);
+    LuaCheckScriptBudget(state);
+    return results;
+}
+
+// The call of a binding as the scope of what the game keeps sees it: the state and how many
+// arguments the script handed over.
+struct BindingFrame {
+    lua_State *state;
+    int arguments;
+};
+
+// A text argument this long found inside a text the game keeps makes that text the script's: the
+// game formats keys and paths around what scripts give it. Shorter ones are common words.
+const size_t kTellingLength = 16;
+
+// Whether the text is the script's: one of its text arguments, a copy of one, or a text made
+// around one that is not too short to tell.
+bool HandedOver(void *frame_pointer, const char *text) {
+    const BindingFrame *frame = static_cast<const BindingFrame *>(frame_pointer);
+    int top = lua_gettop(frame->state);
+    size_t length = strlen(text);
+    for (int i = 1; i <= frame->arguments && i <= top; i++) {
+        if (lua_type(frame->state, i) != LUA_TSTRING)
+            continue;
+        size_t argument_length = 0;
+        const char *argument = lua_tolstring(frame->state, i, &argument_length);
+        if (argument == text ||
+            (argument_length == length && memcmp(argument, text, length) == 0) ||
+            (argument_length >= kTellingLength && argument_length < length &&
+             memmem(text, length, argument, argument_length) != nullptr))
+            return true;
+    }
+    return false;
+}
+
+bool ChargeState(void *frame_pointer, size_t bytes) {
+    return LuaChargeStateMemory(static_cast<const BindingFrame *>(frame_pointer)->state, bytes);
+}
+
+// A function of the game's registry: timed as above, given no text longer than a value may be, and
+// run in a scope of what the game keeps for scripts, whose refusal ends the script's call once
+// the function has returned.
+// No function of the game takes a text longer than one value a script may store: a longer one is
+// refused before the function runs, whatever it would do with it.
+void RefuseLongTexts(lua_State *state, const char *name) {
+    for (int i = 1; i <= lua_gettop(state); i++) {
+        if (lua_type(state, i) != LUA_TSTRING || lua_objlen(state, i) <= SCRIPT_KEPT_TEXT_LIMIT)
+            continue;
+        size_t length = lua_objlen(state, i);
+        luaL_error(state, "%s: a value of %d bytes is more than a script may store (%d bytes)",
+                   name, length < (size_t)INT_MAX ? (int)length : INT_MAX,
+                   (int)SCRIPT_KEPT_TEXT_LIMIT);
+    }
+}
+
+int BindingCall(lua_State *state) {
+    lua_CFunction function =
+        *static_cast<lua_CFunction *>(lua_touserdata(state, lua_upvalueindex(1)));
+    const char *name = static_cast<const char *>(lua_touserdata(state, lua_upvalueindex(2)));
+    RefuseLongTexts(state, name);
+    BindingFrame frame = {state, lua_gettop(state)};
+    int results;
+    char refusal[256] = "";
+    {
+        ScriptKeepScope scope(name, ScriptKeepCaller{&frame, HandedOver, ChargeState});
+        results = function(state);
+        if (scope.Refusal() != nullptr)
+            snprintf(refusal, sizeof refusal, "%s", scope.Refusal());
+    }
+    if (refusal[0] != 0)
+        return luaL_error(state, "%s", refusal);
     LuaCheckScriptBudget(state);
     return results;
 }
@@ -257,6 +333,12 @@ int Sort(lua_State *state) {
 void LuaPushTimedFunction(lua_State *state, lua_CFunction function) {
     *static_cast<lua_CFunction *>(lua_newuserdata(state, sizeof(lua_CFunction))) = function;
     lua_pushcclosure(state, TimedCall, 1);
+}
+
+void LuaPushBindingFunction(lua_State *state, lua_CFunction function, const char *name) {
+    *static_cast<lua_CFunction *>(lua_newuserdata(state, sizeof(lua_CFunction))) = function;
+    lua_pushlightuserdata(state, const_cast<char *>(name));
+    lua_pushcclosure(state, BindingCall, 2);
 }
 
 void LuaInstallBoundedLibrary(lua_State *state) {

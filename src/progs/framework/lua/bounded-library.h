@@ -8,6 +8,7 @@
 //   time grows with their input, pcall and coroutine.resume (which catch an ending) and every
 //   binding look at the budget when they return (LuaPushTimedFunction): one C call counts as one
 //   instruction for the count hook, however long it runs.
+// - Every binding runs in a scope of what the game keeps for scripts (LuaPushBindingFunction).
 // Used by the thread that runs the state.
 #pragma once
 
@@ -21,3 +22,8 @@ void LuaInstallBoundedLibrary(lua_State *state);
 // Pushes the function wrapped so that it looks at the running call's budget when it returns.
 // The function must not use upvalues or yield.
 void LuaPushTimedFunction(lua_State *state, lua_CFunction function);
+// The same for a function of the game's registry, which also refuses a text argument longer than
+// one value a script may store, and runs in a scope of what the game keeps for scripts
+// (script-keep.h) under its name: when a store refused what it was given, the call ends with the
+// refusal as its error. The name must outlive the state.
+void LuaPushBindingFunction(lua_State *state, lua_CFunction function, const char *name);

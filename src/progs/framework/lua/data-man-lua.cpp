@@ -2,43 +2,33 @@
 
 #include <lua.h>
 
-#include <map>
-#include <memory>
-#include <mutex>
 #include <cstring>
-#include <string>
+#include <functional>
+#include <mutex>
+#include <string_view>
 
 #include "data-man.h"
 #include "korva-interface.h"
 #include "lua/binding-helpers.h"
-#include "lua/script-budget.h"
 #include "managers/program-hooks.h"
 
 namespace {
 
-// One lock per database file name: DataMan keeps one database per name, and a database has no lock
-// of its own. Locks are made on first use and kept for the run (file names are few), so a lock
-// outlives a database that DM_SaveDatabase drops while another thread waits for it.
-class DatabaseLocks {
-  public:
-    std::mutex &For(const char *file_name) {
-        std::lock_guard<std::mutex> guard(table_lock_);
-        std::unique_ptr<std::mutex> &slot = locks_[file_name];
-        if (!slot)
-            slot.reset(new std::mutex());
-        return *slot;
-    }
-
-  private:
-    std::mutex table_lock_;
-    std::map<std::string, std::unique_ptr<std::mutex>> locks_;
-};
+// Calls on one database file hold one lock while they use it: DataMan keeps one database per name,
+// and a database has no lock of its own. The locks are a fixed set, one chosen by the name, so none
+// is kept for a name (scripts give names of their own), and a lock outlives a database that
+// DM_SaveDatabase drops while another thread waits for it.
+const size_t kDatabaseLocks = 64;
 
 // Never destroyed: a loader thread may still run a script while the process ends.
-DatabaseLocks &Locks() {
-    static DatabaseLocks *locks = new DatabaseLocks();
-    return *locks;
+std::mutex &LockFor(const char *file_name) {
+    static std::mutex *locks = new std::mutex[kDatabaseLocks];
+    return locks[std::hash<std::string_view>{}(std::string_view(file_name)) % kDatabaseLocks];
 }
+
+// The database a read names: the registered one, else the file read whole and registered; null,
+// with nothing kept, when there is no such file (a name a script made up stays the script's).
+DataManDatabase *ReadDatabase(const char *file_name) { return g_DataMan.LoadDatabase(file_name); }
 
 // The text arguments from 1 to count, all given.
 bool HasTexts(lua_State *state, int count) {
@@ -63,23 +53,14 @@ DataManNode *PickNode(lua_State *state, const DataManArray *array, int index) {
 
 } // namespace
 
+// What it keeps is bounded where the database keeps it (script-keep.h).
 int DM_SetValue(lua_State *state) {
     if (!HasTexts(state, 5))
         return 0;
     const char *file = lua_tostring(state, 1);
-    const char *array = lua_tostring(state, 2);
-    const char *node = lua_tostring(state, 3);
-    const char *attribute = lua_tostring(state, 4);
-    const char *value = lua_tostring(state, 5);
-    std::lock_guard<std::mutex> guard(Locks().For(file));
-    DataManDatabase *database = g_DataMan.GetDatabase(file);
-    const char *old_value = database->GetValue(array, node, attribute);
-    // A new value keeps its names too.
-    size_t growth = old_value != nullptr
-                        ? LuaKeptGrowth(strlen(old_value), strlen(value))
-                        : strlen(array) + strlen(node) + strlen(attribute) + strlen(value);
-    LuaKeepForScript(state, "DM_SetValue", strlen(value), growth);
-    database->SetValue(array, node, attribute, value);
+    std::lock_guard<std::mutex> guard(LockFor(file));
+    g_DataMan.GetDatabase(file)->SetValue(lua_tostring(state, 2), lua_tostring(state, 3),
+                                          lua_tostring(state, 4), lua_tostring(state, 5));
     return 0;
 }
 
@@ -89,7 +70,7 @@ int DM_SaveDatabase(lua_State *state) {
     if (!IsDeveloperMode() || !HasTexts(state, 1))
         return 0;
     const char *file = lua_tostring(state, 1);
-    std::lock_guard<std::mutex> guard(Locks().For(file));
+    std::lock_guard<std::mutex> guard(LockFor(file));
     DataManDatabase *database = g_DataMan.GetDatabase(file);
     // A database that could not be written keeps what the scripts changed in it. One that a
     // manager holds stays loaded: the manager's pointer must stay good.
@@ -102,8 +83,9 @@ int DM_GetValue(lua_State *state) {
     if (!HasTexts(state, 4))
         return 0;
     const char *file = lua_tostring(state, 1);
-    std::lock_guard<std::mutex> guard(Locks().For(file));
-    DataManArray *array = PickArray(state, g_DataMan.GetDatabase(file), 2);
+    std::lock_guard<std::mutex> guard(LockFor(file));
+    DataManDatabase *database = ReadDatabase(file);
+    DataManArray *array = database != nullptr ? PickArray(state, database, 2) : nullptr;
     DataManNode *node = array != nullptr ? PickNode(state, array, 3) : nullptr;
     const char *value = node != nullptr ? node->GetAttribute(lua_tostring(state, 4)) : nullptr;
     if (value == nullptr)
@@ -116,8 +98,9 @@ int DM_GetArraySize(lua_State *state) {
     if (!HasTexts(state, 2))
         return 0;
     const char *file = lua_tostring(state, 1);
-    std::lock_guard<std::mutex> guard(Locks().For(file));
-    DataManArray *array = PickArray(state, g_DataMan.GetDatabase(file), 2);
+    std::lock_guard<std::mutex> guard(LockFor(file));
+    DataManDatabase *database = ReadDatabase(file);
+    DataManArray *array = database != nullptr ? PickArray(state, database, 2) : nullptr;
     if (array == nullptr)
         return 0;
     lua_pushinteger(state, array->GetNodeCount());
@@ -128,8 +111,9 @@ int DM_GetArrayId(lua_State *state) {
     if (!HasTexts(state, 2))
         return 0;
     const char *file = lua_tostring(state, 1);
-    std::lock_guard<std::mutex> guard(Locks().For(file));
-    DataManArray *array = g_DataMan.GetDatabase(file)->GetArray(lua_tostring(state, 2));
+    std::lock_guard<std::mutex> guard(LockFor(file));
+    DataManDatabase *database = ReadDatabase(file);
+    DataManArray *array = database != nullptr ? database->GetArray(lua_tostring(state, 2)) : nullptr;
     if (array == nullptr || array->GetId() == nullptr)
         return 0;
     lua_pushstring(state, array->GetId());
@@ -140,8 +124,9 @@ int DM_GetNumberOfArrays(lua_State *state) {
     if (!HasTexts(state, 1))
         return 0;
     const char *file = lua_tostring(state, 1);
-    std::lock_guard<std::mutex> guard(Locks().For(file));
-    lua_pushinteger(state, g_DataMan.GetDatabase(file)->GetArrayCount());
+    std::lock_guard<std::mutex> guard(LockFor(file));
+    DataManDatabase *database = ReadDatabase(file);
+    lua_pushinteger(state, database != nullptr ? database->GetArrayCount() : 0);
     return 1;
 }
 
@@ -149,8 +134,9 @@ int DM_GetNodeIndexById(lua_State *state) {
     if (!HasTexts(state, 3))
         return 0;
     const char *file = lua_tostring(state, 1);
-    std::lock_guard<std::mutex> guard(Locks().For(file));
-    DataManArray *array = g_DataMan.GetDatabase(file)->GetArray(lua_tostring(state, 2));
+    std::lock_guard<std::mutex> guard(LockFor(file));
+    DataManDatabase *database = ReadDatabase(file);
+    DataManArray *array = database != nullptr ? database->GetArray(lua_tostring(state, 2)) : nullptr;
     if (array == nullptr)
         return 0;
     lua_pushinteger(state, array->GetNodeIndex(lua_tostring(state, 3)));

@@ -1,13 +1,15 @@
 // The DM_ family of the general bindings: scripts read and change the framework's XML databases
 // by file name. Every text argument must be given; without one a function does nothing and gives
-// no result. Scripts run on the frame thread and on the loader threads that preload screens, and
-// both may reach one database: each call holds that database's lock while it uses the database.
+// no result. A read of a file that does not exist keeps nothing for the name; what a change keeps
+// is bounded by the database (script-keep.h). Scripts run on the frame thread and on the loader
+// threads that preload screens, and both may reach one database: each call holds a lock of that
+// database's name while it uses the database.
 #pragma once
 
 struct lua_State;
 
-// (file, array id, node id, attribute, value): creates the array and the node when missing; the
-// change stays in memory.
+// (file, array id, node id, attribute, value): creates the database, the array and the node when
+// missing; the change stays in memory.
 int DM_SetValue(lua_State *state);
 // (file): developer mode only; writes the database under its name and drops it from memory, so
 // that the next access reads the file again. A database a manager holds (a profile, the profile

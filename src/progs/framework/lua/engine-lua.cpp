@@ -14,6 +14,7 @@
 #include "bitmap.h"
 #include "file-system.h"
 #include "font.h"
+#include "image-loader.h"
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-names.h"
@@ -22,6 +23,7 @@
 #include "lua/lua-manager.h"
 #include "lua/lua-text.h"
 #include "managers/audio-manager.h"
+#include "script-keep.h"
 #include "sound-record.h"
 #include "upload-queue.h"
 
@@ -127,7 +129,7 @@ void PushBitmapName(lua_State *state, const KvBitmap *bitmap) {
 // ---------------------------------------------------------------------------
 
 int LuaLoadBitmap(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     KvCacheMode mode = KV_CACHE_DEFAULT;
     if (HasArgument(state, 2)) {
         const char *word = lua_tostring(state, 2);
@@ -143,19 +145,19 @@ int LuaLoadBitmap(lua_State *state) {
 }
 
 int LuaGetBitmap(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     PushBitmapName(state, name != nullptr ? kv->GetBitmap(name) : nullptr);
     return 1;
 }
 
 int LuaGetBitmapWidth(lua_State *state) {
-    KvBitmap *bitmap = LookUpBitmap(lua_tostring(state, 1));
+    KvBitmap *bitmap = LookUpBitmap(ResourceNameArgument(state, 1));
     lua_pushinteger(state, bitmap != nullptr ? bitmap->width : 0);
     return 1;
 }
 
 int LuaGetBitmapHeight(lua_State *state) {
-    KvBitmap *bitmap = LookUpBitmap(lua_tostring(state, 1));
+    KvBitmap *bitmap = LookUpBitmap(ResourceNameArgument(state, 1));
     lua_pushinteger(state, bitmap != nullptr ? bitmap->height : 0);
     return 1;
 }
@@ -183,32 +185,40 @@ int LuaReleaseBitmap(lua_State *state) {
 }
 
 int LuaSetBitmapFrame(lua_State *state) {
-    KvBitmap *bitmap = LookUpBitmap(lua_tostring(state, 1));
+    KvBitmap *bitmap = LookUpBitmap(ResourceNameArgument(state, 1));
     if (bitmap != nullptr)
         kv->SetBitmapFrame(bitmap, IntegerArgument(state, 2));
     return 0;
 }
 
 int LuaGetNumBitmapFrames(lua_State *state) {
-    KvBitmap *bitmap = LookUpBitmap(lua_tostring(state, 1));
+    KvBitmap *bitmap = LookUpBitmap(ResourceNameArgument(state, 1));
     lua_pushinteger(state, bitmap != nullptr ? bitmap->frame_count : 0);
     return 1;
 }
 
+// A new bitmap's pixels are kept on the script's account (script-keep.h), as far as the engine
+// makes one of that size at all.
 int LuaCreateBitmap(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     KvBitmap *bitmap = nullptr;
-    if (name != nullptr) {
+    int width = IntegerArgument(state, 2), height = IntegerArgument(state, 3);
+    // Sizes the engine refuses (with its message) cost nothing here.
+    size_t growth = width > 0 && height > 0 && KV_ImageSizeFits(width, height, KV_MAX_IMAGE_SIDE)
+                        ? (size_t)width * (size_t)height * 4
+                        : 0;
+    if (name != nullptr && (kv->GetBitmapEx(name, KV_CACHE_LOOKUP_ONLY) != nullptr ||
+                            ScriptKeepAdmitScript(ScriptKept::FOR_THE_RUN, strlen(name),
+                                                  strlen(name) + growth))) {
         bool render_target = KV_StrEqualNoCase(lua_tostring(state, 4), "RENDER_TARGET");
-        bitmap = kv->CreateBitmap(name, IntegerArgument(state, 2), IntegerArgument(state, 3),
-                                  render_target);
+        bitmap = kv->CreateBitmap(name, width, height, render_target);
     }
     lua_pushboolean(state, bitmap != nullptr);
     return 1;
 }
 
 int LuaRefreshBitmap(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     if (name != nullptr) {
         KvBitmap *bitmap = kv->GetBitmap(name);
         if (bitmap != nullptr)
@@ -219,7 +229,7 @@ int LuaRefreshBitmap(lua_State *state) {
 }
 
 int LuaSetBitmapCacheMode(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     const char *word = lua_tostring(state, 2);
     int mode;
     if (KV_StrEqualNoCase(word, "FULL_DATA"))
@@ -245,14 +255,14 @@ int LuaSetBitmapCacheMode(lua_State *state) {
 // ---------------------------------------------------------------------------
 
 int LuaGetFont(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     if (name != nullptr)
         kv->GetFont(name);
     return 0;
 }
 
 int LuaGetFontHeight(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     KvFont *font = name != nullptr ? kv->GetFont(name) : nullptr;
     lua_pushinteger(state, font != nullptr ? font->height : 0);
     return 1;
@@ -265,7 +275,7 @@ const char *TextArgument(lua_State *state, int index) {
 
 // The text goes through "%s", so a per cent sign in it is drawn as it is.
 int LuaDrawText(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     float width = 0.0f;
     if (name != nullptr)
         width = kv->DrawText(kv->GetFont(name), NumberArgument(state, 2), NumberArgument(state, 3),
@@ -275,7 +285,7 @@ int LuaDrawText(lua_State *state) {
 }
 
 int LuaGetTextWidth(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     float width = 0.0f;
     if (name != nullptr)
         width = kv->GetTextWidth(kv->GetFont(name), "%s", TextArgument(state, 2));
@@ -284,7 +294,7 @@ int LuaGetTextWidth(lua_State *state) {
 }
 
 int LuaGetTextHeight(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     float height = 0.0f;
     if (name != nullptr)
         height = kv->GetTextHeight(kv->GetFont(name), "%s", TextArgument(state, 2));
@@ -340,21 +350,21 @@ int LuaClearScreen(lua_State *state) {
 }
 
 int LuaDrawBitmap(lua_State *state) {
-    KvBitmap *bitmap = GetBitmapForDrawing(lua_tostring(state, 1), "KV_DrawBitmap");
+    KvBitmap *bitmap = GetBitmapForDrawing(ResourceNameArgument(state, 1), "KV_DrawBitmap");
     if (bitmap != nullptr)
         kv->DrawBitmap(bitmap, NumberArgument(state, 2), NumberArgument(state, 3));
     return 0;
 }
 
 int LuaDrawBitmapS(lua_State *state) {
-    KvBitmap *bitmap = GetBitmapForDrawing(lua_tostring(state, 1), "KV_DrawBitmapS");
+    KvBitmap *bitmap = GetBitmapForDrawing(ResourceNameArgument(state, 1), "KV_DrawBitmapS");
     DrawBitmapScaled(bitmap, NumberArgument(state, 2), NumberArgument(state, 3),
                      NumberArgument(state, 4));
     return 0;
 }
 
 int LuaDrawBitmapRS(lua_State *state) {
-    KvBitmap *bitmap = GetBitmapForDrawing(lua_tostring(state, 1), "KV_DrawBitmapRS");
+    KvBitmap *bitmap = GetBitmapForDrawing(ResourceNameArgument(state, 1), "KV_DrawBitmapRS");
     if (bitmap != nullptr)
         kv->DrawBitmapRS(bitmap, NumberArgument(state, 2), NumberArgument(state, 3),
                          NumberArgument(state, 4), NumberArgument(state, 5));
@@ -362,14 +372,14 @@ int LuaDrawBitmapRS(lua_State *state) {
 }
 
 int LuaDrawBitmapMirroredRS(lua_State *state) {
-    KvBitmap *bitmap = GetBitmapForDrawing(lua_tostring(state, 1), "KV_DrawBitmapMirroredRS");
+    KvBitmap *bitmap = GetBitmapForDrawing(ResourceNameArgument(state, 1), "KV_DrawBitmapMirroredRS");
     DrawBitmapMirroredRS(bitmap, NumberArgument(state, 2), NumberArgument(state, 3),
                          NumberArgument(state, 4), NumberArgument(state, 5));
     return 0;
 }
 
 int LuaDrawSubBitmap(lua_State *state) {
-    KvBitmap *bitmap = GetBitmapForDrawing(lua_tostring(state, 1), "KV_DrawSubBitmap");
+    KvBitmap *bitmap = GetBitmapForDrawing(ResourceNameArgument(state, 1), "KV_DrawSubBitmap");
     if (bitmap != nullptr)
         kv->DrawSubBitmap(bitmap, NumberArgument(state, 2), NumberArgument(state, 3),
                           NumberArgument(state, 4), NumberArgument(state, 5),
@@ -379,7 +389,7 @@ int LuaDrawSubBitmap(lua_State *state) {
 
 // The point names the edge or the centre the words ask for instead of the top-left corner.
 int LuaDrawBitmapAligned(lua_State *state) {
-    KvBitmap *bitmap = GetBitmapForDrawing(lua_tostring(state, 1), "KV_DrawBitmapAligned");
+    KvBitmap *bitmap = GetBitmapForDrawing(ResourceNameArgument(state, 1), "KV_DrawBitmapAligned");
     if (bitmap == nullptr)
         return 0;
     float x = NumberArgument(state, 2);
@@ -483,14 +493,14 @@ int LuaSetKeyStateFloat(lua_State *state) {
 // ---------------------------------------------------------------------------
 
 int LuaGetSound(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     if (name != nullptr)
         kv->GetSound(name);
     return 0;
 }
 
 int LuaLoadSound(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     if (name != nullptr)
         kv->LoadSound(name);
     return 0;
@@ -533,7 +543,7 @@ int LuaSlideChannelVolume(lua_State *state) {
 }
 
 int LuaSetSoundParm(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     if (name == nullptr || !KV_StrEqualNoCase(lua_tostring(state, 2), "MaxInstances"))
         return 0;
     KvSound *sound = kv->GetSound(name);

@@ -15,12 +15,12 @@
 #include "lua/data-man-lua.h"
 #include "lua/lua-manager.h"
 #include "lua/lua-text.h"
-#include "lua/script-budget.h"
 #include "managers/audio-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/manager.h"
 #include "managers/program-hooks.h"
 #include "particles/part-fx-manager.h"
+#include "script-keep.h"
 #include "sound-record.h"
 
 namespace {
@@ -80,7 +80,7 @@ int LuaIsScreenWindowed(lua_State *state) {
 // Sounds and music
 
 int LuaCacheSound(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     if (name != nullptr)
         kv->GetSound(name);
     return 0;
@@ -91,7 +91,7 @@ int LuaPlaySound(lua_State *state) { return PushPlayedNamedSound(state, false); 
 int LuaPlaySoundWithMusicVolume(lua_State *state) { return PushPlayedNamedSound(state, true); }
 
 int LuaSwitchMusic(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     if (name == nullptr)
         return 0;
     g_AudioManager.SwitchMusic(kv->GetSound(name), NumberArgument(state, 2),
@@ -129,7 +129,7 @@ int LuaGetCurrentMusicAsString(lua_State *state) {
 // Effects and texts
 
 int LuaCacheFX(lua_State *state) {
-    const char *name = lua_tostring(state, 1);
+    const char *name = ResourceNameArgument(state, 1);
     if (name != nullptr)
         g_PartFXManager.GetFX(name);
     return 0;
@@ -161,18 +161,10 @@ int LuaInclude(lua_State *state) {
 // ---------------------------------------------------------------------------
 // Localisation and time
 
-// A text the table does not know is recorded for the translators (twice: as the text and as its
-// translation): the game keeps it on the script's behalf.
+// A text the table does not know is recorded for the translators, as far as what the game keeps
+// for scripts allows (script-keep.h).
 int LuaLocalize(lua_State *state) {
-    size_t length = 0;
-    const char *text = lua_tolstring(state, 1, &length);
-    if (text != nullptr)
-        LuaKeepForScript(state, "Localize", length, 0); // no table holds a text that long
-    int entries = g_LocalizationManager.GetNumberOfEntries();
-    const char *translated = g_LocalizationManager.Translate(text);
-    if (g_LocalizationManager.GetNumberOfEntries() > entries)
-        LuaKeepForScript(state, "Localize", length, 2 * length);
-    lua_pushstring(state, translated);
+    lua_pushstring(state, g_LocalizationManager.Translate(lua_tostring(state, 1)));
     return 1;
 }
 
@@ -181,8 +173,11 @@ int LuaLocalizeComment(lua_State *state) {
     return 0;
 }
 
+// An empty line of the new-strings file, kept on the script's account.
 int LuaLocalizeNewLine(lua_State *) {
-    g_LocalizationManager.AddNewLine();
+    if (g_LocalizationManager.IsActive() &&
+        ScriptKeepAdmitScript(ScriptKept::FOR_THE_RUN, 0, TRANSLATION_ENTRY_COST + 2))
+        g_LocalizationManager.AddNewLine();
     return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <lualib.h>
 
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "lua/bounded-strings.h"
 #include "lua/lua-text.h"
 #include "lua/script-budget.h"
+#include "script-keep.h"
 #include "threads.h"
 #include "upload-queue.h"
 
@@ -64,9 +67,34 @@ bool IsDownloadedName(const char *name) {
     return strncasecmp(name, "http://", 7) == 0 || strncasecmp(name, "cache://", 8) == 0;
 }
 
+// Popups reach the developer only: a script that was refused says so in the log in every mode (in
+// developer mode the popup's own line is that line).
+void ReportRefusedScript(const char *format, ...) KV_PRINTF_FORMAT(1, 2);
+void ReportRefusedScript(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    char small[1024];
+    va_list again;
+    va_copy(again, args);
+    int length = vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    std::string text;
+    if (length >= (int)sizeof small) {
+        text.resize((size_t)length + 1);
+        vsnprintf(&text[0], text.size(), format, again);
+        text.resize((size_t)length);
+    } else {
+        text = length > 0 ? small : "";
+    }
+    va_end(again);
+    kv->Popup(KV_LOG_WARNING, "%s", text.c_str());
+    if (!KVI_InDeveloperMode())
+        kv->Log(KV_LOG_WARNING, "%s", text.c_str());
+}
+
 void RefuseDownloaded(const char *name) {
-    kv->Popup(KV_LOG_WARNING,
-              "WARNING: ExecLuaFile: '%s' is a downloaded file; it is not run as a script.\n", name);
+    ReportRefusedScript(
+        "WARNING: ExecLuaFile: '%s' is a downloaded file; it is not run as a script.\n", name);
 }
 
 enum class ChunkResult { RAN, NOT_COMPILED, FAILED };
@@ -209,10 +237,11 @@ int OpenLibraries(lua_State *state) {
 // Raw sets: a script that guards its globals with a metatable runs no code from here, which
 // matters because these run under the registry lock. A binding looks at the scripts' time limit
 // when it returns, as the library functions do: a loop of slow bindings ends within one call of
-// the limit.
+// the limit. And it runs in a scope of what the game keeps for scripts under its own name, so that
+// whatever store it reaches bounds what it is given.
 void InstallFunction(lua_State *state, const LuaFunctionEntry &entry) {
     lua_pushstring(state, entry.name);
-    LuaPushTimedFunction(state, entry.function);
+    LuaPushBindingFunction(state, entry.function, entry.name);
     lua_rawset(state, LUA_GLOBALSINDEX);
 }
 
@@ -328,7 +357,7 @@ LuaManager g_LuaManager;
 
 bool LuaManager::Initialize() {
     LuaReadScriptLimitSettings();
-    LuaForgetKeptForScripts();
+    ScriptKeepForgetGrowth();
     RegisterEngineFunctions();
     RegisterGeneralFunctions();
     lua_State *state = CreateLuaState();
@@ -441,6 +470,19 @@ void LuaManager::AddLuaFunction(const char *name, lua_CFunction function) {
                 name, failures);
 }
 
+int LuaManager::GetNumFunctions() {
+    LuaRegistry &registry = Registry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    return registry.functions.Count();
+}
+
+const char *LuaManager::GetFunctionName(int index) {
+    LuaRegistry &registry = Registry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    return index >= 0 && index < registry.functions.Count() ? registry.functions[index].name
+                                                            : nullptr;
+}
+
 bool LuaManager::IsLuaFunction(lua_State *state, const char *name) {
     if (state == nullptr || name == nullptr)
         return false;
@@ -485,7 +527,13 @@ bool LuaManager::ExecLuaFile(lua_State *state, const char *file_name) {
     }
     KvFileHandle *file = kv->OpenFile(file_name, "rb");
     if (file == nullptr) {
+        // A name the file system refuses is a refused script; a missing file may be an optional
+        // one (a screen's event script).
+        const char *problem = KVFS_FileNameProblem(file_name);
         kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: File '%s' not found.\n", file_name);
+        if (problem != nullptr && !KVI_InDeveloperMode())
+            kv->Log(KV_LOG_WARNING, "WARNING: ExecLuaFile: '%s' is refused: %s\n", file_name,
+                    problem);
         return false;
     }
     // The same file has other names (user://cache/..., a search path, a link): where it lies
@@ -511,8 +559,8 @@ bool LuaManager::ExecLuaFile(lua_State *state, const char *file_name) {
     bool ok = false;
     ChunkResult result = ChunkResult::NOT_COMPILED;
     if (IsBinaryChunk(buffer, size)) {
-        kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error compiling '%s':\n\n%s\n", file_name,
-                  kBinaryRefused);
+        ReportRefusedScript("WARNING: ExecLuaFile: error compiling '%s':\n\n%s\n", file_name,
+                            kBinaryRefused);
     } else if ((result = CompileAndRun(state, buffer, size, file_name, file_name)) ==
                ChunkResult::NOT_COMPILED) {
         kv->Popup(KV_LOG_WARNING, "WARNING: ExecLuaFile: error compiling '%s':\n\n%s\n", file_name,
@@ -537,8 +585,10 @@ bool LuaManager::ExecLuaString(lua_State *state, const char *text) {
         return false;
     }
     size_t length = strlen(text);
-    if (IsBinaryChunk(text, length))
+    if (IsBinaryChunk(text, length)) {
+        kv->Log(KV_LOG_WARNING, "LuaManager::ExecLuaString: a precompiled chunk is not run.\n");
         return false;
+    }
     int top = lua_gettop(state);
     // Named in messages as Lua names such a chunk: its first line, cut short.
     std::string shown(text, strcspn(text, "\r\n"));

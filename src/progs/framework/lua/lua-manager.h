@@ -33,6 +33,10 @@ class LuaManager {
     void AddLuaFunction(const char *name, lua_CFunction function);
     // Whether the global of that name (read without metamethods) is a Lua or C function.
     bool IsLuaFunction(lua_State *state, const char *name);
+    // The registered functions, in registration order: what every state offers scripts. A name
+    // stays valid for the run; null outside 0 .. count - 1.
+    int GetNumFunctions();
+    const char *GetFunctionName(int index);
 
     // The UI set a state belongs to, or null. Kept in the state's registry, so a coroutine
     // finds the owner of the state it was made in.

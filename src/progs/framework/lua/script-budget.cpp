@@ -2,6 +2,7 @@
 
 #include <lauxlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "korva-interface.h"
 #include "managers/feature-manager.h"
 #include "managers/program-hooks.h"
+#include "script-keep.h"
 
 const char *const LUA_TIME_LIMIT_SETTING = "script_time_limit_ms";
 const char *const LUA_MEMORY_LIMIT_SETTING = "script_memory_limit_mb";
@@ -19,7 +21,12 @@ const char *const LUA_MEMORY_LIMIT_SETTING = "script_memory_limit_mb";
 // What a state made by LuaNewBudgetedState has allocated, and whether a script in it went past
 // the limit. Used by the thread that runs the state.
 struct StateBudget {
+    // What Lua allocated in the state, and what its screen keeps for its scripts
+    // (LuaChargeStateMemory).
     size_t used = 0;
+    size_t kept = 0;
+    // What of the two the state draws from the shared pool (the part past its own).
+    size_t pooled = 0;
     // Calls into the state now running (LuaScriptCall): the limit holds only while one does.
     int enforcing = 0;
     // The state of the outermost such call, whose next instruction ends the script once the
@@ -27,7 +34,7 @@ struct StateBudget {
     lua_State *call_state = nullptr;
     // The running call went past the limit: it ends at its next instruction.
     bool over = false;
-    // ... and it was the limit of all states together that it passed.
+    // ... and it was the shared pool that it passed.
     bool over_together = false;
 };
 
@@ -41,8 +48,6 @@ const long kLargestMemoryLimitMb = 64L * 1024;
 std::atomic<int> g_limit_ms{LUA_DEFAULT_TIME_LIMIT_MS};
 std::atomic<int> g_memory_limit_mb{LUA_DEFAULT_MEMORY_LIMIT_MB};
 std::atomic<int64_t (*)()> g_clock{nullptr};
-// The growth of what scripts made the game keep through its functions (LuaKeepForScript).
-std::atomic<size_t> g_kept_bytes{0};
 
 enum class Ending { NONE, TIME, QUIT, MEMORY };
 
@@ -66,45 +71,61 @@ thread_local uint64_t t_calls_begun = 0;
 
 size_t MemoryLimitBytes() { return (size_t)g_memory_limit_mb.load() << 20; }
 
-// Every screen's UI set has a state of its own: all states together may hold this many times the
-// limit of one, so that making more screens gives a mod no more memory.
-const int kAllStatesLimits = 4;
-// What every state made by LuaNewBudgetedState holds.
-std::atomic<size_t> g_all_states_used{0};
+// What the states made by LuaNewBudgetedState draw from the shared pool, all together: making
+// more screens gives a mod no more memory, and the states that keep to their own part never meet
+// the pool's limit.
+std::atomic<size_t> g_pool_used{0};
 
-size_t AllStatesLimitBytes() { return MemoryLimitBytes() * kAllStatesLimits; }
+size_t PoolLimitBytes() { return MemoryLimitBytes() * LUA_SHARED_POOL_LIMITS; }
+
+// The part of what a state holds that comes from the pool.
+size_t Pooled(size_t held) {
+    size_t own = std::min(LUA_STATE_OWN_MEMORY, MemoryLimitBytes());
+    return held > own ? held - own : 0;
+}
+
+// After the state's holding changed: the pool follows (unsigned arithmetic wraps both ways).
+void Repool(StateBudget *budget) {
+    size_t pooled = Pooled(budget->used + budget->kept);
+    g_pool_used += pooled - budget->pooled;
+    budget->pooled = pooled;
+}
+
+// Whether holding after bytes would take the state past its own limit, or draw on a pool that
+// would then be past its limit (by slack more).
+bool PastOwnLimit(size_t after, size_t slack) { return after > MemoryLimitBytes() + slack; }
+bool PastPool(const StateBudget *budget, size_t after, size_t slack) {
+    size_t pooled = Pooled(after);
+    return pooled > budget->pooled &&
+           g_pool_used.load() - budget->pooled + pooled > PoolLimitBytes() + slack;
+}
 
 bool TimeIsUp();
 
-// Past the limit a script still runs to its next instruction, where it is ended with an error
-// that names it; only an allocation that would take the state this far beyond it is refused
-// outright (one instruction can ask for a lot at once: a concatenation, string.rep).
-size_t HardMemoryLimitBytes() {
-    size_t limit = MemoryLimitBytes();
-    return limit + limit / 4;
-}
-
+// Past a limit a script still runs to its next instruction, where it is ended with an error that
+// names it; only an allocation that would take it a quarter of a limit further is refused outright
+// (one instruction can ask for a lot at once: a concatenation, string.rep).
 void *BudgetedAlloc(void *data, void *block, size_t old_size, size_t new_size) {
     StateBudget *budget = static_cast<StateBudget *>(data);
     if (new_size == 0) {
         free(block);
         budget->used -= old_size;
-        g_all_states_used -= old_size;
+        Repool(budget);
         return nullptr;
     }
     if (new_size > old_size && budget->enforcing > 0) {
-        size_t after = budget->used - old_size + new_size;
-        size_t all_after = g_all_states_used.load() - old_size + new_size;
-        bool together = all_after > AllStatesLimitBytes();
-        if ((after > MemoryLimitBytes() || together) && !budget->over) {
+        size_t after = budget->used + budget->kept - old_size + new_size;
+        bool own = PastOwnLimit(after, 0);
+        bool together = PastPool(budget, after, 0);
+        if ((own || together) && !budget->over) {
             budget->over = true;
-            budget->over_together = together && after <= MemoryLimitBytes();
+            budget->over_together = together && !own;
             // lua_sethook may be called at any moment: the script ends at its next instruction.
             if (budget->call_state != nullptr)
                 lua_sethook(budget->call_state, lua_gethook(budget->call_state), LUA_MASKCOUNT, 1);
         }
-        if (after > HardMemoryLimitBytes() ||
-            all_after > AllStatesLimitBytes() + MemoryLimitBytes() / 4)
+        size_t slack = MemoryLimitBytes() / 4;
+        if (PastOwnLimit(after, slack) || PastPool(budget, after, slack))
             return nullptr;
         if (new_size - old_size >= kTimedAllocationBytes && budget->call_state != nullptr &&
             TimeIsUp())
@@ -114,10 +135,7 @@ void *BudgetedAlloc(void *data, void *block, size_t old_size, size_t new_size) {
     if (moved == nullptr)
         return nullptr;
     budget->used = budget->used - old_size + new_size;
-    if (new_size > old_size)
-        g_all_states_used += new_size - old_size;
-    else
-        g_all_states_used -= old_size - new_size;
+    Repool(budget);
     return moved;
 }
 
@@ -318,12 +336,28 @@ void LuaCloseBudgetedState(lua_State *state) {
         return;
     StateBudget *budget = BudgetOf(state);
     lua_close(state);
+    if (budget != nullptr) {
+        budget->kept = 0;
+        Repool(budget);
+    }
     delete budget;
 }
 
 size_t LuaStateMemoryUsed(lua_State *state) {
     StateBudget *budget = BudgetOf(state);
-    return budget != nullptr ? budget->used : 0;
+    return budget != nullptr ? budget->used + budget->kept : 0;
+}
+
+bool LuaChargeStateMemory(lua_State *state, size_t bytes) {
+    StateBudget *budget = BudgetOf(state);
+    if (budget == nullptr)
+        return true;
+    size_t after = budget->used + budget->kept + bytes;
+    if (PastOwnLimit(after, 0) || PastPool(budget, after, 0))
+        return false;
+    budget->kept += bytes;
+    Repool(budget);
+    return true;
 }
 
 void LuaInstallTimeLimit(lua_State *state) {
@@ -344,23 +378,6 @@ void LuaCheckScriptBudget(lua_State *state) {
 
 bool LuaScriptEndingDue(lua_State *state) { return EndingDue(state, t_call); }
 
-void LuaKeepForScript(lua_State *state, const char *call, size_t value_bytes, size_t growth) {
-    if (value_bytes > LUA_KEPT_VALUE_LIMIT)
-        luaL_error(state, "%s: a value of %d bytes is more than a script may store (%d bytes)",
-                   call, (int)(value_bytes < INT_MAX ? value_bytes : INT_MAX),
-                   (int)LUA_KEPT_VALUE_LIMIT);
-    if (growth == 0)
-        return;
-    size_t kept = g_kept_bytes.load();
-    do {
-        if (kept + growth > MemoryLimitBytes())
-            luaL_error(state, "%s: scripts have made the game keep more than %d MB", call,
-                       g_memory_limit_mb.load());
-    } while (!g_kept_bytes.compare_exchange_weak(kept, kept + growth));
-}
-
-void LuaForgetKeptForScripts() { g_kept_bytes = 0; }
-
 void LuaSetTimeLimitMs(int milliseconds) {
     g_limit_ms = milliseconds > 0 ? milliseconds : LUA_DEFAULT_TIME_LIMIT_MS;
 }
@@ -369,6 +386,8 @@ int LuaGetTimeLimitMs() { return g_limit_ms.load(); }
 
 void LuaSetMemoryLimitMb(int mebibytes) {
     g_memory_limit_mb = mebibytes > 0 ? mebibytes : LUA_DEFAULT_MEMORY_LIMIT_MB;
+    // What scripts make the game keep for the run may add up to the limit of one state.
+    ScriptKeepSetLimit(MemoryLimitBytes());
 }
 
 int LuaGetMemoryLimitMb() { return g_memory_limit_mb.load(); }

@@ -10,9 +10,11 @@
 // share the time of the outermost one; the next outermost call starts afresh.
 // Memory: a state made by LuaNewBudgetedState counts what it allocates; while a script runs in it
 // (inside a LuaScriptCall on that state), an allocation past the memory limit is refused, and the
-// call ends with an error that names the script, however the script tried to catch it. All such
-// states together may hold four times the limit of one (every screen has a state of its own, and
-// scripts make screens): past that the script whose allocation passed it ends the same way. Work
+// call ends with an error that names the script, however the script tried to catch it. Every
+// screen has a state of its own, and scripts make screens: each state may hold its first
+// LUA_STATE_OWN_MEMORY of its own, and what the states hold beyond that comes out of one shared
+// pool of four times the limit of one. Past the pool, a script whose state draws on it ends the
+// same way; the scripts whose states stay within their own part (the game's screens) go on. Work
 // the program itself does in a state (pushing arguments, reading results) is never refused.
 // Once an ending has been raised, no script code of that call runs again: whatever caught it
 // (pcall, xpcall, coroutine.resume, a nested file) raises it again as it returns, and an xpcall
@@ -30,6 +32,10 @@
 // The limits when the configuration gives none: far above any real load.
 const int LUA_DEFAULT_TIME_LIMIT_MS = 10000;
 const int LUA_DEFAULT_MEMORY_LIMIT_MB = 64;
+// What each state may hold of its own before it draws on the pool all states share.
+const size_t LUA_STATE_OWN_MEMORY = (size_t)1 << 20;
+// What the states together may draw on, in limits of one state.
+const int LUA_SHARED_POOL_LIMITS = 4;
 // The product values of prog.xml (the APPLICATION node or the build variant) that set the limits,
 // in milliseconds and in mebibytes of one state.
 extern const char *const LUA_TIME_LIMIT_SETTING;
@@ -82,26 +88,17 @@ void LuaCheckScriptBudget(lua_State *state);
 // runs.
 bool LuaScriptEndingDue(lua_State *state);
 
-// What scripts make the game keep on their behalf through its functions (database and profile
-// values, texts recorded for translation) is bounded too: one value at most
-// LUA_KEPT_VALUE_LIMIT bytes, and all the growth together at most the memory limit of one state,
-// counted for the run from LuaManager::Initialize on. Any thread.
-const size_t LUA_KEPT_VALUE_LIMIT = 64 * 1024;
-// For a binding about to keep a value of value_bytes, which makes what the game keeps grow by
-// growth bytes (0 when it replaces a value as large): raises a Lua error that names the call when
-// the value is too large or the growth would take the total past the limit; else counts the
-// growth.
-void LuaKeepForScript(lua_State *state, const char *call, size_t value_bytes, size_t growth);
-// The growth of a value of old_bytes replaced by one of new_bytes.
-inline size_t LuaKeptGrowth(size_t old_bytes, size_t new_bytes) {
-    return new_bytes > old_bytes ? new_bytes - old_bytes : 0;
-}
-// A new run counts afresh.
-void LuaForgetKeptForScripts();
-// What scripts build: a screen's components (CreateComp) and the screens made by scripts
-// (CreateScreen, each of which keeps a Lua state of its own for the run).
+// What a screen's components keep for its scripts (script-keep.h) counts as memory of the script's
+// state: bytes more for the state (through its coroutines too), under the same limits as what Lua
+// allocates in it. False, and nothing charged, when the state or the states together may not
+// hold that much more; true for a state without a count. The charge goes when the state closes.
+bool LuaChargeStateMemory(lua_State *state, size_t bytes);
+// What scripts build: a screen's components (CreateComp), the screens made by scripts
+// (CreateScreen) and the UI files they load into a screen (LoadUI), each of the last two with a
+// Lua state of its own, kept for the run.
 const int LUA_MOST_COMPS_PER_SCREEN = 4096;
 const int LUA_MOST_SCRIPT_SCREENS = 64;
+const int LUA_MOST_SCRIPT_UI_LOADS = 64;
 
 // Values below 1 restore the defaults.
 void LuaSetTimeLimitMs(int milliseconds);

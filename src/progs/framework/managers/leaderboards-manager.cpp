@@ -16,6 +16,7 @@
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "script-keep.h"
 
 LeaderboardsManager g_LeaderboardsManager;
 
@@ -148,6 +149,11 @@ LeaderboardsClient *LeaderboardsManager::GetClient(const char *category) {
     }
     if (clients_.Has(category))
         return *clients_.Get(category);
+    // A client is kept for the run: for a category a script made up, as the script's
+    // (script-keep.h).
+    if (!ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, category, 2 * strlen(category),
+                         sizeof(LeaderboardsClient) + 128))
+        return nullptr;
     LeaderboardsClient *client = new LeaderboardsClient();
     KvProgram *program = ProgramRecord();
     client->Initialize(server_, program->id, program->version, category);
@@ -163,14 +169,15 @@ void LeaderboardsManager::SubmitScore(const char *category, int points, int dura
     DataManArray *categories = Categories();
     const char *tags = categories ? categories->GetValue(category, "tags") : nullptr;
     if (!KV_StrHasWord(tags, "ONE_SCORE_PER_PLAYER")) {
-        LeaderboardsClient *client = GetClient(category);
-        OwnedString name = profile->GetName();
-        // A name too long for the table is stored as "Unknown", as the entry would store it,
-        // rather than under the name the client had before.
-        const char *shown = name.Length() > 30 ? "Unknown" : name.Get();
-        client->SetLocalPlayerDisplayName(shown);
-        client->SetLocalPlayerId(name.Get());
-        client->SubmitScore(points, duration);
+        if (LeaderboardsClient *client = GetClient(category)) {
+            OwnedString name = profile->GetName();
+            // A name too long for the table is stored as "Unknown", as the entry would store it,
+            // rather than under the name the client had before.
+            const char *shown = name.Length() > 30 ? "Unknown" : name.Get();
+            client->SetLocalPlayerDisplayName(shown);
+            client->SetLocalPlayerId(name.Get());
+            client->SubmitScore(points, duration);
+        }
     }
     const long now = (long)time(nullptr);
     if (points > GetPersonalBest(category).points) {

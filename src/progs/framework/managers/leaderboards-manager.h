@@ -37,7 +37,9 @@ class LeaderboardsManager {
     LeaderboardEntry GetBestLocalScore(const char *category);
     // Nothing without an active profile.
     void SubmitScore(const char *category, int points, int duration);
-    // The category's client, made on first use over the one local score table.
+    // The category's client, made on first use over the one local score table and kept for the
+    // run; null for none, and when a script's category would make the game keep more than it
+    // keeps for scripts (script-keep.h).
     LeaderboardsClient *GetClient(const char *category);
     // Game Center's answers (events 19, 21, 22); false before Initialize.
     bool OnPlatformEvent(const KvEvent *event);

@@ -10,6 +10,7 @@
 #include "managers/feature-manager.h"
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
+#include "script-keep.h"
 
 LocalizationManager g_LocalizationManager;
 
@@ -50,29 +51,29 @@ OwnedString LanguageFolder(const char *language) {
 } // namespace
 
 LocalizationManager::LocalizationManager()
-    : translation_file("none.xml"), new_strings_file("none-new.xml"), has_localized_texts(false),
-      active(false), thousands_separator(','), hours_separator(':'), minutes_separator(':') {
-    new_strings_writer.SetSource([this] { return NewStringsText(); });
+    : translation_file_("none.xml"), new_strings_file_("none-new.xml"), has_localized_texts_(false),
+      active_(false), thousands_separator_(','), hours_separator_(':'), minutes_separator_(':') {
+    new_strings_writer_.SetSource([this] { return NewStringsText(); });
 }
 
 bool LocalizationManager::Initialize() {
     // What an earlier start recorded goes to its own file first.
-    new_strings_writer.Finish();
-    thousands_separator = ',';
-    hours_separator = ':';
-    minutes_separator = ':';
+    new_strings_writer_.Finish();
+    thousands_separator_ = ',';
+    hours_separator_ = ':';
+    minutes_separator_ = ':';
     {
         // Afresh, so that the start-up language is set as the first one.
-        std::lock_guard<std::mutex> guard(lock);
-        table.Clear(false);
-        translation_file = "none.xml";
-        new_strings_file = "none-new.xml";
-        language = nullptr;
-        has_localized_texts = false;
+        std::lock_guard<std::mutex> guard(lock_);
+        table_.Clear(false);
+        translation_file_ = "none.xml";
+        new_strings_file_ = "none-new.xml";
+        language_ = nullptr;
+        has_localized_texts_ = false;
     }
     const char *locale = ProgramRecord()->parms.locale;
-    active = locale != nullptr && locale[0] != 0;
-    if (active) {
+    active_ = locale != nullptr && locale[0] != 0;
+    if (active_) {
         kv->Print("Initializing language translation.\n");
         SetLanguage(locale);
     }
@@ -80,7 +81,7 @@ bool LocalizationManager::Initialize() {
 }
 
 bool LocalizationManager::SetLanguage(const char *new_language) {
-    if (!active || new_language == nullptr)
+    if (!active_ || new_language == nullptr)
         return false;
     OwnedString folder = LanguageFolder(new_language);
     OwnedString path = OwnedString::Format("%s/%s", folder.CStr(), kTranslationFile);
@@ -93,29 +94,29 @@ bool LocalizationManager::SetLanguage(const char *new_language) {
     // The texts recorded for the old language go to its file before the table is cleared.
     FlushNewStrings();
     {
-        std::lock_guard<std::mutex> guard(lock);
-        translation_file = kTranslationFile;
-        language = new_language;
-        new_strings_file = OwnedString::Format("res://language-new-strings-%s.xml", new_language);
+        std::lock_guard<std::mutex> guard(lock_);
+        translation_file_ = kTranslationFile;
+        language_ = new_language;
+        new_strings_file_ = OwnedString::Format("res://language-new-strings-%s.xml", new_language);
     }
     kv->AddSearchPath(folder.CStr(), true);
     {
-        std::lock_guard<std::mutex> guard(lock);
-        table.Clear(IsDeveloperMode());
-        if (!table.Load(translation_file.CStr()))
+        std::lock_guard<std::mutex> guard(lock_);
+        table_.Clear(IsDeveloperMode());
+        if (!table_.Load(translation_file_.CStr()))
             kv->Print("Language file not found. Starting with no strings.\n");
     }
 
     const char *separator = Translate(kThousandsKey);
-    thousands_separator = separator != nullptr ? separator[0] : ',';
+    thousands_separator_ = separator != nullptr ? separator[0] : ',';
     const char *format = Translate(kTimeFormatKey);
     if (format == nullptr)
         format = kDefaultTimeFormat;
     size_t length = strlen(format);
     if (length >= 3)
-        hours_separator = format[2];
+        hours_separator_ = format[2];
     if (length >= 6)
-        minutes_separator = format[5];
+        minutes_separator_ = format[5];
 
     LoadLocalizedTexts();
     g_ScreenManager.UpdateLocalizations();
@@ -134,81 +135,89 @@ OwnedString LocalizationManager::TranslateCopy(const char *text) {
 }
 
 const char *LocalizationManager::Lookup(const char *text, OwnedString *copy) {
-    if (!active || text == nullptr)
+    if (!active_ || text == nullptr)
         return text;
     if (text[0] == 0 || strcmp(text, " ") == 0)
         return text;
     if (text[0] == '@')
         return nullptr;
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(lock_);
     // Shut down meanwhile: the texts shown while the screens close are not recorded.
-    if (!active)
+    if (!active_)
         return text;
-    TranslationEntry *entry = table.Find(text);
+    TranslationEntry *entry = table_.Find(text);
     if (entry != nullptr)
         entry->hits++;
     else
         entry = RecordMiss(text);
+    const char *shown = entry != nullptr ? entry->to : text;
     if (copy != nullptr)
-        *copy = entry->to;
-    return entry->to;
+        *copy = shown;
+    return shown;
 }
 
-// Called with the lock held.
+// Called with the lock held. A text a script gave is asked about before it is recorded (as the
+// text and as its translation).
 TranslationEntry *LocalizationManager::RecordMiss(const char *text) {
     const char *pseudo_default = nullptr;
     if (strcmp(text, kThousandsKey) == 0)
         pseudo_default = kDefaultThousandsSeparator;
     else if (strcmp(text, kTimeFormatKey) == 0)
         pseudo_default = kDefaultTimeFormat;
+    size_t length = strlen(text);
+    ScriptKeptText kept[] = {{text, length}, {text, pseudo_default != nullptr ? 0 : length}};
+    if (!ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, kept, 2,
+                         TRANSLATION_ENTRY_COST * (pseudo_default != nullptr ? 2 : 1)))
+        return nullptr;
     TranslationEntry *entry;
     if (pseudo_default != nullptr) {
-        table.AddSection(kEmptyLine);
-        entry = table.AddString(text, pseudo_default, false);
+        table_.AddSection(kEmptyLine);
+        entry = table_.AddString(text, pseudo_default, false);
     } else {
-        entry = table.AddString(text, text, false);
+        entry = table_.AddString(text, text, false);
     }
     // Writing the whole file on every miss would cost the translating thread (the frame
     // thread, mostly) milliseconds a text; the writer gathers them.
-    new_strings_writer.Request(new_strings_file.CStr());
+    new_strings_writer_.Request(new_strings_file_.CStr());
     return entry;
 }
 
 std::string LocalizationManager::NewStringsText() {
-    std::lock_guard<std::mutex> guard(lock);
-    return table.NewStringsText();
+    std::lock_guard<std::mutex> guard(lock_);
+    return table_.NewStringsText();
 }
 
-void LocalizationManager::FlushNewStrings() { new_strings_writer.Finish(); }
+void LocalizationManager::FlushNewStrings() { new_strings_writer_.Finish(); }
 
 void LocalizationManager::AddComment(const char *comment) {
-    if (!active || comment == nullptr)
+    if (!active_ || comment == nullptr)
         return;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!table.HasSection(comment))
-        table.AddSection(comment);
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!table_.HasSection(comment) &&
+        ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, comment, strlen(comment), TRANSLATION_ENTRY_COST))
+        table_.AddSection(comment);
 }
 
 void LocalizationManager::AddNewLine() {
-    if (!active)
+    if (!active_)
         return;
-    std::lock_guard<std::mutex> guard(lock);
-    table.AddSection(kEmptyLine);
+    std::lock_guard<std::mutex> guard(lock_);
+    table_.AddSection(kEmptyLine);
 }
 
 int LocalizationManager::GetNumberOfEntries() {
-    std::lock_guard<std::mutex> guard(lock);
-    return table.Count();
+    std::lock_guard<std::mutex> guard(lock_);
+    return table_.Count();
 }
 
 TranslationEntry *LocalizationManager::GetEntry(int index) {
-    std::lock_guard<std::mutex> guard(lock);
-    return table.Get(index);
+    std::lock_guard<std::mutex> guard(lock_);
+    return table_.Get(index);
 }
 
 void LocalizationManager::RemoveLastEntry() {
-    std::lock_guard<std::mutex> guard(lock);
-    table.RemoveLast();
+    std::lock_guard<std::mutex> guard(lock_);
+    table_.RemoveLast();
 }
 
 void LocalizationManager::LoadLocalizedTexts() {
@@ -216,8 +225,8 @@ void LocalizationManager::LoadLocalizedTexts() {
     if (FileOpens(kLocalizedTextsFile))
         texts = g_DataMan.GetDatabase(kLocalizedTextsFile)->GetArrayByIndex(0);
     {
-        std::lock_guard<std::mutex> guard(lock);
-        has_localized_texts = texts != nullptr;
+        std::lock_guard<std::mutex> guard(lock_);
+        has_localized_texts_ = texts != nullptr;
     }
     if (texts == nullptr)
         return;
@@ -232,8 +241,8 @@ void LocalizationManager::LoadLocalizedTexts() {
 
 const char *LocalizationManager::GetLocalizedText(const char *id) {
     {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!has_localized_texts)
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!has_localized_texts_)
             return "";
     }
     // Asked for each time: a script's DM_SaveDatabase may have replaced the database since.
@@ -255,7 +264,7 @@ const char *LocalizationManager::GetLocalizedText(const char *id) {
 const char *LocalizationManager::FormatNumber(int n) {
     char digits[16];
     snprintf(digits, sizeof(digits), "%d", n);
-    char separator = thousands_separator;
+    char separator = thousands_separator_;
     char *out = NextFormatBuffer();
     int k = 0;
     const char *d = digits;
@@ -280,32 +289,32 @@ const char *LocalizationManager::FormatTime(unsigned int milliseconds) {
     unsigned int seconds = seconds_in_hour % 60u;
     char *out = NextFormatBuffer();
     if (hours > 0)
-        snprintf(out, kFormatBufferSize, "%.2u%c%.2u%c%.2u", hours, (char)hours_separator, minutes,
-                 (char)minutes_separator, seconds);
+        snprintf(out, kFormatBufferSize, "%.2u%c%.2u%c%.2u", hours, (char)hours_separator_, minutes,
+                 (char)minutes_separator_, seconds);
     else
-        snprintf(out, kFormatBufferSize, "%.2u%c%.2u", minutes, (char)minutes_separator, seconds);
+        snprintf(out, kFormatBufferSize, "%.2u%c%.2u", minutes, (char)minutes_separator_, seconds);
     return out;
 }
 
 void LocalizationManager::Shutdown() {
-    if (!active)
+    if (!active_)
         return;
     kv->Print("LocalizationManager::Shutdown\n");
     {
-        std::lock_guard<std::mutex> guard(lock);
-        active = false;
+        std::lock_guard<std::mutex> guard(lock_);
+        active_ = false;
     }
     FlushNewStrings();
-    std::lock_guard<std::mutex> guard(lock);
-    table.Clear(IsDeveloperMode());
+    std::lock_guard<std::mutex> guard(lock_);
+    table_.Clear(IsDeveloperMode());
 }
 
 OwnedString LocalizationManager::GetLanguage() {
-    std::lock_guard<std::mutex> guard(lock);
-    return language;
+    std::lock_guard<std::mutex> guard(lock_);
+    return language_;
 }
 
 OwnedString LocalizationManager::GetNewStringsFile() {
-    std::lock_guard<std::mutex> guard(lock);
-    return new_strings_file;
+    std::lock_guard<std::mutex> guard(lock_);
+    return new_strings_file_;
 }

@@ -37,7 +37,7 @@ class LocalizationManager {
     OwnedString TranslateCopy(const char *text);
 
     // Section entries of the new-strings file, only while active. A comment already in the table
-    // is not added again.
+    // is not added again. A comment a script gives is bounded as what the game keeps for scripts.
     void AddComment(const char *comment);
     void AddNewLine();
     int GetNumberOfEntries();
@@ -65,7 +65,7 @@ class LocalizationManager {
     // and frees the table; from then on texts are shown as given and nothing more is recorded.
     void Shutdown();
 
-    bool IsActive() const { return active; }
+    bool IsActive() const { return active_; }
     // Copies of the current language ("" when none) and of the new-strings file's name.
     OwnedString GetLanguage();
     OwnedString GetNewStringsFile();
@@ -73,21 +73,23 @@ class LocalizationManager {
   private:
     // Translate, copying the result into *copy (when given) while the table is locked.
     const char *Lookup(const char *text, OwnedString *copy);
+    // Null when what the game keeps for scripts refuses the text (script-keep.h): it is shown as
+    // given and not recorded.
     TranslationEntry *RecordMiss(const char *text);
     // The new-strings file's text as it is now, for the writer.
     std::string NewStringsText();
 
-    std::mutex lock; // guards everything below but the separators
-    TranslationTable table;
-    OwnedString translation_file;
-    OwnedString new_strings_file;
-    OwnedString language;
-    bool has_localized_texts;
-    std::atomic<bool> active;
-    std::atomic<char> thousands_separator;
-    std::atomic<char> hours_separator;
-    std::atomic<char> minutes_separator;
-    NewStringsWriter new_strings_writer;
+    std::mutex lock_; // guards everything below but the separators
+    TranslationTable table_;
+    OwnedString translation_file_;
+    OwnedString new_strings_file_;
+    OwnedString language_;
+    bool has_localized_texts_;
+    std::atomic<bool> active_;
+    std::atomic<char> thousands_separator_;
+    std::atomic<char> hours_separator_;
+    std::atomic<char> minutes_separator_;
+    NewStringsWriter new_strings_writer_;
 };
 
 extern LocalizationManager g_LocalizationManager;

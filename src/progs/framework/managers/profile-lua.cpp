@@ -9,7 +9,6 @@
 #include "lua/binding-helpers.h"
 #include "lua/lua-manager.h"
 #include "lua/lua-text.h"
-#include "lua/script-budget.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 
@@ -89,22 +88,9 @@ int ProfileValueEquals(lua_State *L) {
 int ProfileTagExists(lua_State *L) { return PushBoolean(L, ActiveValue(L, "tag") != nullptr); }
 
 int SetProfileValue(lua_State *L) {
-    if (!g_ActiveProfile)
-        return 0;
-    const char *category = StringArgument(L, 1);
-    const char *name = StringArgument(L, 2);
-    const char *attribute = StringArgument(L, 3);
-    const char *text = StringArgument(L, 4);
-    if (name != nullptr && text != nullptr) {
-        const char *old_text = g_ActiveProfile->GetValue(category, name, attribute);
-        // A new value keeps its names too.
-        size_t growth = old_text != nullptr ? LuaKeptGrowth(strlen(old_text), strlen(text))
-                                            : strlen(name) + (category ? strlen(category) : 0) +
-                                                  (attribute ? strlen(attribute) : 0) +
-                                                  strlen(text);
-        LuaKeepForScript(L, "SetProfileValue", strlen(text), growth);
-    }
-    g_ActiveProfile->SetValue(category, name, attribute, text);
+    if (g_ActiveProfile)
+        g_ActiveProfile->SetValue(StringArgument(L, 1), StringArgument(L, 2), StringArgument(L, 3),
+                                  StringArgument(L, 4));
     return 0;
 }
 

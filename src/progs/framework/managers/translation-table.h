@@ -4,12 +4,17 @@
 // lock of its own: the localisation manager guards its one table.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "korva-types.h"
 
 // The escape and unescape buffers hold this many characters; longer texts are cut there.
 const int TRANSLATION_TEXT_MAX = 2047;
+
+// What a row takes beside its texts (the row, its slot in the table and the blocks of its texts), as
+// what the game keeps for scripts reckons it (script-keep.h).
+const size_t TRANSLATION_ENTRY_COST = 96;
 
 // One row of the table. The texts belong to the table.
 struct TranslationEntry {

@@ -5,6 +5,8 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <cstring>
+
 #include "components/ui-comp-emitter.h"
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-lua.h"
@@ -18,6 +20,7 @@
 #include "screens/screen.h"
 #include "screens/ui-lua.h"
 #include "screens/ui-set.h"
+#include "script-keep.h"
 
 namespace uilua {
 
@@ -62,6 +65,9 @@ const char *LineText(lua_State *L) {
     return text ? text : "";
 }
 
+// What a list box line takes beside its texts, as what the game keeps for scripts reckons it.
+const size_t kLineCost = sizeof(ListboxLine) + 64;
+
 } // namespace
 
 int ClearListbox(lua_State *L) {
@@ -70,20 +76,30 @@ int ClearListbox(lua_State *L) {
     return 0;
 }
 
+// A line's text, kept by the list box as long as the calling script's state (script-keep.h); the
+// line itself too when it is new.
+bool AdmitLine(lua_State *L, bool new_line) {
+    const char *text = LineText(L);
+    return ScriptKeepAdmitScript(ScriptKept::BY_SCREEN, strlen(text),
+                                 strlen(text) + (new_line ? kLineCost : 0));
+}
+
 int AddListboxLine(lua_State *L) {
-    if (UICompListbox *listbox = CallingCompOfKind<UICompListbox>(L, 1))
+    UICompListbox *listbox = CallingCompOfKind<UICompListbox>(L, 1);
+    if (listbox && AdmitLine(L, true))
         listbox->AddLine(nullptr, "%s", LineText(L));
     return 0;
 }
 
 int SetListboxLineTextRight(lua_State *L) {
-    if (UICompListbox *listbox = CallingCompOfKind<UICompListbox>(L, 1))
+    UICompListbox *listbox = CallingCompOfKind<UICompListbox>(L, 1);
+    if (listbox && AdmitLine(L, false))
         listbox->SetLineTextRight(listbox->GetNumLines() - 1, "%s", LineText(L));
     return 0;
 }
 
 int SetListboxLineBitmap(lua_State *L) {
-    KvBitmap *bitmap = kv->LoadBitmap(Text(L, 2), (KvCacheMode)4);
+    KvBitmap *bitmap = kv->LoadBitmap(ResourceNameArgument(L, 2), (KvCacheMode)4);
     if (UICompListbox *listbox = CallingCompOfKind<UICompListbox>(L, 1))
         listbox->SetLineBitmap(listbox->GetNumLines() - 1, bitmap);
     return 0;
@@ -130,7 +146,7 @@ int SetTouchfieldZoomPos(lua_State *L) {
 // SpawnEmitterFX (comp, fx name, x, y, angle, delay).
 int SpawnEmitterFX(lua_State *L) {
     if (UICompEmitter *emitter = CallingCompOfKind<UICompEmitter>(L, 1))
-        emitter->SpawnFX(g_PartFXManager.GetFX(Text(L, 2)), PointArgument(L, 3),
+        emitter->SpawnFX(g_PartFXManager.GetFX(ResourceNameArgument(L, 2)), PointArgument(L, 3),
                          (float)lua_tonumber(L, 5), (float)lua_tonumber(L, 6), true);
     return 0;
 }

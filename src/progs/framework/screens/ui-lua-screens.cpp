@@ -44,9 +44,17 @@ Screen *NamedOrCallingScreen(lua_State *L) {
 
 } // namespace
 
+// Each UI set has a Lua state of its own, and the set a new one replaces stays: scripts load at
+// most so many a run, as they make at most so many screens.
 int LoadUI(lua_State *L) {
-    if (Screen *screen = CallingScreen(L))
-        screen->LoadUI(Text(L, 1));
+    static std::atomic<int> loaded{0};
+    Screen *screen = CallingScreen(L);
+    if (!screen)
+        return 0;
+    if (loaded.load() >= LUA_MOST_SCRIPT_UI_LOADS)
+        return luaL_error(L, "LoadUI: scripts may load at most %d UI files", LUA_MOST_SCRIPT_UI_LOADS);
+    loaded++;
+    screen->LoadUI(Text(L, 1));
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "screens/screen.h"
 #include "screens/ui-lua.h"
 #include "screens/ui-set.h"
+#include "script-keep.h"
 
 namespace uilua {
 
@@ -130,31 +131,64 @@ const char *ScreenPropertyName(const char *path) {
     return colon ? colon + 1 : path;
 }
 
+// The properties a path reaches on a screen: one table, names compared exactly, as a component's
+// are. A name it lacks is warned about as a component's unknown property is; a name it has that
+// cannot be set (or read) does nothing.
+struct ScreenProperty {
+    const char *name;
+    void (*set)(Screen *screen, lua_State *L); // from argument 2; null: read only
+    int (*get)(Screen *screen, lua_State *L);  // the values pushed; null: set only
+};
+
+float FadeSpeedArgument(lua_State *L) {
+    return Screen::FadeSpeedForDuration((float)lua_tonumber(L, 2));
+}
+
+const ScreenProperty kScreenProperties[] = {
+    {"name", nullptr,
+     [](Screen *screen, lua_State *L) {
+         lua_pushstring(L, screen->GetName());
+         return 1;
+     }},
+    {"trans", [](Screen *screen, lua_State *L) { screen->SetTrans((float)lua_tonumber(L, 2)); },
+     [](Screen *screen, lua_State *L) {
+         lua_pushnumber(L, screen->GetTrans());
+         return 1;
+     }},
+    {"default_comp",
+     [](Screen *screen, lua_State *L) { screen->SetDefaultComp(screen->GetComp(Text(L, 2))); },
+     nullptr},
+    {"enter_trans_duration",
+     [](Screen *screen, lua_State *L) { screen->SetEnterSpeed(FadeSpeedArgument(L)); }, nullptr},
+    {"leave_trans_duration",
+     [](Screen *screen, lua_State *L) { screen->SetLeaveSpeed(FadeSpeedArgument(L)); }, nullptr},
+    {"only_update_when_top_screen",
+     [](Screen *screen, lua_State *L) { screen->SetUpdatesOnlyWhenTop(lua_toboolean(L, 2) != 0); },
+     nullptr},
+    {"covers_screen",
+     [](Screen *screen, lua_State *L) { screen->SetCoversScreen(lua_toboolean(L, 2) != 0); },
+     nullptr},
+};
+
+// The table's entry of that name; null, with the warning, for a name it lacks.
+const ScreenProperty *FindScreenProperty(const char *property, const char *operation) {
+    for (const ScreenProperty &entry : kScreenProperties)
+        if (KV_StrEqual(property, entry.name))
+            return &entry;
+    kv->Popup(KV_LOG_WARNING, "Screen::%s: Unknown Property '%s'\n", operation,
+              property != nullptr ? property : "(null)");
+    return nullptr;
+}
+
 void SetScreenProperty(Screen *screen, const char *property, lua_State *L) {
-    if (KV_StrEqual(property, "default_comp"))
-        screen->SetDefaultComp(screen->GetComp(Text(L, 2)));
-    else if (KV_StrEqual(property, "enter_trans_duration"))
-        screen->SetEnterSpeed(Screen::FadeSpeedForDuration((float)lua_tonumber(L, 2)));
-    else if (KV_StrEqual(property, "leave_trans_duration"))
-        screen->SetLeaveSpeed(Screen::FadeSpeedForDuration((float)lua_tonumber(L, 2)));
-    else if (KV_StrEqual(property, "only_update_when_top_screen"))
-        screen->SetUpdatesOnlyWhenTop(lua_toboolean(L, 2) != 0);
-    else if (KV_StrEqual(property, "covers_screen"))
-        screen->SetCoversScreen(lua_toboolean(L, 2) != 0);
-    else if (KV_StrEqual(property, "trans"))
-        screen->SetTrans((float)lua_tonumber(L, 2));
+    const ScreenProperty *entry = FindScreenProperty(property, "SetProperty");
+    if (entry != nullptr && entry->set != nullptr)
+        entry->set(screen, L);
 }
 
 int GetScreenProperty(Screen *screen, const char *property, lua_State *L) {
-    if (KV_StrEqualNoCase(property, "name")) {
-        lua_pushstring(L, screen->GetName());
-        return 1;
-    }
-    if (KV_StrEqualNoCase(property, "trans")) {
-        lua_pushnumber(L, screen->GetTrans());
-        return 1;
-    }
-    return 0;
+    const ScreenProperty *entry = FindScreenProperty(property, "GetProperty");
+    return entry != nullptr && entry->get != nullptr ? entry->get(screen, L) : 0;
 }
 
 // UIEvents (file): the calling set's event script.
@@ -164,8 +198,12 @@ int LuaUIEvents(lua_State *L) {
     return 0;
 }
 
+// What a component takes beside its name, as what the game keeps for scripts reckons it: the
+// larger kinds' own parts come on top of the base.
+const size_t kCompCost = 2 * sizeof(UIComp);
+
 // CreateComp (type, name): a new component at the end of the calling set, which becomes its
-// active component.
+// active component. It counts as memory of the calling script's state (script-keep.h).
 int LuaCreateComp(lua_State *L) {
     UISet *set = CallingSet(L);
     if (!set)
@@ -173,15 +211,33 @@ int LuaCreateComp(lua_State *L) {
     if (set->GetNumComps() >= LUA_MOST_COMPS_PER_SCREEN)
         return luaL_error(L, "CreateComp: a screen holds at most %d components",
                           LUA_MOST_COMPS_PER_SCREEN);
+    size_t type_length = 0, name_length = 0;
+    lua_tolstring(L, 1, &type_length);
+    lua_tolstring(L, 2, &name_length);
+    if (!ScriptKeepAdmitScript(ScriptKept::BY_SCREEN,
+                               type_length > name_length ? type_length : name_length,
+                               kCompCost + name_length))
+        return 0;
     g_ScreenManager.CreateCompInSet(set, Text(L, 2), Text(L, 1));
     return 0;
+}
+
+// The texts a script sets: each no longer than what one value may hold. A property replaces what
+// it held, and a screen holds a bounded number of components.
+bool AdmitValues(lua_State *L) {
+    int count = 0;
+    ScriptKeptText texts[8];
+    for (int i = 2; i <= lua_gettop(L) && count < 8; i++)
+        if (lua_type(L, i) == LUA_TSTRING)
+            texts[count++] = {lua_tostring(L, i), 0};
+    return ScriptKeepAdmit(ScriptKept::BY_SCREEN, texts, count, 0);
 }
 
 // SetProperty (path, value...).
 int LuaSetProperty(lua_State *L) {
     const char *path = Text(L, 1);
     PropertyTarget target;
-    if (!ResolveCompProperty(CallingSet(L), path, &target))
+    if (!ResolveCompProperty(CallingSet(L), path, &target) || !AdmitValues(L))
         return 0;
     if (target.comp)
         LuaSetCompProperty(target.comp, target.property, L);

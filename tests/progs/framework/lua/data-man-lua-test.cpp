@@ -13,6 +13,7 @@
 
 #include "data-man.h"
 #include "framework-boot.h"
+#include "heap-in-use.h"
 #include "kv-recorder.h"
 #include "lua-eval.h"
 #include "lua/lua-manager.h"
@@ -248,6 +249,36 @@ TEST_F(DataManLuaTest, ScriptsOnTwoThreadsShareOneDatabase) {
     EXPECT_EQ("number " + std::to_string(2 * kNodes), Eval("DM_GetArraySize(" + db + ", 'loaded')"));
     EXPECT_EQ("string " + std::to_string(kNodes),
               Eval("DM_GetValue(" + db + ", 'weapons', 'sword', 'damage')"));
+}
+
+// A script's read of a file that does not exist keeps nothing for the name it gave: no database,
+// no lock, also for names the file system refuses.
+TEST_F(DataManLuaTest, ReadsOfFilesThatDoNotExistKeepNothingForTheirNames) {
+    BootWith(false);
+    // The recorder would keep every name the files are asked for by.
+    recorder.reset();
+    const char *const reads[] = {
+        "DM_GetValue(name, 'a', 'n', 'v')", "DM_GetArraySize(name, 'a')",
+        "DM_GetArrayId(name, 'a')",         "DM_GetNumberOfArrays(name)",
+        "DM_GetNodeIndexById(name, 'a', 'n')",
+    };
+    Run("long = string.rep('n', 60000)");
+    int databases = g_DataMan.GetDatabaseCount();
+    size_t before = HeapInUse();
+    for (const char *read : reads) {
+        SCOPED_TRACE(read);
+        Run(std::string("for i = 1, 100 do local name = 'user://' .. i .. long .. '.xml' ") +
+            read + " end");
+        Run(std::string("for i = 1, 100 do local name = 'user://missing-' .. i .. '.xml' ") +
+            read + " end");
+        EXPECT_EQ(databases, g_DataMan.GetDatabaseCount());
+    }
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    // Far below the 30 MB that 500 names of 60 KB take.
+    EXPECT_LT(HeapInUse(), before + (2 << 20));
+    // What exists is read as before.
+    EXPECT_EQ("number 4", Eval(std::string("DM_GetNumberOfArrays('") + kDatabase + "')"));
+    EXPECT_EQ("number 0", Eval("DM_GetNumberOfArrays('user://missing.xml')"));
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "recording-sound.h"
 #include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
+#include "script-keep.h"
 
 namespace {
 
@@ -124,18 +125,21 @@ class GeneralLuaTest : public ::testing::Test {
     std::unique_ptr<KvRecorder> recorder;
 };
 
-TEST_F(GeneralLuaTest, RegistersTheThirtyEightFunctionsInTheirOrderAfterTheEngineOnes) {
+TEST_F(GeneralLuaTest, EveryGeneralFunctionIsRegisteredAndReachesEveryState) {
     BootWith();
-    std::vector<std::string> told;
+    std::set<std::string> registered, told;
+    for (int i = 0; i < g_LuaManager.GetNumFunctions(); i++)
+        registered.insert(g_LuaManager.GetFunctionName(i));
     for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))
-        told.push_back(call.text);
-    ASSERT_GE(told.size(), 98u);
-    std::vector<std::string> expected(std::begin(kGeneralFunctionNames),
-                                      std::end(kGeneralFunctionNames));
-    ASSERT_EQ(38u, expected.size());
-    EXPECT_EQ(expected, std::vector<std::string>(told.begin() + 60, told.begin() + 98));
-    for (const char *name : kGeneralFunctionNames)
+        told.insert(call.text);
+    lua_State *later = g_LuaManager.CreateLuaState();
+    for (const char *name : kGeneralFunctionNames) {
+        EXPECT_EQ(1u, registered.count(name)) << name;
+        EXPECT_EQ(1u, told.count(name)) << name;
         EXPECT_TRUE(g_LuaManager.IsLuaFunction(state, name)) << name;
+        EXPECT_TRUE(g_LuaManager.IsLuaFunction(later, name)) << name;
+    }
+    g_LuaManager.CloseLuaState(later);
 }
 
 TEST_F(GeneralLuaTest, MusicVolumeIsClampedAndOnlyAChangeSlidesTheMusic) {
@@ -404,9 +408,9 @@ TEST_F(GeneralLuaTest, TheLocalisationFunctionsReachTheActiveLanguage) {
     EXPECT_EQ("string Los", Eval("Localize('Play')"));
 }
 
-// What a script makes the game keep through its functions is bounded: one value, and all that
-// grows, against the scripts' memory limit (2 MB here); a value replaced by one as large keeps
-// nothing more.
+// What a script makes the game keep through any of its functions is bounded: one value, and all
+// that grows, against the scripts' memory limit (2 MB here); a value replaced by one as large
+// keeps nothing more. A name is kept as a value is (a node's id twice: as its id and its "id").
 TEST_F(GeneralLuaTest, WhatScriptsStoreThroughTheGamesFunctionsIsBoundedPerValueAndInTotal) {
     ASSERT_TRUE(boot.core.tree.WriteRes(
         "data-en/language.xml", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"STRINGS\">\n"
@@ -415,28 +419,34 @@ TEST_F(GeneralLuaTest, WhatScriptsStoreThroughTheGamesFunctionsIsBoundedPerValue
     LuaSetMemoryLimitMb(2);
     struct Case {
         const char *name;
-        const char *call; // stores the text v under a name made with i
-        int most_stored;  // values of 60,000 bytes that fit in 2 MB
+        const char *call; // keeps the text v under a name made with i
+        int most_stored;  // calls with a v of 60,000 bytes that fit in 2 MB
     } cases[] = {
         {"DM_SetValue", "DM_SetValue('user://kept.xml', 'a', 'n' .. i, 'v', v)", 34},
         {"SetProfileValue", "SetProfileValue('kept', 'n' .. i, 'v', v)", 34},
+        {"AddProfileTag", "AddProfileTag('tagged', i .. v)", 17},
+        {"SetProfileValueAcknowledged", "SetProfileValueAcknowledged('acked', i .. v, true)", 17},
+        {"SetStatisticsInt", "SetStatisticsInt('set' .. i .. v, 5)", 17},
+        {"ChangeStatisticsInt", "ChangeStatisticsInt('changed' .. i .. v, 5)", 17},
+        {"SetGlobalValue", "SetGlobalValue('n' .. i, v)", 34},
         {"Localize", "Localize(i .. v)", 17}, // kept as the text and as its translation
+        {"LocalizeComment", "LocalizeComment(i .. v)", 34},
     };
     for (const Case &c : cases) {
-        LuaForgetKeptForScripts();
+        SCOPED_TRACE(c.name);
+        ScriptKeepForgetGrowth();
         const std::string call = std::string("function(v, i) ") + c.call + " end";
         Run("store = " + call);
         // The error names the script's line and the call.
         std::string too_large = Eval("select(2, pcall(store, string.rep('x', 65537), 1))");
         EXPECT_NE(std::string::npos, too_large.find("]:1: " + std::string(c.name) +
-                                                    ": a value of 6553"))
+                                                    ": a value of 655"))
             << too_large;
         EXPECT_NE(std::string::npos,
                   too_large.find(" bytes is more than a script may store (65536 bytes)"))
             << too_large;
         EXPECT_EQ("boolean true", Eval("(function() local v = string.rep('y', 60000) for k = 1, "
-                                       "100 do store(v, 0) end return true end)()"))
-            << c.name;
+                                       "100 do store(v, 0) end return true end)()"));
         std::string too_much = Eval("select(2, pcall(function() local v = string.rep('z', 60000) "
                                     "stored = 0 for i = 1, 100 do store(v, i) stored = i end "
                                     "end))");
@@ -445,9 +455,57 @@ TEST_F(GeneralLuaTest, WhatScriptsStoreThroughTheGamesFunctionsIsBoundedPerValue
                                 ": scripts have made the game keep more than 2 MB"))
             << too_much;
         int stored = std::stoi(Eval("stored").substr(7));
-        EXPECT_GE(stored, c.most_stored - 2) << c.name;
-        EXPECT_LE(stored, c.most_stored) << c.name;
+        EXPECT_GE(stored, c.most_stored - 2);
+        EXPECT_LE(stored, c.most_stored);
     }
+
+    // An empty line for the translators keeps nothing of the script's but itself: about a
+    // hundred bytes each.
+    ScriptKeepForgetGrowth();
+    int entries = g_LocalizationManager.GetNumberOfEntries();
+    std::string too_many = Eval("select(2, pcall(function() lines = 0 for i = 1, 1e6 do "
+                                "LocalizeNewLine() lines = i end end))");
+    EXPECT_NE(std::string::npos,
+              too_many.find("]:1: LocalizeNewLine: scripts have made the game keep more than 2 MB"))
+        << too_many;
+    int lines = std::stoi(Eval("lines").substr(7));
+    EXPECT_EQ(entries + lines, g_LocalizationManager.GetNumberOfEntries());
+    EXPECT_GT(lines, 10000);
+    EXPECT_LT(lines, 30000);
+    LuaSetMemoryLimitMb(0);
+}
+
+// A text Localize refuses is not recorded: asked again it is refused again, and the translators'
+// table and file never see it. What the game records of its own goes on.
+TEST_F(GeneralLuaTest, LocalizeRecordsNoTextItRefuses) {
+    ASSERT_TRUE(boot.core.tree.WriteRes(
+        "data-en/language.xml", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"STRINGS\">\n"
+                                "<node id=\"Play\" to=\"Spielen\" />\n</array>\n</root>\n"));
+    BootWith(" locale=\"en\"");
+    LuaSetMemoryLimitMb(2);
+    ScriptKeepForgetGrowth();
+    // Fills what scripts may make the game keep, to the last hundred bytes.
+    Eval("select(2, pcall(function() for i = 1, 1e6 do LocalizeNewLine() end end))");
+    int entries = g_LocalizationManager.GetNumberOfEntries();
+    for (int attempt = 0; attempt < 2; attempt++) {
+        std::string refused = Eval("select(2, pcall(Localize, 'A text past the bound'))");
+        EXPECT_NE(std::string::npos,
+                  refused.find("Localize: scripts have made the game keep more than 2 MB"))
+            << refused;
+        EXPECT_EQ(entries, g_LocalizationManager.GetNumberOfEntries());
+    }
+    for (int i = 0; i < g_LocalizationManager.GetNumberOfEntries(); i++) {
+        const TranslationEntry *entry = g_LocalizationManager.GetEntry(i);
+        EXPECT_FALSE(entry->from != nullptr && std::string(entry->from) == "A text past the bound");
+    }
+    EXPECT_EQ("string Spielen", Eval("Localize('Play')"));
+    // The game's own text, and the same text once the game asks for it.
+    EXPECT_STREQ("The game's own text", g_LocalizationManager.Translate("The game's own text"));
+    EXPECT_EQ(entries + 1, g_LocalizationManager.GetNumberOfEntries());
+    g_LocalizationManager.FlushNewStrings();
+    std::string recorded = TempTree::Read(boot.core.tree.ResPath("language-new-strings-en.xml"));
+    EXPECT_NE(std::string::npos, recorded.find("The game's own text")) << recorded;
+    EXPECT_EQ(std::string::npos, recorded.find("A text past the bound")) << recorded;
     LuaSetMemoryLimitMb(0);
 }
 

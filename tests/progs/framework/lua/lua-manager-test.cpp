@@ -215,7 +215,7 @@ TEST_F(LuaManagerTest, ExecLuaStringAnswersFalseOnlyForCodeThatDoesNotCompile) {
         {"ran = 1", true, nullptr},
         {"ran = ", false, nullptr},
         {"error('boom')", true, "WARNING: ExecLuaString: error running string 'error('boom')'.\n"},
-        {binary.c_str(), false, nullptr},
+        {binary.c_str(), false, "LuaManager::ExecLuaString: a precompiled chunk is not run.\n"},
     };
     for (const Case &c : cases) {
         log_->Clear();
@@ -581,6 +581,40 @@ TEST_F(LuaManagerTest, ADownloadedFileNeverRunsWhateverNameReachesIt) {
     // Files of the user folder outside the cache still run.
     EXPECT_TRUE(g_LuaManager.ExecLuaFile(state, "user://mine.lua"));
     EXPECT_EQ(Eval(state, "result = ran_mine"), "true");
+}
+
+// Popups reach the developer only: a script file that is refused says so in the log of a player
+// too, one line each.
+TEST_F(LuaManagerTest, ARefusedScriptLeavesALineInThePlayersLog) {
+    lua_State *state = NewState();
+    ASSERT_TRUE(tree_.WriteUser("cache/dl.lua", "ran = true"));
+    ASSERT_TRUE(tree_.WriteRes("compiled.lua", std::string("\x1bLuaQ") + std::string(40, '\0')));
+    struct Case {
+        const char *name;
+        const char *said;
+    } cases[] = {
+        {"res://compiled.lua",
+         "WARNING: ExecLuaFile: error compiling 'res://compiled.lua':\n\nbinary chunks are not "
+         "accepted\n"},
+        {"user://cache/dl.lua",
+         "WARNING: ExecLuaFile: 'user://cache/dl.lua' is a downloaded file; it is not run as a "
+         "script.\n"},
+        {"res://../outside.lua",
+         "WARNING: ExecLuaFile: 'res://../outside.lua' is refused: A name must not hold '..'.\n"},
+    };
+    for (const Case &c : cases) {
+        log_->Clear();
+        EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, c.name)) << c.name;
+        EXPECT_EQ(1, log_->Count(RecordingLog::LOG, c.said)) << c.name;
+    }
+    // A file that is only missing is no refusal: a screen's event script may be left out.
+    log_->Clear();
+    EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, "res://missing-events.lua"));
+    EXPECT_EQ(0, log_->CountContaining(RecordingLog::LOG, "missing-events.lua"));
+    log_->Clear();
+    EXPECT_FALSE(g_LuaManager.ExecLuaString(state, "\x1bLuaQ"));
+    EXPECT_EQ(1, log_->CountContaining(RecordingLog::LOG, "a precompiled chunk is not run"));
+    EXPECT_EQ(Eval(state, "result = ran"), "nil");
 }
 
 // A script that escapes the limits holds the test for ever: the alarm ends the process instead,
@@ -967,9 +1001,10 @@ TEST_F(ScriptMemoryLimitTest, AScriptPastTheLimitEndsWithAnErrorNamingItAndTheSt
     EXPECT_EQ(lua_gettop(state), 0);
 }
 
-// Each screen has a state of its own: all states together hold at most four times the limit of
-// one (32 MB here), so making more states gives a script no more memory.
-TEST_F(ScriptMemoryLimitTest, AllStatesTogetherHoldAtMostFourTimesTheLimitOfOne) {
+// Each screen has a state of its own: what the states hold beyond their own MiB comes from one pool
+// of four times the limit of one (32 MB here), so making more states gives a script no more
+// memory.
+TEST_F(ScriptMemoryLimitTest, WhatStatesHoldPastTheirOwnPartComesFromAPoolOfFourTimesTheLimit) {
     // About 7 MB: the text, five copies of it and Lua's concatenation buffer.
     ASSERT_TRUE(tree_.WriteRes("keep.lua", "local s = string.rep('x', 1024 * 1024)\n"
                                            "collectgarbage()\n"
@@ -989,13 +1024,36 @@ TEST_F(ScriptMemoryLimitTest, AllStatesTogetherHoldAtMostFourTimesTheLimitOfOne)
                   1)
             << "state " << i;
     }
-    // Four states of 7 MB fit; the fifth and sixth do not.
-    EXPECT_EQ(2, refused);
+    // Five states of 6 MB past their own part fit; the sixth does not.
+    EXPECT_EQ(1, refused);
     // What the others let go of is free for the next.
     for (lua_State *state : states_)
         g_LuaManager.CloseLuaState(state);
     states_.clear();
     EXPECT_TRUE(g_LuaManager.ExecLuaFile(NewState(), "res://keep.lua"));
+}
+
+// Once the pool is spent by one script's states, the scripts that keep within their own part (as
+// every screen of the game does) go on, however often they run: the limit ends only what holds the
+// memory.
+TEST_F(ScriptMemoryLimitTest, WhenThePoolIsSpentTheStatesWithinTheirOwnPartGoOn) {
+    ASSERT_TRUE(tree_.WriteRes("hog.lua", "hog = {} for i = 1, 1e9 do hog[i] = string.rep('h', "
+                                          "1000) .. i end\n"));
+    for (int i = 0; i < 6; i++)
+        EXPECT_FALSE(g_LuaManager.ExecLuaFile(NewState(), "res://hog.lua"));
+    lua_State *games = NewState();
+    ASSERT_TRUE(tree_.WriteRes("screen.lua",
+                               "function OnUpdate() local t = {} for i = 1, 1000 do t[i] = "
+                               "string.rep('s', 100) .. i end return #t end\n"));
+    log_->Clear();
+    ASSERT_TRUE(g_LuaManager.ExecLuaFile(games, "res://screen.lua"));
+    for (int frame = 0; frame < 20; frame++)
+        EXPECT_EQ(1000.0f, g_LuaManager.CallLuaFunction(games, "OnUpdate")) << frame;
+    EXPECT_EQ(0, log_->CountContaining(RecordingLog::POPUP, "used more than"));
+    // A hog's next allocation still ends it.
+    log_->Clear();
+    EXPECT_TRUE(g_LuaManager.ExecLuaString(states_.front(), "for i = 1, 100 do hog[#hog + 1] = {} end"));
+    EXPECT_EQ(1, log_->CountContaining(RecordingLog::LOG, "ExecLuaString: error running string"));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <lua.h>
 
 #include "lua/lua-manager.h"
+#include "lua/script-budget.h"
+#include "script-keep.h"
 #include "profile-test-env.h"
 
 namespace {
@@ -212,6 +214,31 @@ TEST_F(ProfileLuaTest, GlobalValuesAndSavingAndLoading) {
     EXPECT_EQ("0", DiskValue("index.xml", "!SETTINGS", "GAME_CENTER_ENABLED", "value"));
     Run("SetProfileValue('OPTIONS', 'music', 'value', 'on') LoadProfiles()");
     EXPECT_EQ("string:off", Run("return GetProfileValue('OPTIONS', 'music', 'value')"));
+}
+
+// What earlier starts' scripts made a profile hold counts toward what scripts may make the game
+// keep once the profile is loaded: one start after another, a save does not grow past the limit
+// (2 MB here).
+TEST_F(ProfileLuaTest, ASavedProfileCountsWhenLoadedSoStartAfterStartCannotGrowIt) {
+    LuaSetMemoryLimitMb(2);
+    std::vector<size_t> sizes;
+    for (int start = 0; start < 3; start++) {
+        SCOPED_TRACE(start);
+        Restart();
+        // A new start counts what scripts make the game keep afresh.
+        ScriptKeepForgetGrowth();
+        std::string refused = Run("local v = string.rep('p', 60000) for i = 1, 100 do "
+                                  "SetProfileValue('mod', 's" + std::to_string(start) +
+                                  "_' .. i, 'v', v) end");
+        EXPECT_NE(std::string::npos,
+                  refused.find("SetProfileValue: scripts have made the game keep more than 2 MB"))
+            << refused;
+        Run("SaveProfiles()");
+        sizes.push_back(Read(g_ActiveProfile->GetFileName()).size());
+    }
+    EXPECT_LT(sizes[0], (size_t)(2 << 20) + 4096);
+    EXPECT_LE(sizes[2], sizes[0] + 4096);
+    LuaSetMemoryLimitMb(0);
 }
 
 } // namespace

@@ -207,10 +207,20 @@ TEST_F(UILuaTest, PathsReachComponentsAndScreensOfAnySet) {
          "SetProperty (\"/Options:default_comp\", \"Back\")",
          [&] { EXPECT_EQ(Comp(options, "Back"), options->GetDefaultComp()); },
          {}},
-        {"screen property names are exact when set",
+        {"screen property names are exact, as a component's, and another is warned about",
          main_lua,
-         "SetProperty (\"/Options:Trans\", 0.75)",
-         [&] { EXPECT_EQ(0.5f, options->GetTrans()); },
+         "SetProperty (\"/Options:Trans\", 0.75)\nSetProperty (\"/Options:covers_screen\", false)\n"
+         "SetProperty (\"/Options:covers_scren\", true)",
+         [&] {
+             EXPECT_EQ(0.5f, options->GetTrans());
+             EXPECT_FALSE(options->CoversScreen());
+         },
+         {"Screen::SetProperty: Unknown Property 'Trans'\n",
+          "Screen::SetProperty: Unknown Property 'covers_scren'\n"}},
+        {"a screen property that is only read is not set",
+         main_lua,
+         "SetProperty (\"/Options:name\", \"Renamed\")",
+         [&] { EXPECT_STREQ("Options", options->GetName()); },
          {}},
         {"a missing screen is reported twice and changes nothing",
          main_lua,
@@ -254,18 +264,30 @@ TEST_F(UILuaTest, PathsReachComponentsAndScreensOfAnySet) {
     }
 }
 
-TEST_F(UILuaTest, ScreenPropertiesAreReadWithoutRegardToCase) {
+// Screen properties are read by the names they are set by, letter case as given; a name the screens
+// do not know is warned about as a component's unknown property is, one only set gives nothing.
+TEST_F(UILuaTest, ScreenPropertiesAreReadByTheirExactNames) {
     ScreenTestAccess(options).trans = 0.5f;
     struct Case {
         const char *path;
         const char *shown;
+        std::vector<std::string> popups;
     } cases[] = {
-        {"/Options:NAME", "Options"},   {"/Options:trans", "0.5"}, {"/Options:covers_screen", "nil"},
-        {"/Options/Logo:name", "Logo"}, {"/:name", "nil"},         {"Play:name", "nil"},
+        {"/Options:name", "Options", {}},
+        {"/Options:trans", "0.5", {}},
+        {"/Options:covers_screen", "nil", {}},
+        {"/Options:NAME", "nil", {"Screen::GetProperty: Unknown Property 'NAME'\n"}},
+        {"/Options:covers_scren", "nil", {"Screen::GetProperty: Unknown Property 'covers_scren'\n"}},
+        {"/Options/Logo:name", "Logo", {}},
+        {"/:name", "nil", {}},
+        {"Play:name", "nil", {}},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(c.shown, Run(ownerless, std::string("result = GetProperty (\"") + c.path + "\")"))
-            << c.path;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        env.core.log->Clear();
+        EXPECT_EQ(c.shown, Run(ownerless, std::string("result = GetProperty (\"") + c.path + "\")"));
+        EXPECT_EQ(c.popups, env.Popups());
+    }
     EXPECT_EQ("Main", Run(main_screen->GetUISet()->GetLua(), "result = GetProperty (\"/:name\")"));
 }
 
