@@ -11,6 +11,7 @@
 #include "game/game-baron-tumble.h"
 #include "korva-interface.h"
 #include "korva-math.h"
+#include "korva-settings.h"
 #include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/localization-manager.h"
@@ -30,7 +31,6 @@ const char *const ScreenPhoneTheBaron::kReplyFile = "user://cache/secret-server-
 namespace {
 
 const char kTextsFile[] = "phone-the-baron.xml";
-const char kServiceSetting[] = "speech_service_url";
 const char kGreetingQuery[] = "!HELLO";
 const char kEndMarker[] = "EndMarker";
 const char kCoinBitmap[] = "actors/gfx/collectible-coin.png";
@@ -322,7 +322,7 @@ bool ScreenPhoneTheBaron::HandleLocalWord(const char *cleaned) {
 }
 
 const char *ScreenPhoneTheBaron::GetServiceUrl() {
-    const char *url = g_FeatureManager.GetProductValue(kServiceSetting);
+    const char *url = g_FeatureManager.GetProductValue(KV_SETTING_SPEECH_SERVICE_URL);
     if (url == nullptr || !KV_StrStartsWith(url, "http://") || !KV_StrEndsWith(url, "?"))
         return nullptr;
     return url;
