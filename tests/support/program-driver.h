@@ -247,6 +247,19 @@ class ProgramDriver {
         return ::PlayLevel([this] { Step(); }, throw_now, done, frames);
     }
 
+    // The player's quit: the core's orderly shutdown as the program runs it, nothing let go
+    // beforehand; the run's log is kept in log. The shape cache and the materials, which the
+    // game keeps for the process, are then cleared for a later run, as End does.
+    void Quit() {
+        if (!booted_)
+            return;
+        booted_ = false;
+        core.Shutdown();
+        log = core.LogFileText();
+        g_ShapeCache.DeleteAll();
+        ActorMaterial::DeleteAll();
+    }
+
     void End() {
         if (!booted_)
             return;

@@ -3,6 +3,7 @@
 #include "editors/editor-screens.h"
 #include "game/ai-player-baron-tumble.h"
 #include "game/baron-tumble-profile-listener.h"
+#include "game/character-head.h"
 #include "game/game-baron-tumble.h"
 #include "game/map-progress.h"
 #include "game/wardrobe.h"
@@ -73,6 +74,15 @@ void InitializeWardrobe() { g_Wardrobe.Initialize(); }
 // The developer's key Z hides the game's buttons and row, and with them the corner frame.
 bool BordersHidden() { return g_GameBaronTumble.IsHudHidden(); }
 
+// At the orderly shutdown: the game's own resources, the title screens' heads and every bitmap
+// of the shape cache go back.
+void ShutdownGame() {
+    g_GameBaronTumble.Unload();
+    HeadSmall.Unload();
+    HeadMedium.Unload();
+    g_ShapeCache.ReleaseAllBitmaps();
+}
+
 } // namespace
 
 void InstallGameHooks() {
@@ -81,6 +91,7 @@ void InstallGameHooks() {
     hooks.InitializeWardrobe = InitializeWardrobe;
     hooks.DumpShapes = DumpShapes;
     hooks.BordersHidden = BordersHidden;
+    hooks.Shutdown = ShutdownGame;
     hooks.profile_listener = &g_BaronTumbleProfileListener;
     SetGameHooks(hooks);
     InstallPhysicsServices();

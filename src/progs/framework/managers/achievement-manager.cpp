@@ -50,6 +50,9 @@ void AchievementManager::Shutdown() {
         delete banners_[i];
     }
     banners_.Clear();
+    if (unlock_sound_ != nullptr && kv)
+        kv->ReleaseSound(unlock_sound_);
+    unlock_sound_ = nullptr;
     ready_ = false;
     g_DataMan.ReleaseDatabase(database_);
     database_ = nullptr;

@@ -9,6 +9,8 @@
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
+#include "managers/filter-noise.h"
+#include "managers/game-hooks.h"
 #include "managers/game-manager.h"
 #include "managers/leaderboards-manager.h"
 #include "managers/localization-manager.h"
@@ -89,6 +91,12 @@ void Manager::Shutdown() {
     kv->Log(KV_LOG_SYSTEM, "Manager::Shutdown.\n");
     g_LocalizationManager.Shutdown();
     g_ScreenManager.Shutdown();
+    // What the game, the achievements and the screen filter hold goes back while the core that
+    // counts it still runs: the core's exit check then names only what was really lost.
+    if (GetGameHooks().Shutdown != nullptr)
+        GetGameHooks().Shutdown();
+    g_AchievementManager.Shutdown();
+    g_FilterNoise.Unload();
     g_Timeline.Reset();
     g_LuaManager.Shutdown();
     g_Analyst.Disable();
