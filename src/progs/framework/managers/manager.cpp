@@ -91,12 +91,15 @@ void Manager::Shutdown() {
     kv->Log(KV_LOG_SYSTEM, "Manager::Shutdown.\n");
     g_LocalizationManager.Shutdown();
     g_ScreenManager.Shutdown();
-    // What the game, the achievements and the screen filter hold goes back while the core that
-    // counts it still runs: the core's exit check then names only what was really lost.
+    // What the game, the achievements, the screen filter and the particle effects hold goes back
+    // while the core that counts it still runs: the core's exit check then names only what was
+    // really lost. The effects go after the screens' emitters and the game's materials, which
+    // point at them.
     if (GetGameHooks().Shutdown != nullptr)
         GetGameHooks().Shutdown();
     g_AchievementManager.Shutdown();
     g_FilterNoise.Unload();
+    g_PartFXManager.Shutdown();
     g_Timeline.Reset();
     g_LuaManager.Shutdown();
     g_Analyst.Disable();
