@@ -75,7 +75,8 @@ class ScreenManager : public UICompHost {
     // size, the UI Lua functions, ui/templates.lua and ui/autoexec.lua, a template for every
     // component kind, and fast-forward for automatic testing.
     void Init(int reference_width, int reference_height);
-    // Closes every stacked screen at once.
+    // Closes every stacked screen at once; then every screen's components give back what their
+    // entries took, what stays loaded between entries included.
     void Shutdown();
     void Update(float dt);
     void Draw(float dt);
