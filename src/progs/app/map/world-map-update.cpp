@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "bitmap.h"
 #include "components/ui-comp.h"
@@ -155,11 +156,23 @@ void WorldMap::LoadAssets() {
     for (size_t i = 0; i < sizeof(kImages) / sizeof(kImages[0]); i++)
         *images[i] = assets_.LoadBitmap(kImages[i]);
     KvSound **sounds[] = {&snd_move_start_, &snd_move_land_, &snd_attack_};
+    // Kept from one visit to the next: a sound may still be playing as the map leaves.
     for (size_t i = 0; i < sizeof(kSounds) / sizeof(kSounds[0]); i++)
-        *sounds[i] = kv->LoadSound(kSounds[i]);
+        if (*sounds[i] == nullptr)
+            *sounds[i] = kv->LoadSound(kSounds[i]);
 }
 
 void WorldMap::ReleaseAssets() { assets_.ReleaseAll(); }
+
+void WorldMap::Unload() {
+    FreePreview();
+    FreeCells();
+    ReleaseAssets();
+    for (KvSound **sound : {&snd_move_start_, &snd_move_land_, &snd_attack_}) {
+        kv->ReleaseSound(*sound);
+        *sound = nullptr;
+    }
+}
 
 KvBitmap *WorldMap::GetCellImage(const MapCell &cell, bool found) const {
     const OwnedString &image = found ? cell.after_found_image : cell.before_found_image;

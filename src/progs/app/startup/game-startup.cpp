@@ -20,6 +20,7 @@
 #include "meta/screen-postcard.h"
 #include "meta/screen-wardrobe.h"
 #include "meta/screen-world-previews.h"
+#include "physics/actor-material.h"
 #include "physics/game-behaviors.h"
 #include "physics/physics-manager.h"
 #include "physics/physics-services.h"
@@ -74,12 +75,16 @@ void InitializeWardrobe() { g_Wardrobe.Initialize(); }
 // The developer's key Z hides the game's buttons and row, and with them the corner frame.
 bool BordersHidden() { return g_GameBaronTumble.IsHudHidden(); }
 
-// At the orderly shutdown: the game's own resources, the title screens' heads and every bitmap
-// of the shape cache go back.
+// At the orderly shutdown: the game's own resources, the title screens' heads, the map's, the
+// wardrobe items' pictures, the materials' sounds and every bitmap of the shape cache go back.
+// The map's preview holds shapes' bitmaps, so it goes before the cache lets go of them.
 void ShutdownGame() {
     g_GameBaronTumble.Unload();
     HeadSmall.Unload();
     HeadMedium.Unload();
+    g_WorldMap.Unload();
+    g_Wardrobe.Shutdown();
+    ActorMaterial::ReleaseAllSounds();
     g_ShapeCache.ReleaseAllBitmaps();
 }
 
