@@ -197,8 +197,6 @@ int main(int argc, char **argv) {
         }
     }
     game.Unload();
-    g_ShapeCache.DeleteAll();
-    ActorMaterial::DeleteAll();
     ShutdownBaron(core);
     window.Unlock();
     window.Close();
