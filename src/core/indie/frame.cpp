@@ -106,7 +106,8 @@ void RunEyePass(KvProgram *program, int32_t eye, bool first_pass, int32_t step_m
 // Resources the program still holds at exit are released once; without counting every bitmap
 // goes. The warning names only what the program lost: a reference it took with a load or a
 // creation and never gave back. The one reference kv->GetBitmap keeps for a name is the core's
-// hold for the run, which the program has no way to give back, so it is released in silence.
+// hold for the run, which the program is not to give back (a release that takes it is reported
+// as one too many), so it is released in silence.
 void ReleaseBitmapsAtExit() {
     for (int i = 0; i < KVI_GetBitmapSlotCount(); ++i) {
         KvBitmap *bitmap = KVI_GetBitmapSlot(i);
