@@ -323,13 +323,18 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     ProgramShutdown();
     kv->Log = core_log;
     kv->Print = core_print;
-    Names expected{"kv->Log", "kv->Print", "kv->Log"};
-    EXPECT_EQ(expected, FrameworkStubs::Names());
+    // The screen filter's two pictures go back while the services that hold them stop.
+    Names expected{"kv->Log", "kv->Print", "kv->Print", "kv->Print", "kv->Log"};
+    ASSERT_EQ(expected, FrameworkStubs::Names());
     StubCall first = FrameworkStubs::Calls().at(0);
     EXPECT_EQ("Manager::Shutdown.\n", first.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, first.numbers);
     EXPECT_EQ("LocalizationManager::Shutdown\n", FrameworkStubs::Calls().at(1).text);
-    StubCall lua = FrameworkStubs::Calls().at(2);
+    EXPECT_EQ("Hibernating bitmap 'filters/filter-noise.png'..",
+              FrameworkStubs::Calls().at(2).text);
+    EXPECT_EQ("Hibernating bitmap 'filters/filter-edges.png'..",
+              FrameworkStubs::Calls().at(3).text);
+    StubCall lua = FrameworkStubs::Calls().at(4);
     EXPECT_EQ(nullptr, g_Timeline.GetActiveTimeline()); // forgotten with the screens
     EXPECT_EQ("LuaManager::Shutdown.\n", lua.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, lua.numbers);
