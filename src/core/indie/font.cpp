@@ -885,12 +885,8 @@ void KVI_ReleaseFontsAtExit() {
         if (counting) {
             if (font->ref_count == 0)
                 continue;
-            // The reference kv->GetFont keeps for a name is the core's own; only references the
-            // program took and never gave back are lost.
-            int held_by_name = (font->flags & KV_FONT_GET_HOLD) ? 1 : 0;
-            if (font->ref_count > held_by_name)
-                KVI_ReportLog(KV_LOG_WARNING, "Font '%s' Reference count %d at exit, releasing...",
-                              font->name, font->ref_count);
+            KVI_ReportLog(KV_LOG_WARNING, "Font '%s' Reference count %d at exit, releasing...",
+                          font->name, font->ref_count);
             font->ref_count = 1;
             font->flags &= (uint8_t)~KV_FONT_GET_HOLD;
         }

@@ -103,11 +103,8 @@ void RunEyePass(KvProgram *program, int32_t eye, bool first_pass, int32_t step_m
     KVI_DrawDeveloperOverlay(step);
 }
 
-// Resources the program still holds at exit are released once; without counting every bitmap
-// goes. The warning names only what the program lost: a reference it took with a load or a
-// creation and never gave back. The one reference kv->GetBitmap keeps for a name is the core's
-// hold for the run, which the program is not to give back (a release that takes it is reported
-// as one too many), so it is released in silence.
+// Resources the program still holds at exit are released once, with a warning when it counts
+// references; without counting every bitmap goes.
 void ReleaseBitmapsAtExit() {
     for (int i = 0; i < KVI_GetBitmapSlotCount(); ++i) {
         KvBitmap *bitmap = KVI_GetBitmapSlot(i);
@@ -117,9 +114,8 @@ void ReleaseBitmapsAtExit() {
         if (frame_state.reference_counting) {
             if (bitmap->ref_count <= 0)
                 continue;
-            if (bitmap->ref_count > (bitmap->get_hold ? 1 : 0))
-                kv->Log(KV_LOG_WARNING, "Bitmap '%s' Reference count %d at exit, releasing...",
-                        bitmap->name, bitmap->ref_count);
+            kv->Log(KV_LOG_WARNING, "Bitmap '%s' Reference count %d at exit, releasing...",
+                    bitmap->name, bitmap->ref_count);
             bitmap->ref_count = 1;
             bitmap->get_hold = 0;
         }

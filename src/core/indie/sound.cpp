@@ -449,12 +449,8 @@ void KVI_ReleaseSoundsAtExit() {
         if (counting) {
             if (sound->ref_count == 0)
                 continue;
-            // The reference kv->GetSound keeps for a name is the core's own; only references
-            // the program took and never gave back are lost.
-            int held_by_name = (sound->flags & KV_SOUND_FLAG_GET_REFERENCE) ? 1 : 0;
-            if (sound->ref_count > held_by_name)
-                KVI_ReportLog(KV_LOG_WARNING, "Sound '%s' Reference count %d at exit, releasing...",
-                              sound->name, sound->ref_count);
+            KVI_ReportLog(KV_LOG_WARNING, "Sound '%s' Reference count %d at exit, releasing...",
+                          sound->name, sound->ref_count);
             sound->ref_count = 1;
             sound->flags &= (uint8_t)~KV_SOUND_FLAG_GET_REFERENCE;
         }

@@ -658,8 +658,6 @@ TEST_F(FontTest, AFontFreedOnALoaderThreadDuringTheFrameEndUploadsIsNeverTouched
     EXPECT_EQ(4, env.renderer.Count("LoadBitmap("));
 }
 
-// A load the program never gave back is reported; the core's own hold of a name (GetFont) is no
-// loss and goes in silence.
 TEST_F(FontTest, ShutdownReleasesTheFontsStillReferenced) {
     ASSERT_TRUE(WriteFont("fonts/a.mft", SmallFont()));
     KvFont *counted = kv->LoadFont("fonts/a.mft");
@@ -671,7 +669,8 @@ TEST_F(FontTest, ShutdownReleasesTheFontsStillReferenced) {
     KVI_ReleaseFontsAtExit();
     EXPECT_EQ(1, env.log->Count(RecordingLog::LOG,
                                 "Font 'fonts/a.mft' Reference count 2 at exit, releasing..."));
-    EXPECT_EQ(0, env.log->CountContaining(RecordingLog::LOG, "'held!NONE' Reference count"));
+    EXPECT_EQ(1, env.log->Count(RecordingLog::LOG,
+                                "Font 'held!NONE' Reference count 1 at exit, releasing..."));
     EXPECT_EQ(0, env.log->CountContaining(RecordingLog::LOG, "'idle!NONE' Reference count"));
     EXPECT_EQ(0, counted->ref_count);
     EXPECT_EQ(0, held->ref_count);

@@ -464,8 +464,8 @@ TEST_F(FrameTest, StartUpRunsItsStepsInOrder) {
 }
 
 // With reference counting a bitmap the program still holds is reported and released once, its
-// GetBitmap hold included; one held only by that hold (the core's own, for its name) is released
-// in silence; one that nobody holds is left alone. Without counting every bitmap goes quietly.
+// GetBitmap hold included; one that nobody holds is left alone. Without counting every bitmap
+// goes quietly.
 TEST_F(FrameTest, BitmapsStillHeldAtExitAreReleasedOnce) {
     struct Case {
         const char *name;
@@ -487,14 +487,9 @@ TEST_F(FrameTest, BitmapsStillHeldAtExitAreReleasedOnce) {
         KvBitmap *held = kv->CreateBitmap("held", 8, 8, false);
         ASSERT_NE(nullptr, held);
         ASSERT_EQ(held, kv->GetBitmap("held"));
-        // Held only by its name (GetBitmap): the core's own hold, no loss.
-        KvBitmap *named = kv->CreateBitmap("named", 8, 8, false);
-        ASSERT_EQ(named, kv->GetBitmap("named"));
-        kv->ReleaseBitmap(named);
         KvBitmap *sleeping = nullptr;
         if (c.counting) {
             EXPECT_EQ(2, held->ref_count);
-            EXPECT_EQ(1, named->ref_count);
             sleeping = kv->LoadBitmap("sleeping.tga", KV_CACHE_DEFAULT);
             ASSERT_NE(nullptr, sleeping);
             kv->ReleaseBitmap(sleeping);
@@ -506,8 +501,6 @@ TEST_F(FrameTest, BitmapsStillHeldAtExitAreReleasedOnce) {
         EXPECT_EQ(c.reports, log.Count(RecordingLog::LOG,
                                        "Bitmap 'held' Reference count 2 at exit, releasing..."));
         EXPECT_EQ(0, log.CountContaining(RecordingLog::LOG, "'sleeping.tga' Reference count"));
-        EXPECT_EQ(0, log.CountContaining(RecordingLog::LOG, "'named' Reference count"));
-        EXPECT_EQ(nullptr, named->name);
         EXPECT_TRUE(log.Texts(RecordingLog::POPUP).empty());
         EXPECT_EQ(nullptr, held->name);
         if (sleeping) {

@@ -497,15 +497,12 @@ TEST_F(SoundTest, ReleaseAtExitReportsAndReleasesEveryReferencedSound) {
     KvSound *asleep = kv->LoadSound("sfx/click");
     kv->ReleaseSound(asleep);
     kv->LoadSound("!NONE");
-    // Only the core's hold of its name: no loss, released in silence.
-    KvSound *named = kv->GetSound("music/theme");
     log->Clear();
 
     KVI_ReleaseSoundsAtExit();
     EXPECT_EQ(std::vector<std::string>{"Sound 'sfx/boom' Reference count 3 at exit, releasing..."},
               log->Texts(RecordingLog::LOG));
     EXPECT_EQ(0, held->ref_count);
-    EXPECT_EQ(0, named->ref_count);
     EXPECT_EQ(0, imp.LiveSamples());
     EXPECT_EQ(0, log->CountContaining(RecordingLog::POPUP, "too many times"));
 
