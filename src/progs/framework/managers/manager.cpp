@@ -11,6 +11,7 @@
 #include "managers/feature-manager.h"
 #include "managers/filter-noise.h"
 #include "managers/game-hooks.h"
+#include "managers/held-resources.h"
 #include "managers/game-manager.h"
 #include "managers/leaderboards-manager.h"
 #include "managers/localization-manager.h"
@@ -102,6 +103,9 @@ void Manager::Shutdown() {
     g_PartFXManager.Shutdown();
     g_Timeline.Reset();
     g_LuaManager.Shutdown();
+    // What was asked for by name and kept for the run goes back after every screen, script and
+    // game object that used it has stopped.
+    g_HeldResources.ReleaseAll();
     g_Analyst.Disable();
     // The clients' locks go back while the core, which frees every mutex it made, still runs.
     g_LeaderboardsManager.Shutdown();
