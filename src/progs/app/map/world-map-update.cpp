@@ -13,6 +13,7 @@
 #include "korva-interface.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
+#include "managers/held-resources.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "map/world-map.h"
@@ -131,7 +132,7 @@ void WorldMap::ZoomToPoint(const Vector2 &point, float scale) {
     zoom_target_ = scale;
     Vector2 v(reference->GetWidth() * 0.5f, reference->GetHeight() * kCameraHeight);
     zoom_offset_ = v + (point - origin_ - v) * scale;
-    g_AudioManager.PlaySound(kv->GetSound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
+    g_AudioManager.PlaySound(g_HeldResources.Sound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
 }
 
 void WorldMap::ZoomOut() {
@@ -141,7 +142,7 @@ void WorldMap::ZoomOut() {
     zoom_active_ = true;
     zoom_target_ = kZoomOutScale;
     zoom_offset_ = Vector2(reference->GetWidth() * 0.5f, reference->GetHeight() * kCameraHeight);
-    g_AudioManager.PlaySound(kv->GetSound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
+    g_AudioManager.PlaySound(g_HeldResources.Sound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
 }
 
 bool WorldMap::FitsOnScreen() const {
@@ -320,7 +321,7 @@ void WorldMap::UpdateUnlockReveal(float dt) {
         if (cell.unlock_fade >= 1.0f) {
             cell.unlock_fade = 1.0f;
             AcknowledgeUnlock(key);
-            g_AudioManager.PlaySound(kv->GetSound("sfx/extra-rock"), 1.0f, 0.0f, 1.0f);
+            g_AudioManager.PlaySound(g_HeldResources.Sound("sfx/extra-rock"), 1.0f, 0.0f, 1.0f);
         }
         return; // one cell a frame
     }

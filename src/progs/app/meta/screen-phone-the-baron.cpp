@@ -14,6 +14,7 @@
 #include "korva-settings.h"
 #include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
+#include "managers/held-resources.h"
 #include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -454,7 +455,7 @@ void ScreenPhoneTheBaron::DrawSecretsCounter(UIComp *comp) {
     kv->SetAlpha(comp->GetAlpha());
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
-    KvBitmap *coin = kv->GetBitmap(kCoinBitmap);
+    KvBitmap *coin = g_HeldResources.Bitmap(kCoinBitmap);
     const char *stored = g_ActiveProfile != nullptr
                              ? g_ActiveProfile->GetValue("SECRET_SERVER", "num_secrets", "value")
                              : nullptr;
