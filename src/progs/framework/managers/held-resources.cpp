@@ -1,5 +1,9 @@
 #include "managers/held-resources.h"
 
+#include "bitmap.h"
+#include "font.h"
+#include "sound-record.h"
+
 HeldResources g_HeldResources;
 
 namespace {
@@ -9,19 +13,51 @@ const char *NameOf(const char *name) { return name != nullptr ? name : "!NONE"; 
 
 } // namespace
 
-void *HeldResources::Find(Kind kind, const char *name) const {
-    std::lock_guard<std::mutex> hold(lock_);
-    for (const Entry &entry : entries_)
-        if (entry.kind == kind && entry.name == name)
-            return entry.resource;
+// The core's tables are fixed, so a record stays readable after its core ended; a free record
+// has no name.
+const char *HeldResources::RecordName(Kind kind, const void *resource) {
+    const char *name = nullptr;
+    switch (kind) {
+    case Kind::BITMAP: name = static_cast<const KvBitmap *>(resource)->name; break;
+    case Kind::SOUND: name = static_cast<const KvSound *>(resource)->name; break;
+    case Kind::FONT: name = static_cast<const KvFont *>(resource)->name; break;
+    }
+    return name != nullptr ? name : "";
+}
+
+bool HeldResources::IsCurrent(const Entry &entry) {
+    return entry.record == RecordName(entry.kind, entry.resource);
+}
+
+void HeldResources::Release(Kind kind, void *resource) {
+    switch (kind) {
+    case Kind::BITMAP: kv->ReleaseBitmap(static_cast<KvBitmap *>(resource)); break;
+    case Kind::SOUND: kv->ReleaseSound(static_cast<KvSound *>(resource)); break;
+    case Kind::FONT: kv->ReleaseFont(static_cast<KvFont *>(resource)); break;
+    }
+}
+
+void *HeldResources::FindLocked(Kind kind, const char *name) {
+    for (size_t i = 0; i < entries_.size(); i++) {
+        if (entries_[i].kind != kind || entries_[i].name != name)
+            continue;
+        if (IsCurrent(entries_[i]))
+            return entries_[i].resource;
+        // Not ours any more: the core that counted the reference is gone.
+        entries_.erase(entries_.begin() + (long)i);
+        return nullptr;
+    }
     return nullptr;
 }
 
 void *HeldResources::Hold(Kind kind, const char *name) {
     name = NameOf(name);
-    if (void *held = Find(kind, name))
-        return held;
-    // Loaded outside the lock: a font read on the loading thread does not stop the frame
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (void *held = FindLocked(kind, name))
+            return held;
+    }
+    // Loaded outside the lock: a font read on the loading thread does not hold up the frame
     // thread's lookups.
     void *loaded = nullptr;
     switch (kind) {
@@ -32,19 +68,13 @@ void *HeldResources::Hold(Kind kind, const char *name) {
     if (loaded == nullptr)
         return nullptr;
     std::unique_lock<std::mutex> hold(lock_);
-    for (const Entry &entry : entries_) {
-        if (entry.kind != kind || entry.name != name)
-            continue;
+    if (void *held = FindLocked(kind, name)) {
         // Another thread took the name meanwhile: its reference is the one held.
         hold.unlock();
-        switch (kind) {
-        case Kind::BITMAP: kv->ReleaseBitmap(static_cast<KvBitmap *>(loaded)); break;
-        case Kind::SOUND: kv->ReleaseSound(static_cast<KvSound *>(loaded)); break;
-        case Kind::FONT: kv->ReleaseFont(static_cast<KvFont *>(loaded)); break;
-        }
-        return entry.resource;
+        Release(kind, loaded);
+        return held;
     }
-    entries_.push_back(Entry{kind, name, loaded});
+    entries_.push_back(Entry{kind, name, RecordName(kind, loaded), loaded});
     return loaded;
 }
 
@@ -66,13 +96,9 @@ void HeldResources::ReleaseAll() {
         std::lock_guard<std::mutex> hold(lock_);
         held.swap(entries_);
     }
-    for (const Entry &entry : held) {
-        switch (entry.kind) {
-        case Kind::BITMAP: kv->ReleaseBitmap(static_cast<KvBitmap *>(entry.resource)); break;
-        case Kind::SOUND: kv->ReleaseSound(static_cast<KvSound *>(entry.resource)); break;
-        case Kind::FONT: kv->ReleaseFont(static_cast<KvFont *>(entry.resource)); break;
-        }
-    }
+    for (const Entry &entry : held)
+        if (IsCurrent(entry))
+            Release(entry.kind, entry.resource);
 }
 
 int HeldResources::Count() const {

@@ -2,8 +2,9 @@
 // font, a screen's music, a picture drawn every frame) and keeps for the whole run. The first
 // request for a name takes one engine reference; later requests answer the same resource and take
 // none. The orderly shutdown gives every reference back and forgets the resources, so the core's
-// exit check names only what some owner lost, and a core started again in the same process is
-// not handed a resource of the one before. Safe on any thread (screens load on the loading
+// exit check names only what some owner lost. A resource whose record no longer carries the name
+// it was taken under (a core that ended without the orderly shutdown, and another started in the
+// same process) is forgotten and taken afresh. Safe on any thread (screens load on the loading
 // thread too).
 #pragma once
 
@@ -15,14 +16,15 @@
 
 class HeldResources {
   public:
-    // Null when the engine could not make the resource (its table is full); a null or empty
-    // name is passed to the engine as it stands.
+    // Null when the engine could not make the resource (its table is full). A null name stands
+    // for "!NONE", as in the engine.
     KvBitmap *Bitmap(const char *name);
     KvSound *Sound(const char *name);
     KvFont *Font(const char *name);
 
-    // Gives back the reference of every resource held, each once, and forgets them. Called in
-    // the orderly shutdown, after every user of a held resource has stopped.
+    // Gives back the reference of every resource held, each once, and forgets them (one of a
+    // core that has ended is only forgotten). Called in the orderly shutdown, after every user
+    // of a held resource has stopped.
     void ReleaseAll();
 
     // How many resources are held.
@@ -32,11 +34,16 @@ class HeldResources {
     enum class Kind { BITMAP, SOUND, FONT };
     struct Entry {
         Kind kind;
-        std::string name;
+        std::string name;   // as asked for
+        std::string record; // the record's own name when it was taken
         void *resource;
     };
 
-    void *Find(Kind kind, const char *name) const;
+    static const char *RecordName(Kind kind, const void *resource);
+    static bool IsCurrent(const Entry &entry);
+    static void Release(Kind kind, void *resource);
+    // Under lock_; forgets an entry that is not current.
+    void *FindLocked(Kind kind, const char *name);
     void *Hold(Kind kind, const char *name);
 
     mutable std::mutex lock_;

@@ -131,4 +131,30 @@ TEST_F(HeldResourcesTest, ThreadsAskingForOneNameAtOnceShareOneReference) {
     EXPECT_EQ(2, held.Count());
 }
 
+// A core that ended without the orderly shutdown took its records with it: in the next core the
+// name is taken afresh, not answered with a record that now holds something else or nothing.
+TEST_F(HeldResourcesTest, ANameOfACoreThatEndedIsTakenAfreshInTheNext) {
+    KvBitmap *first = held.Bitmap("art/a.png");
+    ASSERT_NE(nullptr, first);
+    boot.core.Shutdown();
+
+    FrameworkBoot next;
+    for (const char *name : {"art/a.png", "art/b.png"})
+        ASSERT_TRUE(WriteImageFile(next.core.tree.ResPath(name), 4, 4, Rgba{9, 9, 9, 255}));
+    ASSERT_TRUE(next.BootAndStart());
+    // The first free record goes to another picture.
+    KvBitmap *other = kv->LoadBitmap("art/b.png", KV_CACHE_HW_DATA);
+    ASSERT_NE(nullptr, other);
+    KvBitmap *again = held.Bitmap("art/a.png");
+    ASSERT_NE(nullptr, again);
+    EXPECT_STREQ("art/a.png", again->name);
+    EXPECT_EQ(1, again->ref_count);
+    EXPECT_EQ(1, other->ref_count);
+    EXPECT_EQ(1, held.Count());
+    held.ReleaseAll();
+    EXPECT_EQ(0, again->ref_count);
+    EXPECT_EQ(1, other->ref_count);
+    kv->ReleaseBitmap(other);
+}
+
 } // namespace
