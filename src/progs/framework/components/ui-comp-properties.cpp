@@ -560,15 +560,22 @@ struct UICompBaseProps {
     Prop::Truth("inherit_angle", &UIComp::inherit_angle, UIPropExport::NONE),
     Prop::Truth("snap_position_to_pixels", &UIComp::snap_position_to_pixels, UIPropExport::NONE),
     Prop::Custom(
-        "snd_over", [](UIComp &c, const UIPropArgs &args) { c.snd_over_ = g_HeldResources.Sound(args.Text(0)); },
+        "snd_over",
+        [](UIComp &c, const UIPropArgs &args) {
+            c.snd_over_ = g_HeldResources.Sound(args.Text(0));
+        },
         nullptr, [](UIComp &c, const UIComp &from) { c.snd_over_ = from.snd_over_; }, nullptr),
     Prop::Custom(
         "snd_press",
-        [](UIComp &c, const UIPropArgs &args) { c.snd_press_ = g_HeldResources.Sound(args.Text(0)); },
+        [](UIComp &c, const UIPropArgs &args) {
+            c.snd_press_ = g_HeldResources.Sound(args.Text(0));
+        },
         nullptr, [](UIComp &c, const UIComp &from) { c.snd_press_ = from.snd_press_; }, nullptr),
     Prop::Custom(
         "snd_release",
-        [](UIComp &c, const UIPropArgs &args) { c.snd_release_ = g_HeldResources.Sound(args.Text(0)); },
+        [](UIComp &c, const UIPropArgs &args) {
+            c.snd_release_ = g_HeldResources.Sound(args.Text(0));
+        },
         nullptr, [](UIComp &c, const UIComp &from) { c.snd_release_ = from.snd_release_; },
         nullptr),
     Prop::Custom(
