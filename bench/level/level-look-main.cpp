@@ -172,7 +172,7 @@ int main(int argc, char **argv) {
                 continue;
             }
             float d = (p.actor->GetPosition() - p.at).Length();
-            float turn = std::fabs(p.actor->GetAngle() - p.angle) * 57.29578f;
+            float turn = std::fabs(p.actor->GetAngle() - p.angle) * (180.0f / kPi);
             if (d > 0.1f || turn > 3.0f) {
                 printf("  MOVED %s at %.2f %.2f by %.2f, turned %.1f deg\n", p.name.c_str(),
                        (double)p.at.x, (double)p.at.y, (double)d, (double)turn);
@@ -197,8 +197,6 @@ int main(int argc, char **argv) {
         }
     }
     game.Unload();
-    g_ShapeCache.DeleteAll();
-    ActorMaterial::DeleteAll();
     ShutdownBaron(core);
     window.Unlock();
     window.Close();

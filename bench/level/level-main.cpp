@@ -225,9 +225,10 @@ void ShutDown(CoreBoot &core, LevelWindow *window) {
     if (window)
         window->Lock();
     g_GameBaronTumble.Unload();
+    // The orderly shutdown lets the shapes and the materials give back what they hold first.
+    core.Shutdown();
     g_ShapeCache.DeleteAll();
     ActorMaterial::DeleteAll();
-    core.Shutdown();
     if (window) {
         window->Unlock();
         window->Close();

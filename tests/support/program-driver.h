@@ -259,16 +259,26 @@ class ProgramDriver {
         return ::PlayLevel([this] { Step(); }, throw_now, done, frames);
     }
 
-    void End() {
+    // The player's quit: the core's orderly shutdown as the program runs it, nothing let go
+    // beforehand; the run's log is kept in log. The shape cache and the materials, which the
+    // game keeps for the process, are then cleared for a later run.
+    void Quit() {
         if (!booted_)
             return;
         booted_ = false;
-        EmptyScreenStack(core);
-        g_GameBaronTumble.Unload();
-        g_ShapeCache.DeleteAll();
-        ActorMaterial::DeleteAll();
         core.Shutdown();
         log = core.LogFileText();
+        g_ShapeCache.DeleteAll();
+        ActorMaterial::DeleteAll();
+    }
+
+    // The screens taken off and the level let go first, then the quit.
+    void End() {
+        if (!booted_)
+            return;
+        EmptyScreenStack(core);
+        g_GameBaronTumble.Unload();
+        Quit();
         core.Shutdown();
     }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "korva-math.h"
 #include "shape-painter.h"
 
 namespace {
@@ -54,7 +55,7 @@ Image ForcefieldEdge() {
             float across = (x + 0.5f) / 32.0f;
             float seam = std::exp(-std::pow((across - 0.55f) / 0.08f, 2.0f));
             float glow = across < 0.55f ? 0.25f * across / 0.55f : std::pow(1.0f - across, 1.5f) * 1.6f;
-            float ripple = 0.85f + 0.15f * std::sin(y / 64.0f * 6.2831853f * 2.0f);
+            float ripple = 0.85f + 0.15f * std::sin(y / 64.0f * kTwoPi * 2.0f);
             float alpha = std::min(1.0f, (seam + glow) * ripple);
             image.Set(x, y, Colour{0.55f + 0.45f * seam, 0.9f + 0.1f * seam, 1.0f, alpha});
         }

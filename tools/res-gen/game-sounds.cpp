@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "korva-math.h"
 #include "res-gen-kit.h"
 
 namespace {
 
 const int kRate = 22050;
-const float kTwoPi = 6.2831853f;
 
 // Mixes into the buffer, which grows as needed; at and length in seconds.
 class Track {
@@ -88,7 +88,7 @@ std::vector<int16_t> Pendulum() {
     const float length = 0.45f;
     Track track;
     track.Add(0.0f, length, [&](float t) {
-        float swell = std::sin(3.14159265f * t / length);
+        float swell = std::sin(kPi * t / length);
         float cutoff = 0.04f + 0.25f * swell; // one-pole smoothing per sample
         float noise = random.Unit() * 2.0f - 1.0f;
         low += (noise - low) * cutoff;

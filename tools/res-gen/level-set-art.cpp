@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "korva-math.h"
 #include "shape-painter.h"
 
 namespace {
@@ -131,7 +132,7 @@ std::vector<int16_t> DirtDestroyed() {
         float noise = random.Unit() * 2.0f - 1.0f;
         float cutoff = 0.5f * std::exp(-t * 6.0f) + 0.05f;
         low += cutoff * (noise - low);
-        float thud = std::sin(6.2831853f * (70.0f + 60.0f * std::exp(-t * 20.0f)) * t) *
+        float thud = std::sin(kTwoPi * (70.0f + 60.0f * std::exp(-t * 20.0f)) * t) *
                      std::exp(-t * 14.0f);
         float v = (0.8f * low * std::exp(-t * 7.0f) + 0.6f * thud) * std::min(1.0f, t / 0.003f);
         out.push_back((int16_t)std::lround(std::max(-1.0f, std::min(1.0f, v)) * 30000.0f));

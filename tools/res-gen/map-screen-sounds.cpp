@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "korva-math.h"
 #include "res-gen-kit.h"
 
 namespace {
 
 const int kRate = 22050;
-const float kTwoPi = 6.2831853f;
 
 float Note(int semitones_from_a4) { return 440.0f * std::pow(2.0f, semitones_from_a4 / 12.0f); }
 float Attack(float t, float seconds) { return std::min(1.0f, t / seconds); }

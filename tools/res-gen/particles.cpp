@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "korva-math.h"
 #include "res-gen-kit.h"
 
 namespace {
-
-const float kPi = 3.14159265f;
 
 float Smooth(float edge0, float edge1, float x) {
     float t = std::min(1.0f, std::max(0.0f, (x - edge0) / (edge1 - edge0)));

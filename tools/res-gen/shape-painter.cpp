@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "korva-math.h"
+
 namespace shapes {
 
 namespace {
@@ -76,7 +78,7 @@ Shape Polygon(const std::vector<float> &xy) {
 Shape Star(float cx, float cy, int points, float outer, float inner) {
     std::vector<float> xy;
     for (int i = 0; i < points * 2; i++) {
-        float a = -1.5707964f + 3.14159265f * (float)i / (float)points;
+        float a = -kHalfPi + kPi * (float)i / (float)points;
         float r = i % 2 == 0 ? outer : inner;
         xy.push_back(cx + r * std::cos(a));
         xy.push_back(cy + r * std::sin(a));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "korva-math.h"
 #include "res-gen-kit.h"
 
 namespace {
@@ -31,9 +32,9 @@ int Sound(const char *out, const std::string &tune) {
         for (int i = 0; i < length; i++) {
             float t = (float)i / rate;
             float envelope = std::exp(-t * 4.0f) * std::min(1.0f, t * 200.0f);
-            float tone = std::sin(2.0f * (float)M_PI * frequency * t) +
-                         0.3f * std::sin(4.0f * (float)M_PI * frequency * t) +
-                         0.1f * std::sin(6.0f * (float)M_PI * frequency * t);
+            float tone = std::sin(2.0f * kPi * frequency * t) +
+                         0.3f * std::sin(4.0f * kPi * frequency * t) +
+                         0.1f * std::sin(6.0f * kPi * frequency * t);
             samples.push_back((int16_t)(tone / 1.4f * envelope * 0.6f * 32767.0f));
         }
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "korva-math.h"
 #include "res-gen-kit.h"
 
 namespace {
@@ -43,9 +44,9 @@ const TerrainPalette *FindPalette(const std::string &word) {
 struct Ridge {
     float base, swell, phase1, phase2, phase3;
     float HeightAt(float u) const {
-        return base - swell * (0.55f * std::sin(6.2832f * (1.3f * u + phase1)) +
-                               0.3f * std::sin(6.2832f * (3.1f * u + phase2)) +
-                               0.15f * std::sin(6.2832f * (7.7f * u + phase3)));
+        return base - swell * (0.55f * std::sin(kTwoPi * (1.3f * u + phase1)) +
+                               0.3f * std::sin(kTwoPi * (3.1f * u + phase2)) +
+                               0.15f * std::sin(kTwoPi * (7.7f * u + phase3)));
     }
 };
 

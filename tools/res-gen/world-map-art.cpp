@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "korva-math.h"
 #include "res-gen-kit.h"
 
 namespace {
@@ -106,7 +107,7 @@ int WorldMapPicture(const char *out, const Layout &m) {
             Random random(Hash(x, y, 0x7EE5u));
             int count = (int)(random.Next() % 4u);
             for (int i = 0; i < count; i++) {
-                float angle = random.Unit() * 6.2831853f;
+                float angle = random.Unit() * kTwoPi;
                 float reach = m.cell * (0.3f + 0.12f * random.Unit());
                 float tx = border + (x + 0.5f) * m.cell + std::cos(angle) * reach;
                 float ty = border + (y + 0.5f) * m.cell + std::sin(angle) * reach;

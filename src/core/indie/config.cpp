@@ -15,6 +15,7 @@
 #include "file.h"
 #include "korva-math.h"
 #include "korva-names.h"
+#include "korva-settings.h"
 #include "korva-string.h"
 #include "platform.h"
 
@@ -100,46 +101,46 @@ void SetMinFrameTime(KvProgram *program, const char *value) {
 
 // Keys that APPLICATION and the build variant share.
 void ReadSharedKey(KvProgram *program, const char *key, const char *value) {
-    if (KV_StrEqual(key, "name"))
+    if (KV_StrEqual(key, KV_SETTING_NAME))
         CopyIdentityField(program->title, (int)sizeof(program->title), value, key);
-    else if (KV_StrEqual(key, "developer"))
+    else if (KV_StrEqual(key, KV_SETTING_DEVELOPER))
         CopyIdentityField(program->developer_name, (int)sizeof(program->developer_name), value,
                           key);
-    else if (KV_StrEqual(key, "version"))
+    else if (KV_StrEqual(key, KV_SETTING_VERSION))
         CopyIdentityField(program->version, (int)sizeof(program->version), value, key);
-    else if (KV_StrEqual(key, "locale"))
+    else if (KV_StrEqual(key, KV_SETTING_LOCALE))
         SetLocale(program, value);
-    else if (KV_StrEqual(key, "control_interfaces"))
+    else if (KV_StrEqual(key, KV_SETTING_CONTROL_INTERFACES))
         kv_state.control_interfaces = value;
-    else if (KV_StrEqual(key, "reference_resolution"))
+    else if (KV_StrEqual(key, KV_SETTING_REFERENCE_RESOLUTION))
         ReadSize(value, &program->parms.reference_width, &program->parms.reference_height);
-    else if (KV_StrEqual(key, "manifest"))
+    else if (KV_StrEqual(key, KV_SETTING_MANIFEST))
         KVI_AddBitmapManifests(value);
 }
 
 void ReadApplication(KvProgram *program, const EngineDataNode *node) {
-    static const char *const keys[] = {"program_id",
-                                       "name",
-                                       "developer",
-                                       "version",
-                                       "locale",
-                                       "fps_limit",
-                                       "features",
-                                       "control_interfaces",
-                                       "reference_resolution",
-                                       "packages",
-                                       "manifest"};
+    static const char *const keys[] = {KV_SETTING_PROGRAM_ID,
+                                       KV_SETTING_NAME,
+                                       KV_SETTING_DEVELOPER,
+                                       KV_SETTING_VERSION,
+                                       KV_SETTING_LOCALE,
+                                       KV_SETTING_FPS_LIMIT,
+                                       KV_SETTING_FEATURES,
+                                       KV_SETTING_CONTROL_INTERFACES,
+                                       KV_SETTING_REFERENCE_RESOLUTION,
+                                       KV_SETTING_PACKAGES,
+                                       KV_SETTING_MANIFEST};
     for (const char *key : keys) {
         const char *value = node->GetAttribute(key);
         if (!value)
             continue;
-        if (KV_StrEqual(key, "program_id"))
+        if (KV_StrEqual(key, KV_SETTING_PROGRAM_ID))
             CopyIdentityField(program->id, (int)sizeof(program->id), value, key);
-        else if (KV_StrEqual(key, "fps_limit"))
+        else if (KV_StrEqual(key, KV_SETTING_FPS_LIMIT))
             SetMinFrameTime(program, value);
-        else if (KV_StrEqual(key, "features"))
+        else if (KV_StrEqual(key, KV_SETTING_FEATURES))
             config.features = value;
-        else if (KV_StrEqual(key, "packages"))
+        else if (KV_StrEqual(key, KV_SETTING_PACKAGES))
             kv_state.packages = value;
         else
             ReadSharedKey(program, key, value);
@@ -174,7 +175,7 @@ int32_t ReadLogLimit(const char *value) {
     if (end == value || *end != 0 || megabytes < 0 || megabytes > 1024 * 1024) {
         KVI_PlatformLogLine("ReadDeveloper: logging_limit_mb is not a whole number of MB from 0 "
                             "on; the limit stays 4 MB.");
-        return KV_LOG_FILE_LIMIT_MB;
+        return KV_DEFAULT_LOGGING_LIMIT_MB;
     }
     return (int32_t)megabytes;
 }
@@ -182,24 +183,24 @@ int32_t ReadLogLimit(const char *value) {
 void ReadDeveloper(const EngineDataNode *node) {
     kv_state.console_toggle_key = KV_DEFAULT_CONSOLE_TOGGLE_KEY;
     const char *value;
-    if ((value = node->GetAttribute("developer_mode"))) {
+    if ((value = node->GetAttribute(KV_SETTING_DEVELOPER_MODE))) {
         kv_state.developer_mode = ReadBool(value);
         if (kv_state.developer_mode) {
             config.sound_imp_name = "si_bass.dll";
             AppendFeature("DEVELOPER_MODE");
         }
     }
-    if ((value = node->GetAttribute("logging")))
+    if ((value = node->GetAttribute(KV_SETTING_LOGGING)))
         kv_state.logging = ReadBool(value);
-    if ((value = node->GetAttribute("logging_limit_mb")))
+    if ((value = node->GetAttribute(KV_SETTING_LOGGING_LIMIT_MB)))
         kv_state.logging_limit_mb = ReadLogLimit(value);
-    if ((value = node->GetAttribute("logging_verbose_level")))
+    if ((value = node->GetAttribute(KV_SETTING_LOGGING_VERBOSE_LEVEL)))
         kv_state.verbose_level = VerboseLevel(value);
-    if ((value = node->GetAttribute("console")))
+    if ((value = node->GetAttribute(KV_SETTING_CONSOLE)))
         kv_state.console = ReadBool(value);
-    if ((value = node->GetAttribute("features")))
+    if ((value = node->GetAttribute(KV_SETTING_FEATURES)))
         AppendFeature(value);
-    if ((value = node->GetAttribute("console_toggle_key")))
+    if ((value = node->GetAttribute(KV_SETTING_CONSOLE_TOGGLE_KEY)))
         kv_state.console_toggle_key = KeyNameToCode(value);
 }
 
@@ -208,12 +209,13 @@ const EngineDataNode *FindDeveloperNode(KV_DataMan *prog) {
     if (KVFS_FileExists(kDeveloperXml)) {
         EngineDataArray *parameters =
             KVI_GetDataMan(nullptr, kDeveloperXml)->GetArray("PARAMETERS");
-        const EngineDataNode *node = parameters ? parameters->GetNode("DEVELOPER") : nullptr;
+        const EngineDataNode *node =
+            parameters ? parameters->GetNode(KV_SETTING_NODE_DEVELOPER) : nullptr;
         if (node)
             return node;
     }
     EngineDataArray *parameters = prog->GetArray("PARAMETERS");
-    return parameters ? parameters->GetNode("DEVELOPER") : nullptr;
+    return parameters ? parameters->GetNode(KV_SETTING_NODE_DEVELOPER) : nullptr;
 }
 
 void CheckDeprecatedVariants(EngineDataArray *variants) {
@@ -223,8 +225,8 @@ void CheckDeprecatedVariants(EngineDataArray *variants) {
             KVI_PlatformMessageBox(KV_LOG_WARNING,
                                    "Deprecated variant id METRO found in prog.xml. Replace it "
                                    "with WINDOWS_RT.");
-        static const char *const deprecated[] = {"program_library", "music_format",
-                                                 "sound_fx_format"};
+        static const char *const deprecated[] = {
+            KV_SETTING_PROGRAM_LIBRARY, KV_SETTING_MUSIC_FORMAT, KV_SETTING_SOUND_FX_FORMAT};
         for (const char *key : deprecated) {
             if (!node->GetAttribute(key))
                 continue;
@@ -268,50 +270,53 @@ void ReadAudioPackage(const char *variant, const char *value, const char *key, c
 void ReadVariant(KvProgram *program, const EngineDataNode *node) {
     const char *variant = node->GetId();
     const char *value;
-    static const char *const identity[] = {"name", "developer", "version"};
+    static const char *const identity[] = {KV_SETTING_NAME, KV_SETTING_DEVELOPER,
+                                           KV_SETTING_VERSION};
     for (const char *key : identity)
         if ((value = node->GetAttribute(key)))
             ReadSharedKey(program, key, value);
 
-    value = node->GetAttribute("renderer_implementation");
-    config.rend_imp_name = value ? WithDllSuffix(value) : OwnedString("ri_d3d8.dll");
+    value = node->GetAttribute(KV_SETTING_RENDERER_IMPLEMENTATION);
+    config.rend_imp_name =
+        value ? WithDllSuffix(value) : OwnedString(KV_DEFAULT_RENDERER_IMPLEMENTATION);
     KVI_CreateRendImpOnce();
 
-    if ((value = node->GetAttribute("input_implementations"))) {
+    if ((value = node->GetAttribute(KV_SETTING_INPUT_IMPLEMENTATIONS))) {
         config.input_imp_names[0] = WithDllSuffix(value);
-    } else if (node->GetAttribute("input_implementation")) {
+    } else if (node->GetAttribute(KV_SETTING_INPUT_IMPLEMENTATION)) {
         if (kv && kv->Popup)
             kv->Popup(KV_LOG_WARNING,
                       "In prog.xml parameter input_implementation is not in use: use "
                       "input_implementations instead (note the s).");
     }
-    static const char *const shared[] = {"reference_resolution", "locale"};
+    static const char *const shared[] = {KV_SETTING_REFERENCE_RESOLUTION, KV_SETTING_LOCALE};
     for (const char *key : shared)
         if ((value = node->GetAttribute(key)))
             ReadSharedKey(program, key, value);
 
-    value = node->GetAttribute("resolutions");
-    config.supported_resolutions = value ? value : "*";
+    value = node->GetAttribute(KV_SETTING_RESOLUTIONS);
+    config.supported_resolutions = value ? value : KV_DEFAULT_RESOLUTIONS;
     if (kv && kv->Print)
         kv->Print("Supported resolutions: '%s'.", config.supported_resolutions.Get());
 
-    if ((value = node->GetAttribute("features")))
+    if ((value = node->GetAttribute(KV_SETTING_FEATURES)))
         config.variant_features = value;
-    if ((value = node->GetAttribute("control_interfaces")))
-        ReadSharedKey(program, "control_interfaces", value);
+    if ((value = node->GetAttribute(KV_SETTING_CONTROL_INTERFACES)))
+        ReadSharedKey(program, KV_SETTING_CONTROL_INTERFACES, value);
 
     int platform = KVI_GetDeviceInfo()->platform_id;
-    ReadAudioPackage(variant, node->GetAttribute("music_format"), "music_format", "music",
-                     "data-music-", KV_DefaultMusicFormat(platform), &kv_state.music_package);
-    ReadAudioPackage(variant, node->GetAttribute("sound_fx_format"), "sound_fx_format",
-                     "sound effect", "data-sfx-", KV_DefaultSoundFormat(platform),
-                     &kv_state.sfx_package);
+    ReadAudioPackage(variant, node->GetAttribute(KV_SETTING_MUSIC_FORMAT), KV_SETTING_MUSIC_FORMAT,
+                     "music", "data-music-", KV_DefaultMusicFormat(platform),
+                     &kv_state.music_package);
+    ReadAudioPackage(variant, node->GetAttribute(KV_SETTING_SOUND_FX_FORMAT),
+                     KV_SETTING_SOUND_FX_FORMAT, "sound effect", "data-sfx-",
+                     KV_DefaultSoundFormat(platform), &kv_state.sfx_package);
 
-    if ((value = node->GetAttribute("addon_packages")))
+    if ((value = node->GetAttribute(KV_SETTING_ADDON_PACKAGES)))
         kv_state.addon_packages = value;
-    if ((value = node->GetAttribute("sound_implementation")))
+    if ((value = node->GetAttribute(KV_SETTING_SOUND_IMPLEMENTATION)))
         config.sound_imp_name = WithDllSuffix(value);
-    if ((value = node->GetAttribute("manifest")))
+    if ((value = node->GetAttribute(KV_SETTING_MANIFEST)))
         KVI_AddBitmapManifests(value);
 }
 
@@ -510,7 +515,7 @@ bool KVI_ReadProgramConfig() {
     EngineDataArray *parameters = prog->GetArray("PARAMETERS");
     const EngineDataNode *developer = nullptr;
     if (parameters) {
-        const EngineDataNode *application = parameters->GetNode("APPLICATION");
+        const EngineDataNode *application = parameters->GetNode(KV_SETTING_NODE_APPLICATION);
         if (application)
             ReadApplication(program, application);
         developer = FindDeveloperNode(prog);
@@ -543,7 +548,7 @@ bool KVI_ReadProgramConfig() {
     }
 
     if (kv_state.developer_mode && developer) {
-        const char *value = developer->GetAttribute("developer_packages");
+        const char *value = developer->GetAttribute(KV_SETTING_DEVELOPER_PACKAGES);
         if (value)
             kv_state.developer_packages = value;
     }
@@ -568,7 +573,7 @@ const char *KVI_GetProductValue(const char *name) {
     const char *value = variant ? variant->GetAttribute(name) : nullptr;
     if (value)
         return value;
-    return prog->GetValue("PARAMETERS", "APPLICATION", name);
+    return prog->GetValue("PARAMETERS", KV_SETTING_NODE_APPLICATION, name);
 }
 
 bool KVI_PackageConditionHolds(const char *condition) {

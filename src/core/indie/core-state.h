@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "korva-interface.h"
+#include "korva-settings.h"
 #include "korva-string.h"
 
 class RendImp;
@@ -28,9 +29,6 @@ struct QueuedPopup {
 // Size of the identity copies that name the per-user folders, terminator included.
 const int KV_IDENTITY_COPY_SIZE = 32;
 
-// The log file's size limit in mebibytes when the configuration names none.
-const int KV_LOG_FILE_LIMIT_MB = 4;
-
 struct KvState {
     // Links. `kv` must stay the first member: renderer and sound implementations receive the
     // state and read the table from its first word.
@@ -45,7 +43,7 @@ struct KvState {
     bool developer_mode = false;
     bool logging = false;
     // The log file stops growing at this size (DEVELOPER's "logging_limit_mb"); 0: no limit.
-    int32_t logging_limit_mb = KV_LOG_FILE_LIMIT_MB;
+    int32_t logging_limit_mb = KV_DEFAULT_LOGGING_LIMIT_MB;
     int32_t verbose_level = 0;
     bool console = false;
     int32_t console_toggle_key = 0;

@@ -20,6 +20,7 @@
 #include "input.h"
 #include "korva-math.h"
 #include "korva-names.h"
+#include "korva-settings.h"
 #include "log.h"
 #include "platform.h"
 #include "rend-imp.h"
@@ -193,7 +194,7 @@ bool KVI_PreInit(void *platform_context) {
     KVI_InstallFontGenerator();
     // The first screen's images decode while the platform opens the window and the program
     // starts; its loads then find them decoded.
-    if (KVI_StartImagePrefetch(KVI_GetProductValue("first_screen_images")))
+    if (KVI_StartImagePrefetch(KVI_GetProductValue(KV_SETTING_FIRST_SCREEN_IMAGES)))
         kv->Print("Decoding the first screen's images ahead.");
     return true;
 }

@@ -37,8 +37,6 @@ class BaronBossBarTest : public ::testing::Test {
     void TearDown() override {
         g_GameBaronTumble.Unload();
         g_WorldMap.FreeCells();
-        g_ShapeCache.DeleteAll();
-        ActorMaterial::DeleteAll();
         ShutdownBaron(core);
     }
 

@@ -120,8 +120,14 @@ inline bool LinkAssembledTree(const std::string &dir, const std::string &develop
 }
 
 // The physics start-up's "DEFAULT" behaviour stays for the run, as in the program: a later boot in
-// the same process finds it first in the registry, before the game's behaviours.
-inline void ShutdownBaron(CoreBoot &core) { core.Shutdown(); }
+// the same process finds it first in the registry, before the game's behaviours. The orderly
+// shutdown lets the shapes and the materials give back what they hold (the map's preview, which
+// points at shapes, first); then they go, so that a later boot reads its own.
+inline void ShutdownBaron(CoreBoot &core) {
+    core.Shutdown();
+    g_ShapeCache.DeleteAll();
+    ActorMaterial::DeleteAll();
+}
 
 // The translation table's texts: those looked up and missing from it (recorded since the start),
 // or those it held and that were never looked up.

@@ -37,8 +37,6 @@ TEST(BaronFirstStart, AnActorReadBeforeTheFirstLevelKeepsItsBehaviour) {
         ASSERT_NE(nullptr, shape->GetBehavior()) << c.file;
         EXPECT_STREQ(c.behaviour, shape->GetBehavior()->GetName().Get()) << c.file;
     }
-    g_ShapeCache.DeleteAll();
-    ActorMaterial::DeleteAll();
     ShutdownBaron(core);
 }
 

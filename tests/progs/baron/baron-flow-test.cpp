@@ -72,8 +72,6 @@ class BaronFlowTest : public ::testing::Test {
         const int new_warnings = kv_console.counters[KV_LOG_WARNING] - warnings;
         ClearStack();
         g_GameBaronTumble.Unload();
-        g_ShapeCache.DeleteAll();
-        ActorMaterial::DeleteAll();
         core.Shutdown();
         // The end screen's names are no failure.
         std::string log = core.LogFileText();

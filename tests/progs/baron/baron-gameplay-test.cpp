@@ -36,9 +36,6 @@ class BaronGameplayTest : public ::testing::Test {
     }
     void TearDown() override {
         g_GameBaronTumble.Unload();
-        // Shapes and materials hold the core's bitmaps and sounds: a next core starts without.
-        g_ShapeCache.DeleteAll();
-        ActorMaterial::DeleteAll();
         ShutdownBaron(core);
     }
 

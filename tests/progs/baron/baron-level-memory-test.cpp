@@ -84,8 +84,6 @@ class BaronLevelMemoryTest : public ::testing::Test {
     }
     void TearDown() override {
         g_GameBaronTumble.Unload();
-        g_ShapeCache.DeleteAll();
-        ActorMaterial::DeleteAll();
         ShutdownBaron(core);
     }
 

@@ -85,8 +85,6 @@ class BaronLevelFixture : public ::testing::Test {
         ProgramRecord()->parms.developer_mode = false;
         g_GameBaronTumble.Unload();
         g_WorldMap.FreeCells();
-        g_ShapeCache.DeleteAll();
-        ActorMaterial::DeleteAll();
         ShutdownBaron(core);
     }
 

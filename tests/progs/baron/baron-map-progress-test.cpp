@@ -85,8 +85,6 @@ class BaronRun {
         g_WorldMap.FreeCells();
         g_WorldMap.FreePreview();
         g_GameBaronTumble.Unload();
-        g_ShapeCache.DeleteAll();
-        ActorMaterial::DeleteAll();
         ShutdownBaron(core);
         // The game object outlives the core in this process; in the next process of a new start
         // it has set no level up.

@@ -267,8 +267,6 @@ class BaronPlayThroughTest : public ::testing::Test {
         // The editors' world and the previews' thumbnails go before the shapes do.
         GetEditorScreens().world_lab.GetWorld().DestroyWorld();
         g_ScreenWorldPreviews.Unload();
-        g_ShapeCache.DeleteAll();
-        ActorMaterial::DeleteAll();
         core.Shutdown();
         run.log = core.LogFileText();
         ShutdownBaron(core);

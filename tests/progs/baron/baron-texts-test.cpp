@@ -48,8 +48,6 @@ class BaronTextsTest : public ::testing::Test {
         EmptyScreenStack(core);
         g_GameBaronTumble.Unload();
         g_WorldMap.FreeCells();
-        g_ShapeCache.DeleteAll();
-        ActorMaterial::DeleteAll();
         ShutdownBaron(core);
     }
 

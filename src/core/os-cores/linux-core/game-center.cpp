@@ -4,6 +4,7 @@
 
 #include "config.h"
 #include "core-state.h"
+#include "korva-settings.h"
 
 bool GameCenterIsPresent() { return false; }
 
@@ -24,7 +25,7 @@ std::string GameCenterPrefix(const char *product_value, const char *program_id) 
 
 std::string GameCenterCurrentPrefix() {
     KvProgram *program = KVI_GetProgram();
-    return GameCenterPrefix(KVI_GetProductValue("game_center_id"), program ? program->id : nullptr);
+    return GameCenterPrefix(KVI_GetProductValue(KV_SETTING_GAME_CENTER_ID), program ? program->id : nullptr);
 }
 
 std::string GameCenterIdentifier(const std::string &prefix, const char *name) {

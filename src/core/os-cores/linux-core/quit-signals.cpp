@@ -21,9 +21,6 @@
 #include "platform-state.h"
 #include "threads.h"
 
-const char *const LINUX_QUIT_ANSWER_SETTING = "quit_answer_deadline_ms";
-const char *const LINUX_QUIT_END_SETTING = "quit_end_deadline_ms";
-
 namespace {
 
 // SIGHUP: the terminal the game runs in was closed, or the session ended.

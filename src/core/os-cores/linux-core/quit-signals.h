@@ -12,17 +12,19 @@
 // Start and Stop on the main thread; the others from any thread.
 #pragma once
 
+#include "korva-settings.h"
+
 // How long the frame loop has to start the orderly shutdown after a quit request (the answer
 // deadline), and how long the whole run may take to end after it (the end deadline): these by
 // default, the settings below when prog.xml gives them.
-const int LINUX_QUIT_ANSWER_MS = 3000;
-const int LINUX_QUIT_END_MS = 12000;
+const int LINUX_QUIT_ANSWER_MS = KV_DEFAULT_QUIT_ANSWER_DEADLINE_MS;
+const int LINUX_QUIT_END_MS = KV_DEFAULT_QUIT_END_DEADLINE_MS;
 // The settings of the two deadlines, in milliseconds: product values (the build variant's
 // attribute, else APPLICATION's), as the scripts' limits are. A value that is not a whole number
 // from LINUX_QUIT_DEADLINE_LEAST_MS to LINUX_QUIT_DEADLINE_MOST_MS keeps the default, with a
 // warning in the log; an end deadline shorter than the answer deadline is raised to it.
-extern const char *const LINUX_QUIT_ANSWER_SETTING;
-extern const char *const LINUX_QUIT_END_SETTING;
+const char *const LINUX_QUIT_ANSWER_SETTING = KV_SETTING_QUIT_ANSWER_DEADLINE_MS;
+const char *const LINUX_QUIT_END_SETTING = KV_SETTING_QUIT_END_DEADLINE_MS;
 // Below a second the orderly shutdown, which saves the player's progress, could not finish; above
 // an hour a stuck game is no longer bounded in any useful sense.
 const int LINUX_QUIT_DEADLINE_LEAST_MS = 1000;

@@ -8,6 +8,7 @@
 #include "editors/screen-world-lab.h"
 #include "korva-interface.h"
 #include "korva-names.h"
+#include "managers/held-resources.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
 #include "screens/screen-manager.h"
@@ -59,7 +60,7 @@ void ScreenWorldLab::DrawBackground() {
     // The core holds a picture asked for this way for the whole run: nothing to give back.
     OwnedString file =
         OwnedString::Format("terrains/%s/background.jpg", world_.GetTerrainWord().CStr());
-    KvBitmap *bitmap = kv->GetBitmap(file.CStr());
+    KvBitmap *bitmap = g_HeldResources.Bitmap(file.CStr());
     float x = (float)(GetScreenSize().width / 2);
     float y = (float)(GetScreenSize().height / 2);
     kv->DrawBitmapRS(bitmap, x, y, 0.0f, GetScreenSize().reference_scale);

@@ -6,6 +6,7 @@
 #include "game/wardrobe.h"
 #include "korva-interface.h"
 #include "korva-string.h"
+#include "managers/held-resources.h"
 #include "physics/angles.h"
 #include "physics/physics-manager.h"
 
@@ -147,7 +148,7 @@ void CharacterHead::Update(float dt) {
 
 void CharacterHead::SpawnRing() {
     particles_.SetScale(1.0f);
-    KvBitmap *ink = kv->GetBitmap(kInkBitmap);
+    KvBitmap *ink = g_HeldResources.Bitmap(kInkBitmap);
     float set_scale = current_->scale;
     float r = kRingRadius * set_scale;
     float k = size_ == 0 || !(set_scale > 0.0f) ? 1.0f : 3.0f / set_scale;

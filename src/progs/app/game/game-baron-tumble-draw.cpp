@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "game/game-baron-tumble.h"
+#include "managers/held-resources.h"
 #include "managers/localization-manager.h"
 #include "managers/program-hooks.h"
 #include "physics/actor-drawing.h"
@@ -111,7 +112,7 @@ void GameBaronTumble::Draw() {
     }
 
     ResetDrawState();
-    KvBitmap *arrow = kv->GetBitmap("game/trajectory-arrow.png");
+    KvBitmap *arrow = g_HeldResources.Bitmap("game/trajectory-arrow.png");
     float reference = GetScreenSize().reference_scale;
     const DynArray<Actor *> &actors = world_.GetActors();
     for (int i = 0; i < actors.Count(); i++) {

@@ -7,6 +7,7 @@
 #include "game/achievement-gate.h"
 #include "game/game-baron-tumble.h"
 #include "managers/audio-manager.h"
+#include "managers/held-resources.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "particles/particle-graph.h"
@@ -45,7 +46,8 @@ void BaronTumblePhysicsEventListener::OnActorDestroyed(Actor *actor) {
     game->projectile_.distance = 0.0;
     // Each further kill of the same throw sounds higher.
     if (combo > 1)
-        g_AudioManager.PlaySound(kv->GetSound("sfx/combo"), 1.0f, 0.0f, 1.0f + 0.1f * previous);
+        g_AudioManager.PlaySound(g_HeldResources.Sound("sfx/combo"), 1.0f, 0.0f,
+                                 1.0f + 0.1f * previous);
     if (g_ActiveProfile != nullptr)
         g_ActiveProfile->ChangeStatisticsInt(OwnedString::Format("COMBO_%dXs", combo).CStr(), 1);
     if (combo == 4)
@@ -56,13 +58,13 @@ void BaronTumblePhysicsEventListener::OnActorDestroyed(Actor *actor) {
     PhysicsManager &world = game->world_;
     if (combo % game->level_.kills_per_extra_rock == 0 && !game->WorldTagExists("NO_EXTRA_ROCKS"))
         game->AddFlyingAmmoNow("ROCK_EXTRA", world.WorldToScreen(actor->GetPosition()),
-                               kv->GetSound("sfx/extra-rock"));
+                               g_HeldResources.Sound("sfx/extra-rock"));
 
     if (combo < kFirstPopup || combo > kLastPopup)
         return;
     PhysicsParticleLayer *layer = world.GetFrontLayer();
     ParticlePool *pool = layer != nullptr ? layer->GetPool() : nullptr;
-    KvBitmap *bitmap = kv->GetBitmap(OwnedString::Format("game/%dx.png", combo).CStr());
+    KvBitmap *bitmap = g_HeldResources.Bitmap(OwnedString::Format("game/%dx.png", combo).CStr());
     if (pool == nullptr || bitmap == nullptr)
         return;
     float units = world.GetUnitsPerPixel();
@@ -106,8 +108,8 @@ void GameBaronTumble::DrawAimTrajectory(const Vector2 &start, const Vector2 &vel
     const float h = kTrajectoryStep;
     Vector2 g = world_.GetGravity();
     float units = world_.GetUnitsPerPixel();
-    KvBitmap *dot = kv->GetBitmap("game/trajectory-dot.png");
-    KvBitmap *arrow = kv->GetBitmap("game/trajectory-arrow.png");
+    KvBitmap *dot = g_HeldResources.Bitmap("game/trajectory-dot.png");
+    KvBitmap *arrow = g_HeldResources.Bitmap("game/trajectory-arrow.png");
     auto point = [&](int n) {
         float fn = (float)n;
         return start + velocity * (fn * h) + g * ((fn + fn * fn) * 0.5f * h * h);

@@ -7,6 +7,7 @@
 #include "game/map-progress.h"
 #include "game/wardrobe.h"
 #include "managers/audio-manager.h"
+#include "managers/held-resources.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "physics/actor-behavior.h"
@@ -315,7 +316,7 @@ void GameBaronTumble::StartLevelMusic() {
     else if (KV_StrHasWord(tags, "LAST_LEVEL_OF_DISTRICT") ||
              KV_StrHasWord(tags, "EXTRA_LEVEL_SET"))
         name = "music/in-game-basic-piano";
-    music_.track = kv->GetSound(name);
+    music_.track = g_HeldResources.Sound(name);
     g_AudioManager.PlayMusic(music_.track, 1.0f);
     music_.playing = true;
 }

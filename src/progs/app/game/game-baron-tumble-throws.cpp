@@ -10,6 +10,7 @@
 #include "game/wardrobe.h"
 #include "korva-names.h"
 #include "managers/audio-manager.h"
+#include "managers/held-resources.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "physics/achievement-ids.h"
@@ -164,7 +165,7 @@ void GameBaronTumble::Throw() {
         return;
     // The two halves of a double rock fly a little apart.
     const float offsets[2] = {pieces > 1 ? -0.05f : 0.0f, 0.05f};
-    g_AudioManager.PlaySound(kv->GetSound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
+    g_AudioManager.PlaySound(g_HeldResources.Sound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
     g_ScreenManager.SetCompFading(GetScreenComp("Tutorial"), true, false);
     g_ScreenManager.SetCompFading(GetScreenComp("Restart"), false, false);
 

@@ -10,6 +10,7 @@
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
+#include "managers/held-resources.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "particles/particle-draw.h"
@@ -55,7 +56,7 @@ int ProfileStatistic(const char *name) {
 int ProfileActiveTime() { return g_ActiveProfile != nullptr ? g_ActiveProfile->GetActiveTime() : 0; }
 
 void PlayGameSound(const char *name) {
-    g_AudioManager.PlaySound(kv->GetSound(name), 1.0f, 0.0f, 1.0f);
+    g_AudioManager.PlaySound(g_HeldResources.Sound(name), 1.0f, 0.0f, 1.0f);
 }
 
 } // namespace
@@ -434,7 +435,7 @@ void GameBaronTumble::WinLevel() {
     KeepLevelResumePoint(true);
     g_ScreenManager.PushScreenByName("LevelCompleted", 0);
     music_.level_won_channel = g_AudioManager.PlaySoundWithMusicVolume(
-        kv->GetSound("sfx/short-level-won"), 1.0f, 0.0f, 1.0f);
+        g_HeldResources.Sound("sfx/short-level-won"), 1.0f, 0.0f, 1.0f);
 }
 
 void GameBaronTumble::LoseLevel() {
@@ -465,7 +466,7 @@ void GameBaronTumble::UpdateDeathRay(float dt) {
         if (ParticlePool *pool = layer != nullptr ? layer->GetPool() : nullptr) {
             Vector2 from = head_.GetMouthPosition() + Vector2(15.0f, -20.0f) * units;
             Particle *ray =
-                pool->SpawnBitmapParticle(from, kv->GetBitmap("fxs/death-ray.png"), 1.0f);
+                pool->SpawnBitmapParticle(from, g_HeldResources.Bitmap("fxs/death-ray.png"), 1.0f);
             ray->draw = DrawStreakParticle;
             ray->end = targets[0]->GetPosition() +
                        Vector2(KV_RandomFloat(-0.2f, 0.2f), KV_RandomFloat(-0.2f, 0.2f));

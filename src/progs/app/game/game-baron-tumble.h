@@ -7,7 +7,7 @@
 // questions), -level.cpp (setting a level up), -update.cpp (the frame and the swing's state
 // machine, winning and losing), -throws.cpp (the queue, throws and input), -kills.cpp (the physics
 // listeners, combos and the aim trajectory), -draw.cpp (drawing and the title character's pose),
-// -lua.cpp (its Lua functions).
+// -search.cpp (the timing search over a level's release times), -lua.cpp (its Lua functions).
 // Frame thread only; Load may run on the screen loader thread while the game screen preloads.
 #pragma once
 

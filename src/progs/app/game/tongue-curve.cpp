@@ -5,6 +5,7 @@
 
 #include "bitmap.h"
 #include "korva-interface.h"
+#include "managers/held-resources.h"
 #include "physics/angles.h"
 #include "physics/physics-manager.h"
 
@@ -115,7 +116,7 @@ void DrawTongueStrip(const Vector2 &start, float startAngle, float startLength, 
     BuildTongueLine(start, startAngle, startLength, end, endAngle, endLength, controlScale, &points,
                     view);
     ComputeTongueNormals(&points);
-    DrawTexturedStrip(points, kv->GetBitmap(kTongueBitmap), unitsPerPixel);
+    DrawTexturedStrip(points, g_HeldResources.Bitmap(kTongueBitmap), unitsPerPixel);
 }
 
 void TongueCurve::Load() {

@@ -103,14 +103,26 @@ bool Wardrobe::Initialize() {
     return true;
 }
 
-void Wardrobe::Clear() {
+void Wardrobe::ForgetItems() {
     for (int i = 0; i < items_.Count(); i++)
         delete items_[i];
     items_.Clear();
+    initialised_ = false;
+}
+
+void Wardrobe::Clear() {
+    ForgetItems();
     eyes_offset_ = mouth_offset_ = Vector2(0.0f, 0.0f);
     level_effects_ = OwnedString();
     forced_item_.Set(nullptr);
-    initialised_ = false;
+}
+
+void Wardrobe::Shutdown() {
+    for (int i = 0; i < items_.Count(); i++) {
+        kv->ReleaseBitmap(items_[i]->small_bitmap);
+        kv->ReleaseBitmap(items_[i]->medium_bitmap);
+    }
+    ForgetItems();
 }
 
 WardrobeItem *Wardrobe::GetItemByIndex(int index) const {

@@ -27,7 +27,7 @@ struct WardrobeItem {
 class Wardrobe {
   public:
     Wardrobe();
-    // Frees the item records; the bitmaps belong to the engine's table.
+    // Frees the item records; their pictures were given back by Shutdown, or go with the engine.
     ~Wardrobe();
     Wardrobe(const Wardrobe &) = delete;
     Wardrobe &operator=(const Wardrobe &) = delete;
@@ -39,6 +39,10 @@ class Wardrobe {
     // Forgets the items, the offsets and the level effects, so that Initialize reads the file
     // again: for a core started again in the same process.
     void Clear();
+    // At the orderly shutdown: gives back the items' two pictures each and forgets the items,
+    // so that none points at a picture the engine no longer counts; Initialize reads them again.
+    // The offsets stay: they were measured on the wardrobe screen, which stays loaded.
+    void Shutdown();
     bool IsInitialized() const { return initialised_; }
 
     int GetItemCount() const { return items_.Count(); }
@@ -95,6 +99,9 @@ class Wardrobe {
 
   private:
     friend struct WardrobeTestAccess;
+
+    // Deletes the items; Initialize may read them again.
+    void ForgetItems();
 
     Vector2 eyes_offset_;
     Vector2 mouth_offset_;

@@ -13,6 +13,7 @@
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
 #include "managers/game-manager.h"
+#include "managers/held-resources.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "map/terrain-types.h"
@@ -96,11 +97,11 @@ void ScreenWorldMap::OnEnter() {
     if (g_WorldMap.Name().Equals(kHalloweenMapName)) {
         SetAllHeadBaseGraphics("head-base-pumpkin.png");
         g_Wardrobe.ForceItem("PUMPKIN_STEM");
-        g_AudioManager.SwitchMusic(kv->GetSound("music/in-game-halloween"), 2.0f, 2.0f);
+        g_AudioManager.SwitchMusic(g_HeldResources.Sound("music/in-game-halloween"), 2.0f, 2.0f);
     } else {
         // What a level put on the Baron was for that level only.
         g_Wardrobe.WearChoice();
-        g_AudioManager.SwitchMusic(kv->GetSound("music/map"), 0.0f, 2.0f);
+        g_AudioManager.SwitchMusic(g_HeldResources.Sound("music/map"), 0.0f, 2.0f);
     }
     if (UIComp *menu = GetComp("Menu"))
         menu->SetOpacity(IsGamepadOnlyDevice() ? 0.0f : 1.0f);

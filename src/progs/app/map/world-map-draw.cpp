@@ -10,6 +10,7 @@
 #include "draw.h"
 #include "game/character-head.h"
 #include "korva-interface.h"
+#include "managers/held-resources.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
 #include "physics/angles.h"
@@ -228,7 +229,7 @@ void WorldMap::DrawHint() {
     if (hint_time_ >= 9.0f)
         hint_time_ -= 3.0f;
     const MapCell *cell = GetCell(1, 11);
-    KvBitmap *hand = kv->GetBitmap("ui/gfx/tutorial-hand.png");
+    KvBitmap *hand = g_HeldResources.Bitmap("ui/gfx/tutorial-hand.png");
     if (cell == nullptr || hand == nullptr)
         return;
     float q = KV_Clamp01(fmodf(hint_time_ - 3.0f, 3.0f) / 2.0f);

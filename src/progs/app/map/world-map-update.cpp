@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "bitmap.h"
 #include "components/ui-comp.h"
@@ -12,6 +13,7 @@
 #include "korva-interface.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
+#include "managers/held-resources.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "map/world-map.h"
@@ -130,7 +132,7 @@ void WorldMap::ZoomToPoint(const Vector2 &point, float scale) {
     zoom_target_ = scale;
     Vector2 v(reference->GetWidth() * 0.5f, reference->GetHeight() * kCameraHeight);
     zoom_offset_ = v + (point - origin_ - v) * scale;
-    g_AudioManager.PlaySound(kv->GetSound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
+    g_AudioManager.PlaySound(g_HeldResources.Sound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
 }
 
 void WorldMap::ZoomOut() {
@@ -140,7 +142,7 @@ void WorldMap::ZoomOut() {
     zoom_active_ = true;
     zoom_target_ = kZoomOutScale;
     zoom_offset_ = Vector2(reference->GetWidth() * 0.5f, reference->GetHeight() * kCameraHeight);
-    g_AudioManager.PlaySound(kv->GetSound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
+    g_AudioManager.PlaySound(g_HeldResources.Sound("sfx/pendulum"), 1.0f, 0.0f, 1.0f);
 }
 
 bool WorldMap::FitsOnScreen() const {
@@ -155,11 +157,23 @@ void WorldMap::LoadAssets() {
     for (size_t i = 0; i < sizeof(kImages) / sizeof(kImages[0]); i++)
         *images[i] = assets_.LoadBitmap(kImages[i]);
     KvSound **sounds[] = {&snd_move_start_, &snd_move_land_, &snd_attack_};
+    // Kept from one visit to the next: a sound may still be playing as the map leaves.
     for (size_t i = 0; i < sizeof(kSounds) / sizeof(kSounds[0]); i++)
-        *sounds[i] = kv->LoadSound(kSounds[i]);
+        if (*sounds[i] == nullptr)
+            *sounds[i] = kv->LoadSound(kSounds[i]);
 }
 
 void WorldMap::ReleaseAssets() { assets_.ReleaseAll(); }
+
+void WorldMap::Unload() {
+    FreePreview();
+    FreeCells();
+    ReleaseAssets();
+    for (KvSound **sound : {&snd_move_start_, &snd_move_land_, &snd_attack_}) {
+        kv->ReleaseSound(*sound);
+        *sound = nullptr;
+    }
+}
 
 KvBitmap *WorldMap::GetCellImage(const MapCell &cell, bool found) const {
     const OwnedString &image = found ? cell.after_found_image : cell.before_found_image;
@@ -307,7 +321,7 @@ void WorldMap::UpdateUnlockReveal(float dt) {
         if (cell.unlock_fade >= 1.0f) {
             cell.unlock_fade = 1.0f;
             AcknowledgeUnlock(key);
-            g_AudioManager.PlaySound(kv->GetSound("sfx/extra-rock"), 1.0f, 0.0f, 1.0f);
+            g_AudioManager.PlaySound(g_HeldResources.Sound("sfx/extra-rock"), 1.0f, 0.0f, 1.0f);
         }
         return; // one cell a frame
     }

@@ -38,7 +38,8 @@ class WorldMap : public MapProgress {
     // No map: no name, no cells, zoom 1, the district transition done, the avatar at rest on no
     // cell.
     WorldMap();
-    // Frees the cells' memory; the engine's bitmaps are the core's to release at its shutdown.
+    // Frees the cells' memory; the engine's resources were given back by Unload, or go with the
+    // engine.
     ~WorldMap() override;
     WorldMap(const WorldMap &) = delete;
     WorldMap &operator=(const WorldMap &) = delete;
@@ -238,10 +239,15 @@ class WorldMap : public MapProgress {
     void EndZoomOut() { zoom_active_ = false; }
     // The cell area is smaller than the virtual screen both ways.
     bool FitsOnScreen() const;
-    // The map screen's images into `assets`, its sounds with one engine reference each.
+    // The map screen's images into `assets`; its sounds, the first time, with one engine
+    // reference each, kept until Unload.
     void LoadAssets();
     // Gives back `assets` (the images, the special cells' images included).
     void ReleaseAssets();
+    // At the orderly shutdown, before the shape cache lets go of its bitmaps: gives back
+    // everything the map holds (the kept preview, the cells with the map image, the screen's
+    // images and sounds).
+    void Unload();
     // A special cell's image, after or before it is found, while the map's assets hold it; null
     // for a cell without one and once the assets are given back.
     KvBitmap *GetCellImage(const MapCell &cell, bool found) const;

@@ -12,6 +12,7 @@
 #include "korva-names.h"
 #include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
+#include "managers/held-resources.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
@@ -62,7 +63,7 @@ void SetTextColours(UICompButton *button, float shade) {
 }
 
 void SetIconByName(UICompButton *button, const char *bitmap_name) {
-    button->SetIcon(bitmap_name != nullptr ? kv->GetBitmap(bitmap_name) : nullptr);
+    button->SetIcon(bitmap_name != nullptr ? g_HeldResources.Bitmap(bitmap_name) : nullptr);
 }
 
 } // namespace
@@ -357,7 +358,7 @@ void ScreenHallOfDiamonds::Update(float dt) {
 
 void ScreenHallOfDiamonds::AwardDiamonds() {
     int buttons = 0, won = 0;
-    KvSound *sound = kv->GetSound("sfx/combo");
+    KvSound *sound = g_HeldResources.Sound("sfx/combo");
     for (int n = 1; n <= button_limit_; n++) {
         UIComp *button = GetComp(OwnedString::Format("Level_%d", n).CStr());
         if (button == nullptr)
@@ -372,8 +373,8 @@ void ScreenHallOfDiamonds::AwardDiamonds() {
         level.acknowledged = true;
         if (g_ActiveProfile != nullptr)
             g_ActiveProfile->SetValue(set_name_.CStr(), level.level_file.CStr(), "ack", "1");
-        Particle *flash = flashes_.SpawnBitmapParticle(button->GetStaticPosition(),
-                                                       kv->GetBitmap(kDiamond), kFlashLife);
+        Particle *flash = flashes_.SpawnBitmapParticle(
+            button->GetStaticPosition(), g_HeldResources.Bitmap(kDiamond), kFlashLife);
         flash->scale_graph = &kFlashGrowth;
         flash->start_angle = flash->end_angle = 0.0f;
         flash->blend = KV_BLEND_ADDITIVE;

@@ -9,6 +9,7 @@
 #include "korva-math.h"
 #include "korva-names.h"
 #include "managers/audio-manager.h"
+#include "managers/held-resources.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "map/world-map.h"
@@ -117,8 +118,8 @@ void ScreenLevelSetTemplate::Update(float dt) {
 
 void ScreenLevelSetTemplate::BreakCrate(UIComp *button) {
     Vector2 at = button->GetStaticPosition();
-    Particle *crate =
-        particles_.SpawnBitmapParticle(at, kv->GetBitmap("actors/gfx/wood-2x2.bms"), kCrateLife);
+    Particle *crate = particles_.SpawnBitmapParticle(
+        at, g_HeldResources.Bitmap("actors/gfx/wood-2x2.bms"), kCrateLife);
     crate->start_angle = 0.0f;
     crate->end_angle = kCrateTurn;
     particles_.ApplyScale(crate);
@@ -128,7 +129,7 @@ void ScreenLevelSetTemplate::BreakCrate(UIComp *button) {
                        KV_RandomFloat(-button->GetHeight(), button->GetHeight()));
         g_PartFXManager.SpawnFX(&particles_, splinters, at + spread * 0.25f, 0.0f, 0.0f, true);
     }
-    g_AudioManager.PlaySound(kv->GetSound("sfx/dirt-destroyed-01"), 1.0f, 0.0f, 1.0f);
+    g_AudioManager.PlaySound(g_HeldResources.Sound("sfx/dirt-destroyed-01"), 1.0f, 0.0f, 1.0f);
 }
 
 void ScreenLevelSetTemplate::Reveal() {

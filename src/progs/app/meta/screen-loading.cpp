@@ -12,6 +12,7 @@
 #include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
+#include "managers/held-resources.h"
 #include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -110,7 +111,7 @@ bool ScreenLoading::Load() {
                                                                   : prompt_tap_;
     g_ScreenManager.SetCompText(GetComp("Subtitle"), "%s", prompt.Get() ? prompt.Get() : "");
     screen_time_ = 0.0f;
-    kv->GetSound("music/main-theme");
+    g_HeldResources.Sound("music/main-theme");
     HeadSmall.Load();
     HeadMedium.Load();
     halloween_intro_ = IsSeasonActive("Halloween");
@@ -211,7 +212,7 @@ void ScreenLoading::Update(float dt) {
     cover_alpha_ = C(cover_alpha_ - kCoverFadeRate * dt);
     if (screen_time_ > kMusicDelay && !music_started_) {
         music_started_ = true;
-        g_AudioManager.PlayMusic(kv->GetSound("music/main-theme"), 1.0f);
+        g_AudioManager.PlayMusic(g_HeldResources.Sound("music/main-theme"), 1.0f);
     }
     if (screen_time_ < kLoaderDelay)
         return;
@@ -299,7 +300,7 @@ void ScreenLoading::ConfirmStart() {
     if (started_)
         return;
     g_AudioManager.StopMusic(kMusicFadeOut);
-    g_AudioManager.PlaySound(kv->GetSound("sfx/pick-ammo"), 1.0f, 0.0f, 1.0f);
+    g_AudioManager.PlaySound(g_HeldResources.Sound("sfx/pick-ammo"), 1.0f, 0.0f, 1.0f);
     started_ = true;
     start_time_ = 0.0f;
     const KvVideoParams &parms = ProgramRecord()->parms;

@@ -11,8 +11,10 @@
 #include "game/level-start.h"
 #include "korva-interface.h"
 #include "korva-math.h"
+#include "korva-settings.h"
 #include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
+#include "managers/held-resources.h"
 #include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -29,7 +31,6 @@ const char *const ScreenPhoneTheBaron::kReplyFile = "user://cache/secret-server-
 namespace {
 
 const char kTextsFile[] = "phone-the-baron.xml";
-const char kServiceSetting[] = "speech_service_url";
 const char kGreetingQuery[] = "!HELLO";
 const char kEndMarker[] = "EndMarker";
 const char kCoinBitmap[] = "actors/gfx/collectible-coin.png";
@@ -321,7 +322,7 @@ bool ScreenPhoneTheBaron::HandleLocalWord(const char *cleaned) {
 }
 
 const char *ScreenPhoneTheBaron::GetServiceUrl() {
-    const char *url = g_FeatureManager.GetProductValue(kServiceSetting);
+    const char *url = g_FeatureManager.GetProductValue(KV_SETTING_SPEECH_SERVICE_URL);
     if (url == nullptr || !KV_StrStartsWith(url, "http://") || !KV_StrEndsWith(url, "?"))
         return nullptr;
     return url;
@@ -456,7 +457,7 @@ void ScreenPhoneTheBaron::DrawSecretsCounter(UIComp *comp) {
     kv->SetAlpha(comp->GetAlpha());
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetBlend(KV_BLEND_NORMAL);
-    KvBitmap *coin = kv->GetBitmap(kCoinBitmap);
+    KvBitmap *coin = g_HeldResources.Bitmap(kCoinBitmap);
     const char *stored = g_ActiveProfile != nullptr
                              ? g_ActiveProfile->GetValue("SECRET_SERVER", "num_secrets", "value")
                              : nullptr;

@@ -1,6 +1,7 @@
 #include "meta/screen-postcard.h"
 
 #include "korva-interface.h"
+#include "korva-settings.h"
 #include "managers/analyst.h"
 #include "managers/feature-manager.h"
 #include "managers/profile-manager.h"
@@ -15,7 +16,6 @@ namespace {
 
 const char kGreeting[] = "I wish you were here!";
 const char kPostcardPicture[] = "data/ui/gfx/postcard.png";
-const char kWebAddressSetting[] = "web_url";
 
 bool IsNamed(const UIComp *comp, const char *name) {
     return comp != nullptr && KV_StrEqual(comp->GetName(), name);
@@ -58,7 +58,7 @@ OwnedString ScreenPostcard::GetAvailableServices() {
 }
 
 OwnedString ScreenPostcard::GetPostcardText() {
-    const char *address = g_FeatureManager.GetProductValue(kWebAddressSetting);
+    const char *address = g_FeatureManager.GetProductValue(KV_SETTING_WEB_URL);
     return OwnedString::Format("%s;%s;%s", kGreeting, address != nullptr ? address : "",
                                kPostcardPicture);
 }

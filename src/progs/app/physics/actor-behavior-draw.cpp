@@ -6,6 +6,7 @@
 
 #include "bitmap.h"
 #include "korva-interface.h"
+#include "managers/held-resources.h"
 #include "physics/actor-behavior.h"
 #include "physics/actor-drawing.h"
 #include "physics/actor-shape.h"
@@ -94,7 +95,7 @@ void ActorBehavior::DrawForeground(Actor *actor) {
                   ring_angle);
         kv->SetBlend(KV_BLEND_ADDITIVE);
         ring.ComputeNormals();
-        ring.Draw(kv->GetBitmap(kForcefieldEdgeBitmap), pose.scale,
+        ring.Draw(g_HeldResources.Bitmap(kForcefieldEdgeBitmap), pose.scale,
                   PhysicsServices::GetBlinkPhase(), strength, 1.0f - strength);
         kv->SetBlend(KV_BLEND_NORMAL);
         kv->SetAlpha(1.0f);
@@ -119,7 +120,7 @@ void ActorBehavior::DrawPreview(WorldPreviewSprite *sprite) {
     bool twice = (sprite->flags & ActorFlags::DOUBLE_FORCEFIELD) != 0;
     if (!single && !twice)
         return;
-    KvBitmap *bubble = kv->GetBitmap(kForcefieldBubbleBitmap);
+    KvBitmap *bubble = g_HeldResources.Bitmap(kForcefieldBubbleBitmap);
     kv->DrawBitmapRS(bubble, p.x, p.y, sprite->angle, sprite->scale);
     if (twice)
         kv->DrawBitmapRS(bubble, p.x, p.y, sprite->angle, kOuterBubbleScale * sprite->scale);

@@ -48,6 +48,21 @@ ActorMaterial *ActorMaterial::GetByIndex(int index) {
 
 void ActorMaterial::DeleteAll() { Materials().DeleteAll(); }
 
+void ActorMaterial::ReleaseAllSounds() {
+    DynArray<ActorMaterial *> &materials = Materials();
+    for (int m = 0; m < materials.Count(); m++) {
+        ActorMaterial *material = materials[m];
+        // One engine reference per entry: each was loaded once per row that names it.
+        for (int i = 0; i < material->destroy_sounds_.Count(); i++)
+            kv->ReleaseSound(material->destroy_sounds_[i]);
+        material->destroy_sounds_.Clear();
+        for (int r = 0; r < material->hit_sounds_.Count(); r++)
+            for (int i = 0; i < material->hit_sounds_[r].sounds.Count(); i++)
+                kv->ReleaseSound(material->hit_sounds_[r].sounds[i]);
+        material->hit_sounds_.Clear();
+    }
+}
+
 void ActorMaterial::ReadFrom(const char *database_name) {
     DataManArray *array = g_DataMan.GetDatabase(database_name)->GetArray(name_.CStr());
     if (array == nullptr) {

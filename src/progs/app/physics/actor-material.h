@@ -56,6 +56,10 @@ class ActorMaterial {
     // Deletes every material. Only for tests and tools that start over: shapes and actors still
     // pointing at materials are left dangling.
     static void DeleteAll();
+    // At the orderly shutdown: every material gives back its destruction and hit sounds and
+    // forgets them, so that nothing points at a sound the engine no longer counts. The materials
+    // themselves stay, with their numbers and effects, for the shapes that point at them.
+    static void ReleaseAllSounds();
 
     // Adds the sound to this material's row for the other material, making the row when needed.
     void AddHitSound(ActorMaterial *other, KvSound *sound);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "korva-interface.h"
+#include "managers/held-resources.h"
 #include "physics/actor-drawing.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
@@ -35,7 +36,7 @@ bool ActorBehaviorBumper::OnContact(Actor *actor, Actor *other, b2Contact *) {
         actor->SetBehaviorState(BUMPER_SQUASHING);
     float volume = KV_RandomFloat(0.9f, 1.0f);
     float pitch = KV_RandomFloat(0.9f, 1.1f);
-    PhysicsServices::PlaySound(kv->GetSound(kBounceSound), volume, 0.0f, pitch);
+    PhysicsServices::PlaySound(g_HeldResources.Sound(kBounceSound), volume, 0.0f, pitch);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "draw.h"
 #include "korva-interface.h"
 #include "korva-names.h"
+#include "managers/held-resources.h"
 #include "physics/achievement-ids.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
@@ -97,7 +98,7 @@ bool ActorBehaviorSwing::OnContact(Actor *, Actor *other, b2Contact *) {
     if (!game->WorldTagExists(kNoExtraRocksTag))
         game->AddFlyingAmmo(kExtraRock, world->WorldToScreen(other->GetPosition()));
     PhysicsServices::UnlockAchievementThroughGate(AchievementIds::kHeadShot);
-    PhysicsServices::PlaySound(kv->GetSound(kExtraRockSound), 1.0f, 0.0f, 1.0f);
+    PhysicsServices::PlaySound(g_HeldResources.Sound(kExtraRockSound), 1.0f, 0.0f, 1.0f);
     if (game->AddHeadShot() == kHeadShotsForAchievement)
         PhysicsServices::UnlockAchievementThroughGate(AchievementIds::kThreeHeadShots);
     return true;

@@ -86,6 +86,13 @@ void ShapeCache::ReleaseHeldBitmaps() {
         shapes_[i]->ReleaseHeldBitmaps();
 }
 
+void ShapeCache::ReleaseAllBitmaps() {
+    ReleaseHeldBitmaps();
+    for (int i = 0; i < shapes.Count(); i++)
+        while (shapes[i]->GetBitmapRefCount() > 0)
+            shapes[i]->ReleaseBitmaps();
+}
+
 void ShapeCache::DumpShapes() const {
     kv->Print("Shapes:\n");
     for (int i = 0; i < shapes_.Count(); i++)

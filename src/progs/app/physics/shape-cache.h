@@ -46,6 +46,9 @@ class ShapeCache {
     void HoldLoadedBitmaps();
     // Drops every extra reference the holds took.
     void ReleaseHeldBitmaps();
+    // Every bitmap reference the shapes hold goes back (at the orderly shutdown); a shape
+    // acquires them again when it is next used.
+    void ReleaseAllBitmaps();
 
     // The developer listing: "Shapes:", then index, reference count and name of each shape.
     void DumpShapes() const;

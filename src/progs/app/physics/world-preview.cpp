@@ -5,6 +5,7 @@
 
 #include "draw.h"
 #include "korva-interface.h"
+#include "managers/held-resources.h"
 #include "physics/actor-behavior.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
@@ -81,7 +82,8 @@ bool WorldPreview::Load(const char *world_file) {
 }
 
 void WorldPreview::Draw(const Vector2 &centre, float w, float h) {
-    KvBitmap *picture = background_ != nullptr ? background_ : kv->GetBitmap(kDefaultBackground);
+    KvBitmap *picture =
+        background_ != nullptr ? background_ : g_HeldResources.Bitmap(kDefaultBackground);
     if (picture != nullptr)
         DrawBitmapQuad(picture, centre.x - w * 0.5f, centre.y - h * 0.5f, w, h, 1.0f);
 

@@ -3,6 +3,7 @@
 #include "editors/editor-screens.h"
 #include "game/ai-player-baron-tumble.h"
 #include "game/baron-tumble-profile-listener.h"
+#include "game/character-head.h"
 #include "game/game-baron-tumble.h"
 #include "game/map-progress.h"
 #include "game/wardrobe.h"
@@ -19,6 +20,7 @@
 #include "meta/screen-postcard.h"
 #include "meta/screen-wardrobe.h"
 #include "meta/screen-world-previews.h"
+#include "physics/actor-material.h"
 #include "physics/game-behaviors.h"
 #include "physics/physics-manager.h"
 #include "physics/physics-services.h"
@@ -73,6 +75,19 @@ void InitializeWardrobe() { g_Wardrobe.Initialize(); }
 // The developer's key Z hides the game's buttons and row, and with them the corner frame.
 bool BordersHidden() { return g_GameBaronTumble.IsHudHidden(); }
 
+// At the orderly shutdown: the game's own resources, the title screens' heads, the map's, the
+// wardrobe items' pictures, the materials' sounds and every bitmap of the shape cache go back.
+// The map's preview holds shapes' bitmaps, so it goes before the cache lets go of them.
+void ShutdownGame() {
+    g_GameBaronTumble.Unload();
+    HeadSmall.Unload();
+    HeadMedium.Unload();
+    g_WorldMap.Unload();
+    g_Wardrobe.Shutdown();
+    ActorMaterial::ReleaseAllSounds();
+    g_ShapeCache.ReleaseAllBitmaps();
+}
+
 } // namespace
 
 void InstallGameHooks() {
@@ -81,6 +96,7 @@ void InstallGameHooks() {
     hooks.InitializeWardrobe = InitializeWardrobe;
     hooks.DumpShapes = DumpShapes;
     hooks.BordersHidden = BordersHidden;
+    hooks.Shutdown = ShutdownGame;
     hooks.profile_listener = &g_BaronTumbleProfileListener;
     SetGameHooks(hooks);
     InstallPhysicsServices();

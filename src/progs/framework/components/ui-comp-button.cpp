@@ -12,6 +12,7 @@
 #include "components/ui-comp-text.h"
 #include "draw.h"
 #include "font.h"
+#include "managers/held-resources.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ struct UICompButtonProps {
         {"button.bm_icon_disabled", &UICompButton::bm_icon_disabled_, 0},
     };
     static void SetFontByName(UICompButton &b, const UIPropArgs &args) {
-        b.SetFont(kv->GetFont(args.Text(0)));
+        b.SetFont(g_HeldResources.Font(args.Text(0)));
     }
 
     // The one place the escapes of a UI file's text are turned into characters.

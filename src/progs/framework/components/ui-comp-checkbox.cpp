@@ -12,6 +12,7 @@
 #include "draw.h"
 #include "font.h"
 #include "lua/engine-lua.h"
+#include "managers/held-resources.h"
 
 // The check box's tables; a friend of the check box, as the entries set and read its private
 // settings.
@@ -29,7 +30,9 @@ struct UICompCheckboxProps {
     static inline const Prop kProps[] = {
         Prop::Font(
             "checkbox.font", &UICompCheckbox::font_,
-            [](UICompCheckbox &c, const UIPropArgs &args) { c.SetFont(kv->GetFont(args.Text(0))); },
+            [](UICompCheckbox &c, const UIPropArgs &args) {
+                c.SetFont(g_HeldResources.Font(args.Text(0)));
+            },
             UI_PROP_READABLE),
         Prop::Custom(
             "checkbox.text",

@@ -14,6 +14,7 @@
 #include "components/ui-comp-text.h"
 #include "font.h"
 #include "lua/engine-lua.h"
+#include "managers/held-resources.h"
 #include "text-layout.h"
 
 namespace {
@@ -43,7 +44,9 @@ struct UICompEditboxProps {
     static inline const Prop kProps[] = {
         Prop::Font(
             "editbox.font", &UICompEditbox::font_,
-            [](UICompEditbox &e, const UIPropArgs &args) { e.SetFont(kv->GetFont(args.Text(0))); },
+            [](UICompEditbox &e, const UIPropArgs &args) {
+                e.SetFont(g_HeldResources.Font(args.Text(0)));
+            },
             UI_PROP_READABLE),
         Prop::Number("editbox.padding", &UICompEditbox::padding_, UIPropExport::TRUNCATED,
                      UI_PROP_READABLE),

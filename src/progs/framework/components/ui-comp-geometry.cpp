@@ -12,6 +12,7 @@
 #include "components/ui-comp.h"
 #include "font.h"
 #include "lua/script-budget.h"
+#include "managers/held-resources.h"
 
 namespace {
 
@@ -465,7 +466,7 @@ Matrix4 UIComp::GetTransform3D() const {
 }
 
 void UIComp::DrawDebugInfo(float x, float y) {
-    KvFont *font = kv->GetFont("core/console.mft");
+    KvFont *font = g_HeldResources.Font("core/console.mft");
     kv->SetColor(0.0f, 0.0f, 0.0f);
     kv->SetAlpha(0.8f);
     kv->DrawRect(x - 5.0f, y - 5.0f, 400.0f, 200.0f);

@@ -16,6 +16,7 @@
 #include "font.h"
 #include "korva-names.h"
 #include "lua/engine-lua.h"
+#include "managers/held-resources.h"
 
 namespace {
 
@@ -77,7 +78,9 @@ struct UICompListboxProps {
             UI_PROP_RESIZES),
         Prop::Font(
             "listbox.font", &UICompListbox::font_,
-            [](UICompListbox &l, const UIPropArgs &args) { l.SetFont(kv->GetFont(args.Text(0))); },
+            [](UICompListbox &l, const UIPropArgs &args) {
+                l.SetFont(g_HeldResources.Font(args.Text(0)));
+            },
             UI_PROP_READABLE),
         Prop::Whole("listbox.padding_left", &UICompListbox::padding_left_, UIPropExport::QUOTED),
         Prop::Whole("listbox.padding_right", &UICompListbox::padding_right_, UIPropExport::QUOTED),

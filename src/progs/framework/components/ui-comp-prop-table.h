@@ -13,6 +13,7 @@
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp.h"
 #include "font.h"
+#include "managers/held-resources.h"
 
 enum class UIPropType : uint8_t {
     NUMBER,  // float, one number
@@ -307,7 +308,7 @@ template <class Kind> class UIPropTable {
             comp.*p.whole = UIAlignFromWords(args.Text(0));
             break;
         case UIPropType::FONT:
-            comp.*p.font = kv->GetFont(args.Text(0));
+            comp.*p.font = g_HeldResources.Font(args.Text(0));
             break;
         case UIPropType::CUSTOM:
             break;

@@ -10,6 +10,7 @@
 #include "components/ui-comp.h"
 #include "korva-names.h"
 #include "managers/feature-manager.h"
+#include "managers/held-resources.h"
 #include "managers/program-hooks.h"
 
 namespace {
@@ -560,15 +561,22 @@ struct UICompBaseProps {
     Prop::Truth("inherit_angle", &UIComp::inherit_angle_, UIPropExport::NONE),
     Prop::Truth("snap_position_to_pixels", &UIComp::snap_position_to_pixels_, UIPropExport::NONE),
     Prop::Custom(
-        "snd_over", [](UIComp &c, const UIPropArgs &args) { c.snd_over_ = kv->GetSound(args.Text(0)); },
+        "snd_over",
+        [](UIComp &c, const UIPropArgs &args) {
+            c.snd_over_ = g_HeldResources.Sound(args.Text(0));
+        },
         nullptr, [](UIComp &c, const UIComp &from) { c.snd_over_ = from.snd_over_; }, nullptr),
     Prop::Custom(
         "snd_press",
-        [](UIComp &c, const UIPropArgs &args) { c.snd_press_ = kv->GetSound(args.Text(0)); },
+        [](UIComp &c, const UIPropArgs &args) {
+            c.snd_press_ = g_HeldResources.Sound(args.Text(0));
+        },
         nullptr, [](UIComp &c, const UIComp &from) { c.snd_press_ = from.snd_press_; }, nullptr),
     Prop::Custom(
         "snd_release",
-        [](UIComp &c, const UIPropArgs &args) { c.snd_release_ = kv->GetSound(args.Text(0)); },
+        [](UIComp &c, const UIPropArgs &args) {
+            c.snd_release_ = g_HeldResources.Sound(args.Text(0));
+        },
         nullptr, [](UIComp &c, const UIComp &from) { c.snd_release_ = from.snd_release_; },
         nullptr),
     Prop::Custom(

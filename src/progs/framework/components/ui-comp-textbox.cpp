@@ -10,6 +10,7 @@
 #include "components/ui-comp-properties.h"
 #include "components/ui-comp-text.h"
 #include "font.h"
+#include "managers/held-resources.h"
 #include "managers/localization-manager.h"
 
 // The text box's table; a friend of the text box, as the entries set and read its private
@@ -21,7 +22,9 @@ struct UICompTextboxProps {
     static inline const Prop kProps[] = {
         Prop::Font(
             "textbox.font", &UICompTextbox::font_,
-            [](UICompTextbox &b, const UIPropArgs &args) { b.SetFont(kv->GetFont(args.Text(0))); },
+            [](UICompTextbox &b, const UIPropArgs &args) {
+                b.SetFont(g_HeldResources.Font(args.Text(0)));
+            },
             UI_PROP_READABLE)
             .Copying([](UICompTextbox &b, const UICompTextbox &t) { b.SetFont(t.font_); }),
         // A new width wraps the text again.

@@ -9,6 +9,7 @@
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "korva-names.h"
+#include "managers/held-resources.h"
 #include "managers/program-hooks.h"
 #include "screens/screen.h"
 
@@ -623,8 +624,8 @@ void UICompTouchField::Draw() {
         kv->DrawLine(press_point_.x, press_point_.y, momentum.x, momentum.y);
     }
     kv->SetColor(1.0f, 1.0f, 1.0f);
-    kv->DrawText(kv->GetFont("core/console.mft"), p.x, p.y, "vel %.2f zoom %.3f", axis_y_.velocity,
-                 zoom_);
+    kv->DrawText(g_HeldResources.Font("core/console.mft"), p.x, p.y, "vel %.2f zoom %.3f",
+                 axis_y_.velocity, zoom_);
 }
 
 // Copying and properties.

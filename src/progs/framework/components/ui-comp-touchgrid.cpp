@@ -9,6 +9,7 @@
 #include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
+#include "managers/held-resources.h"
 
 namespace {
 
@@ -365,7 +366,7 @@ void UICompTouchGrid::Draw() {
     }
     if (pressed_)
         kv->DrawLine(press_point_.x, press_point_.y, current_point_.x, current_point_.y);
-    kv->DrawText(kv->GetFont("core/console.mft"), p.x, p.y, "acc %.2f %.2f",
+    kv->DrawText(g_HeldResources.Font("core/console.mft"), p.x, p.y, "acc %.2f %.2f",
                  axis_x_.drag_accumulator, axis_y_.drag_accumulator);
     kv->SetColor(1.0f, 1.0f, 1.0f);
 }

@@ -10,6 +10,7 @@
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "managers/audio-manager.h"
+#include "managers/held-resources.h"
 
 inline bool HasArgument(lua_State *state, int index) { return lua_gettop(state) >= index; }
 
@@ -47,7 +48,7 @@ inline int PushPlayedNamedSound(lua_State *state, bool with_music_volume) {
         float volume = HasArgument(state, 2) ? NumberArgument(state, 2) : 1.0f;
         float pan = HasArgument(state, 3) ? NumberArgument(state, 3) : 0.0f;
         float pitch = HasArgument(state, 4) ? NumberArgument(state, 4) : 1.0f;
-        KvSound *sound = kv->GetSound(name);
+        KvSound *sound = g_HeldResources.Sound(name);
         channel = with_music_volume
                       ? g_AudioManager.PlaySoundWithMusicVolume(sound, volume, pan, pitch)
                       : g_AudioManager.PlaySound(sound, volume, pan, pitch);

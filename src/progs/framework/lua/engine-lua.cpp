@@ -23,6 +23,7 @@
 #include "lua/lua-manager.h"
 #include "lua/lua-text.h"
 #include "managers/audio-manager.h"
+#include "managers/held-resources.h"
 #include "script-keep.h"
 #include "sound-record.h"
 #include "upload-queue.h"
@@ -257,13 +258,13 @@ int LuaSetBitmapCacheMode(lua_State *state) {
 int LuaGetFont(lua_State *state) {
     const char *name = ResourceNameArgument(state, 1);
     if (name != nullptr)
-        kv->GetFont(name);
+        g_HeldResources.Font(name);
     return 0;
 }
 
 int LuaGetFontHeight(lua_State *state) {
     const char *name = ResourceNameArgument(state, 1);
-    KvFont *font = name != nullptr ? kv->GetFont(name) : nullptr;
+    KvFont *font = name != nullptr ? g_HeldResources.Font(name) : nullptr;
     lua_pushinteger(state, font != nullptr ? font->height : 0);
     return 1;
 }
@@ -278,8 +279,8 @@ int LuaDrawText(lua_State *state) {
     const char *name = ResourceNameArgument(state, 1);
     float width = 0.0f;
     if (name != nullptr)
-        width = kv->DrawText(kv->GetFont(name), NumberArgument(state, 2), NumberArgument(state, 3),
-                             "%s", TextArgument(state, 4));
+        width = kv->DrawText(g_HeldResources.Font(name), NumberArgument(state, 2),
+                             NumberArgument(state, 3), "%s", TextArgument(state, 4));
     lua_pushinteger(state, KV_FloatToInt32(width));
     return 1;
 }
@@ -288,7 +289,7 @@ int LuaGetTextWidth(lua_State *state) {
     const char *name = ResourceNameArgument(state, 1);
     float width = 0.0f;
     if (name != nullptr)
-        width = kv->GetTextWidth(kv->GetFont(name), "%s", TextArgument(state, 2));
+        width = kv->GetTextWidth(g_HeldResources.Font(name), "%s", TextArgument(state, 2));
     lua_pushinteger(state, KV_FloatToInt32(width));
     return 1;
 }
@@ -297,7 +298,7 @@ int LuaGetTextHeight(lua_State *state) {
     const char *name = ResourceNameArgument(state, 1);
     float height = 0.0f;
     if (name != nullptr)
-        height = kv->GetTextHeight(kv->GetFont(name), "%s", TextArgument(state, 2));
+        height = kv->GetTextHeight(g_HeldResources.Font(name), "%s", TextArgument(state, 2));
     lua_pushinteger(state, KV_FloatToInt32(height));
     return 1;
 }
@@ -495,7 +496,7 @@ int LuaSetKeyStateFloat(lua_State *state) {
 int LuaGetSound(lua_State *state) {
     const char *name = ResourceNameArgument(state, 1);
     if (name != nullptr)
-        kv->GetSound(name);
+        g_HeldResources.Sound(name);
     return 0;
 }
 
@@ -546,7 +547,7 @@ int LuaSetSoundParm(lua_State *state) {
     const char *name = ResourceNameArgument(state, 1);
     if (name == nullptr || !KV_StrEqualNoCase(lua_tostring(state, 2), "MaxInstances"))
         return 0;
-    KvSound *sound = kv->GetSound(name);
+    KvSound *sound = g_HeldResources.Sound(name);
     if (sound != nullptr)
         sound->max_instances = IntegerArgument(state, 3);
     return 0;

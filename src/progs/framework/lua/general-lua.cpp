@@ -16,6 +16,7 @@
 #include "lua/lua-manager.h"
 #include "lua/lua-text.h"
 #include "managers/audio-manager.h"
+#include "managers/held-resources.h"
 #include "managers/localization-manager.h"
 #include "managers/manager.h"
 #include "managers/program-hooks.h"
@@ -82,7 +83,7 @@ int LuaIsScreenWindowed(lua_State *state) {
 int LuaCacheSound(lua_State *state) {
     const char *name = ResourceNameArgument(state, 1);
     if (name != nullptr)
-        kv->GetSound(name);
+        g_HeldResources.Sound(name);
     return 0;
 }
 
@@ -94,7 +95,7 @@ int LuaSwitchMusic(lua_State *state) {
     const char *name = ResourceNameArgument(state, 1);
     if (name == nullptr)
         return 0;
-    g_AudioManager.SwitchMusic(kv->GetSound(name), NumberArgument(state, 2),
+    g_AudioManager.SwitchMusic(g_HeldResources.Sound(name), NumberArgument(state, 2),
                                NumberArgument(state, 3));
     kv->Print("Switching music to '%s'...\n", name);
     return 0;

@@ -78,7 +78,8 @@ class LuaManager {
 
     // The KV_ family of engine bindings (engine-lua.cpp).
     void RegisterEngineFunctions();
-    // The general bindings: version, volumes, music, effects, databases, localisation.
+    // The general bindings (general-lua.cpp): version, volumes, music, effects, databases,
+    // localisation.
     void RegisterGeneralFunctions();
 };
 

@@ -11,12 +11,10 @@
 #include <cstdlib>
 
 #include "korva-interface.h"
+#include "korva-settings.h"
 #include "managers/feature-manager.h"
 #include "managers/program-hooks.h"
 #include "script-keep.h"
-
-const char *const LUA_TIME_LIMIT_SETTING = "script_time_limit_ms";
-const char *const LUA_MEMORY_LIMIT_SETTING = "script_memory_limit_mb";
 
 // What a state made by LuaNewBudgetedState has allocated, and whether a script in it went past
 // the limit. Used by the thread that runs the state.
@@ -394,8 +392,8 @@ int LuaGetMemoryLimitMb() { return g_memory_limit_mb.load(); }
 
 void LuaReadScriptLimitSettings() {
     LuaSetTimeLimitMs(
-        (int)ReadPositiveSetting(LUA_TIME_LIMIT_SETTING, kLongestLimitMs, LUA_DEFAULT_TIME_LIMIT_MS));
-    LuaSetMemoryLimitMb((int)ReadPositiveSetting(LUA_MEMORY_LIMIT_SETTING, kLargestMemoryLimitMb,
+        (int)ReadPositiveSetting(KV_SETTING_SCRIPT_TIME_LIMIT_MS, kLongestLimitMs, LUA_DEFAULT_TIME_LIMIT_MS));
+    LuaSetMemoryLimitMb((int)ReadPositiveSetting(KV_SETTING_SCRIPT_MEMORY_LIMIT_MB, kLargestMemoryLimitMb,
                                                  LUA_DEFAULT_MEMORY_LIMIT_MB));
 }
 

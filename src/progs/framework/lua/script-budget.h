@@ -29,17 +29,17 @@
 #include <cstddef>
 #include <cstdint>
 
-// The limits when the configuration gives none: far above any real load.
-const int LUA_DEFAULT_TIME_LIMIT_MS = 10000;
-const int LUA_DEFAULT_MEMORY_LIMIT_MB = 64;
+#include "korva-settings.h"
+
+// The limits when the configuration gives none: far above any real load. The product values
+// script_time_limit_ms and script_memory_limit_mb (korva-settings.h) set them, in milliseconds
+// and in mebibytes of one state.
+const int LUA_DEFAULT_TIME_LIMIT_MS = KV_DEFAULT_SCRIPT_TIME_LIMIT_MS;
+const int LUA_DEFAULT_MEMORY_LIMIT_MB = KV_DEFAULT_SCRIPT_MEMORY_LIMIT_MB;
 // What each state may hold of its own before it draws on the pool all states share.
 const size_t LUA_STATE_OWN_MEMORY = (size_t)1 << 20;
 // What the states together may draw on, in limits of one state.
 const int LUA_SHARED_POOL_LIMITS = 4;
-// The product values of prog.xml (the APPLICATION node or the build variant) that set the limits,
-// in milliseconds and in mebibytes of one state.
-extern const char *const LUA_TIME_LIMIT_SETTING;
-extern const char *const LUA_MEMORY_LIMIT_SETTING;
 // How many Lua instructions run between two looks at the clock.
 const int LUA_TIME_CHECK_INSTRUCTIONS = 4096;
 
@@ -105,9 +105,8 @@ void LuaSetTimeLimitMs(int milliseconds);
 int LuaGetTimeLimitMs();
 void LuaSetMemoryLimitMb(int mebibytes);
 int LuaGetMemoryLimitMb();
-// Reads LUA_TIME_LIMIT_SETTING and LUA_MEMORY_LIMIT_SETTING through the core's product values; a
-// value that is not a positive whole number in range is reported in the log and leaves the
-// default.
+// Reads the script limits' product values through the core; a value that is not a positive
+// whole number in range is reported in the log and leaves the default.
 void LuaReadScriptLimitSettings();
 // Test seam: the millisecond clock the limit is measured on; null restores the steady clock.
 void LuaSetScriptClockForTesting(int64_t (*now_ms)());

@@ -6,6 +6,7 @@
 #include "data-man.h"
 #include "korva-interface.h"
 #include "korva-math.h"
+#include "korva-settings.h"
 #include "lua/lua-manager.h"
 #include "managers/achievement-manager-lua.h"
 #include "managers/analyst.h"
@@ -49,6 +50,9 @@ void AchievementManager::Shutdown() {
         delete banners_[i];
     }
     banners_.Clear();
+    if (unlock_sound_ != nullptr && kv)
+        kv->ReleaseSound(unlock_sound_);
+    unlock_sound_ = nullptr;
     ready_ = false;
     g_DataMan.ReleaseDatabase(database_);
     database_ = nullptr;
@@ -68,8 +72,8 @@ bool AchievementManager::Initialize() {
     g_LuaManager.AddLuaFunction("AM_ShowAchievements", AM_ShowAchievements);
     if (g_FeatureManager.IsGameCenterEnabled())
         kv->CallExtension("GameCenter", "Authenticate");
-    const char *tag = g_FeatureManager.GetProductValue("gamecenter_tag");
-    game_center_attribute_ = tag ? tag : "id";
+    const char *tag = g_FeatureManager.GetProductValue(KV_SETTING_GAMECENTER_TAG);
+    game_center_attribute_ = tag ? tag : KV_DEFAULT_GAMECENTER_TAG;
     banners_enabled_ = !g_FeatureManager.FeatureExists("HIDE_ACHIEVEMENT_NOTIFICATIONS");
     unlock_sound_ = kv->LoadSound("sfx/achievement-unlock");
     g_LocalizationManager.AddNewLine();

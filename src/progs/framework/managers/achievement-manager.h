@@ -33,8 +33,8 @@ class AchievementManager {
     // the AM_ functions and makes the texts known to the localisation; false, and inert, without
     // the file or its array.
     bool Initialize();
-    // Drops the queued banners, lets go of the catalogue and goes inert until the next
-    // Initialize.
+    // Drops the queued banners, lets go of the catalogue and the unlock sound and goes inert until
+    // the next Initialize.
     void Shutdown();
     bool IsReady() const { return ready_; }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "korva-settings.h"
 #include "lua/lua-manager.h"
 #include "managers/analyst-lua.h"
 #include "managers/feature-manager.h"
@@ -100,7 +101,7 @@ void Analyst::LogEvent(const char *name, const AnalystPairs &pairs) {
     AppendToLocalStore(line.Get());
     if (!g_FeatureManager.FeatureExists("ANALYST_LIVELOGGER"))
         return;
-    const char *base = g_FeatureManager.GetProductValue("analytics_url");
+    const char *base = g_FeatureManager.GetProductValue(KV_SETTING_ANALYTICS_URL);
     if (!base || !base[0]) {
         if (!missing_url_logged_) {
             missing_url_logged_ = true;
@@ -120,7 +121,7 @@ void Analyst::LogEvent(const char *name, const AnalystPairs &pairs) {
 
 std::string Analyst::MakeRequestUrl(const char *base, const char *name, const AnalystPairs &pairs) {
     const KvProgram *program = ProgramRecord();
-    const char *id = g_FeatureManager.GetProductValue("analytics_id");
+    const char *id = g_FeatureManager.GetProductValue(KV_SETTING_ANALYTICS_ID);
     std::string app_id = id ? id : program->id;
     if (IsDeveloperMode())
         app_id += "_devmode";

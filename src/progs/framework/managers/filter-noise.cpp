@@ -79,6 +79,14 @@ bool FilterNoise::Load() {
     return true;
 }
 
+void FilterNoise::Unload() {
+    for (KvBitmap **bitmap : {&noise_bitmap_, &edge_bitmap_}) {
+        if (*bitmap != nullptr)
+            kv->ReleaseBitmap(*bitmap);
+        *bitmap = nullptr;
+    }
+}
+
 void FilterNoise::SetDefaults(bool fade) {
     SetNoiseAlpha(FILTER_NOISE_DEFAULT_STRENGTH, fade);
     SetEdgeAlpha(FILTER_EDGES_DEFAULT_STRENGTH, fade);

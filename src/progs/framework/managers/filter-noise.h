@@ -31,6 +31,8 @@ class FilterNoise {
     // Loads the grain and edge bitmaps, draws a first pattern seed and sets the default
     // strengths at once; true.
     bool Load();
+    // Lets go of the two bitmaps, at the orderly shutdown; Load takes them again.
+    void Unload();
     // Both strengths back to their defaults, at once or faded.
     void SetDefaults(bool fade);
     // The grain strength, at once or faded over one second.

@@ -10,6 +10,7 @@ struct GameHooks {
     void (*InitializeWardrobe)(); // the wardrobe's items and Lua functions, at start-up
     void (*DumpShapes)();         // developer listing of the cached actor shapes
     bool (*BordersHidden)();      // the game's developer switch that hides the corner frame
+    void (*Shutdown)();           // what the game holds goes back, at the orderly shutdown
     ProfileChangeListener *profile_listener;
 };
 

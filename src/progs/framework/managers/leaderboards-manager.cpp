@@ -5,6 +5,7 @@
 
 #include "data-man.h"
 #include "korva-interface.h"
+#include "korva-settings.h"
 #include "lua/lua-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/game-center.h"
@@ -236,7 +237,7 @@ bool LeaderboardsManager::OnPlatformEvent(const KvEvent *event) {
                     reported = node->GetId();
             }
         }
-        const char *prefix = g_FeatureManager.GetProductValue("game_center_id");
+        const char *prefix = g_FeatureManager.GetProductValue(KV_SETTING_GAME_CENTER_ID);
         for (int i = 0; i < profile->GetNumberOfValuesInCategory(kQueue); i++) {
             const char *category = profile->GetValueByIndex(kQueue, i, "category");
             if (!category)

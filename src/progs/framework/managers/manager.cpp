@@ -9,6 +9,9 @@
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
+#include "managers/filter-noise.h"
+#include "managers/game-hooks.h"
+#include "managers/held-resources.h"
 #include "managers/game-manager.h"
 #include "managers/leaderboards-manager.h"
 #include "managers/localization-manager.h"
@@ -89,8 +92,20 @@ void Manager::Shutdown() {
     kv->Log(KV_LOG_SYSTEM, "Manager::Shutdown.\n");
     g_LocalizationManager.Shutdown();
     g_ScreenManager.Shutdown();
+    // What the game, the achievements, the screen filter and the particle effects hold goes back
+    // while the core that counts it still runs: the core's exit check then names only what was
+    // really lost. The effects go after the screens' emitters and the game's materials, which
+    // point at them.
+    if (GetGameHooks().Shutdown != nullptr)
+        GetGameHooks().Shutdown();
+    g_AchievementManager.Shutdown();
+    g_FilterNoise.Unload();
+    g_PartFXManager.Shutdown();
     g_Timeline.Reset();
     g_LuaManager.Shutdown();
+    // What was asked for by name and kept for the run goes back after every screen, script and
+    // game object that used it has stopped.
+    g_HeldResources.ReleaseAll();
     g_Analyst.Disable();
     // The clients' locks go back while the core, which frees every mutex it made, still runs.
     g_LeaderboardsManager.Shutdown();

@@ -8,6 +8,7 @@
 #include "atomic-file.h"
 #include "bitmap.h"
 #include "file-system.h"
+#include "korva-settings.h"
 #include "managers/feature-manager.h"
 #include "managers/program-hooks.h"
 #include "managers/web-query.h"
@@ -92,7 +93,7 @@ void NewsFetcher::Update(float dt) {
 }
 
 const char *NewsFetcher::GetBaseUrl() {
-    const char *base = g_FeatureManager.GetProductValue("news_url");
+    const char *base = g_FeatureManager.GetProductValue(KV_SETTING_NEWS_URL);
     if (base && base[0])
         return base;
     if (!missing_url_logged_) {

@@ -12,6 +12,7 @@
 #include "managers/filter-noise-lua.h"
 #include "managers/filter-noise.h"
 #include "managers/game-hooks.h"
+#include "managers/held-resources.h"
 #include "managers/manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -52,7 +53,7 @@ void PushLoadingScreen() {
 
 // The corner art pushed one pixel past each corner of the virtual screen.
 void DrawCornerFrame() {
-    KvBitmap *corner = kv->GetBitmap(PROGRAM_CORNER_BITMAP);
+    KvBitmap *corner = g_HeldResources.Bitmap(PROGRAM_CORNER_BITMAP);
     if (!corner)
         return;
     float s = GetScreenSize().cover_scale;
@@ -105,7 +106,7 @@ bool ProgramInit() {
         g_ProfileManager.SetProfileChangeListener(hooks.profile_listener);
     g_Manager.LateInitialize();
     if (!g_FeatureManager.FeatureExists("LOGO_SPLASH"))
-        g_AudioManager.PlayMusic(kv->GetSound("music/main-theme"), 1.0f);
+        g_AudioManager.PlayMusic(g_HeldResources.Sound("music/main-theme"), 1.0f);
     g_FilterNoise.Load();
     if (hooks.InitializeWardrobe)
         hooks.InitializeWardrobe();

@@ -8,6 +8,7 @@
 
 #include "korva-interface.h"
 #include "korva-string.h"
+#include "managers/held-resources.h"
 #include "particles/part-fx-manager.h"
 
 namespace {
@@ -136,7 +137,7 @@ const Parameter kParameters[] = {
     {"font", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         const char *name = Text(L, 1);
         if (name != nullptr)
-            fx.font = kv->GetFont(name);
+            fx.font = g_HeldResources.Font(name);
     }},
     {"emitter_type", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.emit_by_time = KV_StrEqualNoCase(Text(L, 1), "DISTANCE") ? 0 : 1;

@@ -71,6 +71,7 @@ void PartFX::Reset() {
     text = nullptr;
     emitter_name = nullptr;
     bitmaps_preloaded.store(false);
+    bitmaps_counted = false;
     bitmap_trail = nullptr;
     trail_graph_alpha = ParticleGraph();
     trail_graph_thickness = ParticleGraph();
@@ -175,6 +176,8 @@ PartFX *PartFXManager::TakeSlot(const char *file_name) {
     }
     PartFX *fx = &slots_[num_slots_++];
     fx->Reset();
+    fx->bitmaps_counted =
+        load_cache_mode_ != KV_CACHE_NOTHING && load_cache_mode_ != KV_CACHE_LOOKUP_ONLY;
     return fx;
 }
 
@@ -210,11 +213,13 @@ PartFX *PartFXManager::LoadFX(const char *name, bool refreshBitmaps, int cacheMo
 }
 
 PartFX *PartFXManager::LoadNew(const char *name, int cacheMode) {
-    PartFX *fx = TakeSlot(name);
-    if (fx == nullptr)
-        return &empty_fx_;
     int outer_cache_mode = load_cache_mode_;
     load_cache_mode_ = cacheMode;
+    PartFX *fx = TakeSlot(name);
+    if (fx == nullptr) {
+        load_cache_mode_ = outer_cache_mode;
+        return &empty_fx_;
+    }
     kv->Print("..caching particle burst '%s'\n", name);
     fx->name = KV_StrDup(name);
     if (!PartFX::IsEmptyName(name)) {
@@ -272,6 +277,56 @@ void PartFXManager::ReleaseBitmaps(PartFX *fx) {
     }
 }
 
+namespace {
+
+// The references a definition holds: one for each bitmap and the trail its file loaded (when
+// that load counted), one for each sound, and, on a head that GetFX preloaded, one more for each
+// bitmap of its chain. The font is a GetFont hold, which the engine keeps for the name.
+void ListHeld(const PartFX &fx, DynArray<KvBitmap *> *bitmaps, DynArray<KvSound *> *sounds) {
+    auto list_bitmaps = [bitmaps](const PartFX &d) {
+        for (int i = 0; i < d.bitmaps.Count(); i++)
+            bitmaps->Add(d.bitmaps[i]);
+        if (d.bitmap_trail != nullptr)
+            bitmaps->Add(d.bitmap_trail);
+    };
+    if (fx.bitmaps_counted)
+        list_bitmaps(fx);
+    for (int i = 0; i < fx.sounds.Count(); i++)
+        sounds->Add(fx.sounds[i]);
+    if (fx.bitmaps_preloaded.load())
+        for (const PartFX *d = &fx; d != nullptr; d = d->next)
+            list_bitmaps(*d);
+}
+
+void GiveBack(const DynArray<KvBitmap *> &bitmaps, const DynArray<KvSound *> &sounds) {
+    for (int i = 0; i < bitmaps.Count(); i++)
+        kv->ReleaseBitmap(bitmaps[i]);
+    for (int i = 0; i < sounds.Count(); i++)
+        kv->ReleaseSound(sounds[i]);
+}
+
+} // namespace
+
+void PartFXManager::ForgetDefinitions(DynArray<KvBitmap *> *bitmaps, DynArray<KvSound *> *sounds) {
+    // From here lookups without the lock find nothing and wait for the lock instead.
+    num_ready_.store(0, std::memory_order_release);
+    for (int i = 0; i < num_slots_; i++) {
+        ListHeld(slots_[i], bitmaps, sounds);
+        slots_[i].Reset();
+    }
+    num_slots_ = 0;
+}
+
+void PartFXManager::Shutdown() {
+    DynArray<KvBitmap *> bitmaps;
+    DynArray<KvSound *> sounds;
+    {
+        PartFXLoadLock lock(this);
+        ForgetDefinitions(&bitmaps, &sounds);
+    }
+    GiveBack(bitmaps, sounds);
+}
+
 bool PartFXManager::ReloadAll() {
     // Inside a load the file running would find its own definition, and every other, wiped
     // under it; another thread would rewrite definitions the frame thread's particles read.
@@ -288,15 +343,14 @@ bool PartFXManager::ReloadAll() {
         return false;
     }
     PartFXLoadLock lock(this);
-    // From here lookups without the lock find nothing and wait for the lock instead.
-    num_ready_.store(0, std::memory_order_release);
     std::vector<char *> names;
     for (int i = 0; i < num_slots_; i++) {
         names.push_back(slots_[i].name);
         slots_[i].name = nullptr;
-        slots_[i].Reset();
     }
-    num_slots_ = 0;
+    DynArray<KvBitmap *> bitmaps;
+    DynArray<KvSound *> sounds;
+    ForgetDefinitions(&bitmaps, &sounds);
     // Heads come before their chained definitions, so a chained "&" finds the first chained
     // definition already loaded and loads nothing.
     for (char *name : names) {
@@ -304,6 +358,9 @@ bool PartFXManager::ReloadAll() {
             GetFX(name);
         KV_Free(name);
     }
+    // The old definitions' references go once the new ones hold theirs: a picture both use is
+    // not dropped and loaded again in between.
+    GiveBack(bitmaps, sounds);
     return true;
 }
 

@@ -51,6 +51,9 @@ struct PartFX {
 
     char *name;
     std::atomic<bool> bitmaps_preloaded; // set once by PartFXManager::GetFX
+    // Whether the file's bitmap loads each took a reference: a load whose cache mode keeps
+    // nothing (an emitter's) takes none.
+    bool bitmaps_counted;
     KvBitmap *bitmap_trail;
     ParticleGraph trail_graph_alpha;
     ParticleGraph trail_graph_thickness;
@@ -134,6 +137,11 @@ class PartFXManager {
     // with a warning and false, on any other thread and from inside an effect's load (an effect
     // file that calls ReloadFxs).
     bool ReloadAll();
+    // At the orderly shutdown: gives back every reference the definitions took (the bitmaps,
+    // trails and sounds their files loaded, and the preload GetFX made) and forgets them all, so
+    // that nothing here points at a resource the engine no longer counts; a later start loads the
+    // files again. The references others took through PreloadBitmaps are theirs to give back.
+    void Shutdown();
     // How many particles the effect keeps alive when fired every `interval` seconds (its chain
     // and the effects its particles carry); at least 1 per definition.
     int EstimateParticleCount(const PartFX *fx, float interval);
@@ -181,6 +189,9 @@ class PartFXManager {
     void ResolveChain(PartFX *head);
     // A fresh slot after the last one; null (and a warning naming the file) when all are taken.
     PartFX *TakeSlot(const char *file_name);
+    // Under the load lock: empties the table and lists the engine references its definitions
+    // held, one entry per reference, for the caller to give back.
+    void ForgetDefinitions(DynArray<KvBitmap *> *bitmaps, DynArray<KvSound *> *sounds);
 
     StringMap<ParticleFunc> death_funcs_;
     StringMap<ParticleMotionFunc> motion_funcs_;

@@ -7,6 +7,7 @@
 #include "korva-math.h"
 #include "korva-names.h"
 #include "korva-string.h"
+#include "managers/held-resources.h"
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
 #include "screens/ui-set.h"
@@ -144,7 +145,7 @@ void ScreenScreenBrowser::Draw(float dt) {
         return;
 
     KvFont *default_font = g_ScreenManager.GetDefaultFont();
-    KvFont *font = default_font ? default_font : kv->GetFont(kConsoleFont);
+    KvFont *font = default_font ? default_font : g_HeldResources.Font(kConsoleFont);
     float alpha = KV_Clamp01(1.0f - 2.0f * (time_ - 1.0f));
     float width = (float)ProgramRecord()->parms.width;
     kv->SetBlend(KV_BLEND_NORMAL);

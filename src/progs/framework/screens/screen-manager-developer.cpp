@@ -5,6 +5,7 @@
 #include "data-man.h"
 #include "file-system.h"
 #include "korva-names.h"
+#include "korva-settings.h"
 #include "lua/lua-manager.h"
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
@@ -13,7 +14,7 @@
 namespace {
 
 const char kDeveloperFile[] = "res://developer.xml";
-const char kScreenshotsArray[] = "SCREENSHOTS";
+const char *const kScreenshotsArray = KV_SETTING_NODE_SCREENSHOTS;
 const char kScreenshotsHelp[] =
     "Screenshot sizes can be defined in developer.xml array as follows:\n\n"
     "<array id=\"SCREENSHOTS\">\n <node width=\"1024\" height=\"768\" />\n"
@@ -94,8 +95,8 @@ void TakeListedScreenshots(ScreenManager &m) {
         kv->Popup(KV_LOG_INFO, "%s", kScreenshotsHelp);
     for (int i = 0; sizes && i < sizes->GetNodeCount(); i++) {
         DataManNode *node = sizes->GetNodeByIndex(i);
-        m.TakeScreenshot(KV_StrToInt(node->GetAttribute("width"), 0),
-                         KV_StrToInt(node->GetAttribute("height"), 0));
+        m.TakeScreenshot(KV_StrToInt(node->GetAttribute(KV_SETTING_WIDTH), 0),
+                         KV_StrToInt(node->GetAttribute(KV_SETTING_HEIGHT), 0));
     }
     for (int i = 0; i < stacked.Count(); i++)
         stacked[i]->SetDeveloperCompsHidden(false);

@@ -4,10 +4,12 @@
 
 #include "bitmap.h"
 #include "components/ui-comp.h"
+#include "korva-settings.h"
 #include "lua/lua-manager.h"
 #include "managers/achievement-manager.h"
 #include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
+#include "managers/held-resources.h"
 #include "managers/program-hooks.h"
 #include "managers/virtual-buttons.h"
 #include "screens/screen-manager.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-const char *const kLoaderBitmap = "loader/windmill.png";
 const int kLoaderTurnMs = 1500;
 const float kLoaderMargin = 16.0f;
 
@@ -75,9 +76,9 @@ void ScreenManager::Draw(float dt) {
 void ScreenManager::DrawLoadingIndicator() {
     if (loading_alpha_ <= 0.0f)
         return;
-    const char *product_bitmap = g_FeatureManager.GetProductValue("loader_bm");
-    KvBitmap *bitmap =
-        kv->GetBitmap(product_bitmap && product_bitmap[0] ? product_bitmap : kLoaderBitmap);
+    const char *product_bitmap = g_FeatureManager.GetProductValue(KV_SETTING_LOADER_BM);
+    KvBitmap *bitmap = g_HeldResources.Bitmap(
+        product_bitmap && product_bitmap[0] ? product_bitmap : KV_DEFAULT_LOADER_BM);
     if (!bitmap)
         return;
     Vector2 place = size_.origin + Vector2((float)size_.width, (float)size_.height) -

@@ -16,6 +16,7 @@
 #include "components/ui-comp-textbox.h"
 #include "components/ui-comp.h"
 #include "lua/lua-manager.h"
+#include "managers/held-resources.h"
 #include "particles/part-fx-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -279,7 +280,7 @@ void ScreenManager::BrowseCompFont(UIComp *comp) {
         static_cast<UICompEmitter *>(comp)->SetEffect(g_PartFXManager.GetFX(name));
         return;
     }
-    KvFont *font = kv->GetFont(name);
+    KvFont *font = g_HeldResources.Font(name);
     if (comp->GetType() == UICOMP_TEXTBOX)
         static_cast<UICompTextbox *>(comp)->SetFont(font);
     else if (comp->GetType() == UICOMP_BUTTON)

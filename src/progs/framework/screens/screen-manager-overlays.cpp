@@ -14,6 +14,7 @@
 #include "draw.h"
 #include "font.h"
 #include "korva-names.h"
+#include "managers/held-resources.h"
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -236,7 +237,7 @@ void ScreenManager::DrawCompEditFrame(UIComp *comp, bool selected) {
     kv->SetAlpha(1.0f);
     Vector2 place = comp->GetAlignedPosition();
     if (!comp->IsLocalized()) {
-        KvBitmap *icon = kv->GetBitmap(kNotLocalizedIcon);
+        KvBitmap *icon = g_HeldResources.Bitmap(kNotLocalizedIcon);
         kv->SetAlpha((draw_ms_clock_ / kNotLocalizedFlashMs) % 2 == 0 ? 0.15f : 1.0f);
         if (icon)
             kv->DrawBitmap(icon, place.x, place.y);
@@ -278,12 +279,12 @@ void ScreenManager::DrawVirtualScreenFrame() {
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetAlpha(1.0f);
     kv->SetTextAlign(0);
-    kv->DrawText(kv->GetFont(kConsoleFont), ox + 3.0f, oy + h + 10.0f, "%d x %d (%s)", size_.width,
-                 size_.height, SizeNameOf(size_.width, size_.height));
+    kv->DrawText(g_HeldResources.Font(kConsoleFont), ox + 3.0f, oy + h + 10.0f, "%d x %d (%s)",
+                 size_.width, size_.height, SizeNameOf(size_.width, size_.height));
 }
 
 void ScreenManager::DrawLabel(int x, int y, const char *text, int flags) {
-    KvFont *font = kv->GetFont(kConsoleFont);
+    KvFont *font = g_HeldResources.Font(kConsoleFont);
     kv->SetTextAlign(0);
     int width = (int)kv->GetTextWidth(font, "%s", text);
     int height = font ? font->height : 0;
@@ -369,7 +370,7 @@ void ScreenManager::DrawHelpPanel() {
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->SetAlpha(1.0f);
     KV_DrawRectOutline(x, y, width, height);
-    KvFont *font = kv->GetFont(kConsoleFont);
+    KvFont *font = g_HeldResources.Font(kConsoleFont);
     kv->SetTextAlign(0);
     float pen_x = 54.0f, pen_y = 54.0f;
     kv->DrawText(font, pen_x, pen_y, "Commands:   (LMB is left mouse button, RMB is the right one)");

@@ -206,6 +206,12 @@ void ScreenManager::Shutdown() {
         copy.Add(stack_[i]);
     for (int i = 0; i < copy.Count(); i++)
         PopScreen(copy[i], false);
+    // What stays loaded from one entry to the next goes back too, in every screen.
+    DynArray<Screen *> screens;
+    Screen::GetAllScreens(&screens);
+    for (int i = 0; i < screens.Count(); i++)
+        if (UISet *set = screens[i]->GetUISet())
+            set->ReleaseResources();
 }
 
 void ScreenManager::SendScreenMessage(Screen *sender, Screen *target, const char *message,

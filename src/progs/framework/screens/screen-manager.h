@@ -3,8 +3,16 @@
 // factory and the templates. It is what the components see of the screens side (UICompHost) and
 // installs itself as their host. One global object, g_ScreenManager.
 // Its sources are split by concern: screen-manager.cpp (start-up, the virtual screen, the
-// components' host), screen-manager-ui.cpp (UI loading, the factory, the templates),
-// screen-manager-comps.cpp (small component operations), ui-lua.cpp (the UI Lua functions).
+// components' host), -stack.cpp (the stack, entering and leaving, shutdown, screen messages),
+// -update.cpp (the frame's update), -draw.cpp (drawing and the loading indicator),
+// -cursors.cpp (cursors and input routing), -navigation.cpp (keyboard and gamepad navigation),
+// -events.cpp (engine events and hot keys), -switch.cpp (switching the whole set of screens),
+// -ui.cpp (UI loading, the factory, the templates), -comps.cpp (small component operations),
+// screen-template.cpp (Lua-defined screens), ui-comp-selector.cpp (the focus selector),
+// ui-lua.cpp (the UI Lua functions), and for developer mode -developer.cpp (keys and
+// resolutions), -screenshots.cpp (screenshots and screens rendered alone), -overlays.cpp (the
+// developer overlays), -edit.cpp and -edit-ops.cpp (the UI edit mode), -pickers.cpp (the
+// component picker's openers); "-" stands for screen-manager.
 // Threads: the frame thread, except the start-up event, which arrives on the thread that
 // pre-initialises the core, and UI loading, which also runs on the screen loader threads while
 // they preload screens (GetUISetForScreen, CreateComp, GetTemplateComp and the Lua functions the
@@ -67,7 +75,8 @@ class ScreenManager : public UICompHost {
     // size, the UI Lua functions, ui/templates.lua and ui/autoexec.lua, a template for every
     // component kind, and fast-forward for automatic testing.
     void Init(int reference_width, int reference_height);
-    // Closes every stacked screen at once.
+    // Closes every stacked screen at once; then every screen's components give back what their
+    // entries took, what stays loaded between entries included.
     void Shutdown();
     void Update(float dt);
     void Draw(float dt);

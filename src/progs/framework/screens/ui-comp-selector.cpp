@@ -6,6 +6,7 @@
 #include "bitmap.h"
 #include "components/ui-comp.h"
 #include "draw.h"
+#include "managers/held-resources.h"
 #include "screens/screen-manager.h"
 
 const char *const SELECTOR_CORNER_BITMAP = "ui/gfx/selector-corner.png";
@@ -31,7 +32,7 @@ void UICompSelector::Draw(UIComp *comp, ScreenCursor *cursor, float alpha) {
     if (comp->GetSelectorBitmap()) {
         kv->DrawBitmapRS(comp->GetSelectorBitmap(), 0.0f, 0.0f, 0.0f, 1.0f);
     } else {
-        KvBitmap *corner = kv->GetBitmap(SELECTOR_CORNER_BITMAP);
+        KvBitmap *corner = g_HeldResources.Bitmap(SELECTOR_CORNER_BITMAP);
         float hw = comp->GetUnscaledWidth() * 0.5f;
         float hh = comp->GetUnscaledHeight() * 0.5f;
         float s = kCornerStart - kCornerSettle * comp->GetHoverRamp();

@@ -39,6 +39,8 @@ bool ReleasesOnLeave(const UIComp *comp) {
            comp->GetCacheMode() == UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE;
 }
 
+bool StaysLoaded(const UIComp *comp) { return LoadsOnEnter(comp) && !ReleasesOnLeave(comp); }
+
 } // namespace
 
 UIFileRunGuard::UIFileRunGuard(const char *caller, const char *file) : entered_(false) {
@@ -212,6 +214,7 @@ void UISet::ApplyCacheModeOnEnter() {
     for (int i = 0; i < comps_.Count(); i++)
         comps_[i]->UpdateSize();
     resources_loaded_ = true;
+    kept_entries_++;
 }
 
 void UISet::ApplyCacheModeOnLeave() {
@@ -221,6 +224,14 @@ void UISet::ApplyCacheModeOnLeave() {
         if (ReleasesOnLeave(comps_[i]))
             comps_[i]->ManageResources(UICOMP_RESOURCES_RELEASE);
     resources_loaded_ = false;
+}
+
+void UISet::ReleaseResources() {
+    ApplyCacheModeOnLeave();
+    for (; kept_entries_ > 0; kept_entries_--)
+        for (int i = 0; i < comps_.Count(); i++)
+            if (StaysLoaded(comps_[i]))
+                comps_[i]->ManageResources(UICOMP_RESOURCES_RELEASE);
 }
 
 void UISet::SetEventScript(const char *file) {

@@ -89,6 +89,10 @@ class UISet : public UICompSet {
     // enter; the leave releases those of mode 2.
     void ApplyCacheModeOnEnter();
     void ApplyCacheModeOnLeave();
+    // At the orderly shutdown: what the entries took goes back, that of mode 2 as a leave gives
+    // it back and that of mode 1, which stays loaded from one entry to the next, once for every
+    // entry that loaded it.
+    void ReleaseResources();
 
     // Runs the script in the set's Lua state and notes which event functions it defines. A
     // script already being run on this thread is refused (UIFileRunGuard) and changes nothing.
@@ -156,6 +160,8 @@ class UISet : public UICompSet {
     OwnedString event_script_;
     lua_State *lua_;
     bool resources_loaded_;
+    // Entries whose loads of the mode 1 components are still held.
+    int kept_entries_ = 0;
     int memory_estimate_;
     bool has_function_[UISET_FUNCTION_COUNT];
     bool deep_chain_refused_ = false;

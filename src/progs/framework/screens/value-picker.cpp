@@ -3,6 +3,7 @@
 
 #include "font.h"
 #include "korva-names.h"
+#include "managers/held-resources.h"
 #include "managers/program-hooks.h"
 #include "screens/screen-manager.h"
 
@@ -59,7 +60,7 @@ ValuePickerItem *ValuePicker::GetSelectedItem() {
 }
 
 void ValuePicker::Layout() {
-    font_ = kv->GetFont(kConsoleFont);
+    font_ = g_HeldResources.Font(kConsoleFont);
     line_height_ = font_ ? (float)font_->line_spacing : 0.0f;
 
     width_ = kv->GetTextWidth(font_, "%s", title_.IsNull() ? "" : title_.Get());

@@ -518,7 +518,7 @@ TEST_F(WorldLabTest, TheTerrainsBackgroundIsDrawnFirstAndKeptByTheCore) {
     g_ScreenManager.UpdateStack(0.0f);
     ASSERT_FALSE(lab().IsInStack());
     EXPECT_TRUE(Texts("Popup").empty()) << Texts("Popup")[0];
-    KvBitmap *kept = kv->GetBitmap(background.c_str());
+    KvBitmap *kept = kv->GetBitmapEx(background.c_str(), KV_CACHE_LOOKUP_ONLY);
     ASSERT_NE(nullptr, kept);
     EXPECT_EQ(1, kept->ref_count);
 }

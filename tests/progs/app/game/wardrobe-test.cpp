@@ -140,6 +140,33 @@ TEST_F(WardrobeTest, ItemsAreReadInFileOrderAndOneWithoutIdOrBitmapKeepsItsSlot)
     EXPECT_EQ(3u, Registered().size());
 }
 
+// At the orderly shutdown each item gives back its two pictures and the items are forgotten; a
+// next start reads them again. Where the mouth sits was measured on the wardrobe screen, which
+// stays loaded, and stays too.
+TEST_F(WardrobeTest, TheShutdownGivesBackTheItemsPicturesAndANextStartReadsThemAgain) {
+    WriteItems();
+    ASSERT_TRUE(g_Wardrobe.Initialize());
+    UIComp *head = AddComp("HEAD", nullptr, 0.5f, 0.5f);
+    UICompTestAccess(head).width = UICompTestAccess(head).height = 200.0f;
+    AddComp("HEAD_MOUTH", head, 0.0f, 0.1f);
+    g_Wardrobe.UpdateAttachOffsets(FixtureScreen());
+    ASSERT_NEAR(20.0f, g_Wardrobe.GetMouthOffset().y, 1e-4f);
+    KvBitmap *small = g_Wardrobe.GetItem("CROWN")->small_bitmap;
+    KvBitmap *medium = g_Wardrobe.GetItem("HALO")->medium_bitmap;
+    EXPECT_EQ(1, small->ref_count);
+    EXPECT_EQ(1, medium->ref_count);
+
+    g_Wardrobe.Shutdown();
+    EXPECT_EQ(0, small->ref_count);
+    EXPECT_EQ(0, medium->ref_count);
+    EXPECT_FALSE(g_Wardrobe.IsInitialized());
+    EXPECT_EQ(0, g_Wardrobe.GetItemCount());
+    EXPECT_NEAR(20.0f, g_Wardrobe.GetMouthOffset().y, 1e-4f);
+    ASSERT_TRUE(g_Wardrobe.Initialize());
+    EXPECT_EQ(5, g_Wardrobe.GetItemCount());
+    EXPECT_EQ(1, g_Wardrobe.GetItem("CROWN")->small_bitmap->ref_count);
+}
+
 TEST_F(WardrobeTest, WithoutTheFileOrItsArrayTheWardrobeStaysEmptyAndSilentToLua) {
     for (const char *arrays :
          {"", "<array id=\"things\">\n <node id=\"CROWN\" bitmap=\"c.png\" />\n</array>\n"}) {

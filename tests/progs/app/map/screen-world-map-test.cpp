@@ -29,8 +29,8 @@ class ScreenWorldMapTest : public MapPlayEnv {
     void TearDown() override {
         boot.core.platform.extension_hook = nullptr;
         g_Analyst.Disable();
-        g_WorldMap.FreeCells();
-        g_WorldMap.ReleaseAssets();
+        // What the map holds is this test's core's, its sounds included.
+        g_WorldMap.Unload();
         g_WorldMap.EndZoomOut();
         MapPlayEnv::TearDown();
         // The screen lives for the run: the next test preloads it from its own UI file.

@@ -1,5 +1,6 @@
 // The map from frame to frame: how long a hop takes, when the camera moves to another district,
-// the reveal of unlocked locations one after the other, and the district edges drawn.
+// the reveal of unlocked locations one after the other, the district edges drawn, and what the
+// map's assets hold.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "boot-tree.h"
 #include "components/ui-comp-marker.h"
 #include "map-play-env.h"
+#include "sound-record.h"
 #include "world-map-test-access.h"
 
 namespace {
@@ -171,6 +173,37 @@ TEST_F(WorldMapUpdateTest, DistrictEdgesAreDrawnOnlyBetweenDistrictsWithCells) {
         EXPECT_EQ(recorder->Count("PushTransform"), recorder->Count("PopTransform"));
         map.ReleaseAssets();
     }
+}
+
+// The map screen takes its sounds once however often it is entered (a sound may still play as
+// it leaves), and Unload gives back all the map holds: the screen's images and sounds and the
+// map image.
+TEST_F(WorldMapUpdateTest, VisitsTakeTheSoundsOnceAndUnloadGivesBackAllTheMapHolds) {
+    LoadPlayMap(map);
+    for (int visit = 0; visit < 3; visit++) {
+        map.ReleaseAssets();
+        map.LoadAssets();
+    }
+    KvSound *land = kv->GetSoundEx("sfx/map-move-land", KV_CACHE_LOOKUP_ONLY);
+    KvBitmap *edge = kv->GetBitmapEx("world-map/district-edge.png", KV_CACHE_LOOKUP_ONLY);
+    KvBitmap *image = map.MapImage();
+    ASSERT_NE(nullptr, land);
+    ASSERT_NE(nullptr, edge);
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(1, land->ref_count);
+    EXPECT_EQ(1, edge->ref_count);
+    EXPECT_EQ(1, image->ref_count);
+
+    map.Unload();
+    EXPECT_EQ(0, land->ref_count);
+    EXPECT_EQ(0, edge->ref_count);
+    EXPECT_EQ(0, image->ref_count);
+    EXPECT_EQ(nullptr, map.MapImage());
+    // Nothing was given back once too often.
+    for (const std::string &popup : Popups())
+        EXPECT_TRUE(popup.find("too many times") == std::string::npos &&
+                    popup.find("less than zero") == std::string::npos)
+            << popup;
 }
 
 } // namespace

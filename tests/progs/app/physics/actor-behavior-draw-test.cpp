@@ -247,7 +247,6 @@ TEST_F(DefaultDrawingTest, PolygonForcefieldsDrawARingPerLayerAndLeaveTheColourG
             EXPECT_NEAR(5.0 - c.sizes[i], first.x, 1e-4);
             EXPECT_NEAR(5.0 - c.sizes[i], first.y, 1e-4);
         }
-        EXPECT_EQ(c.sizes.size(), (size_t)physics.recorder.Count("GetBitmap", kEdge));
         std::vector<KvRecorder::Call> colours = Calls("SetColor");
         ASSERT_FALSE(colours.empty());
         EXPECT_EQ(std::vector<double>({0.0, 1.0, 0.0}), colours.back().numbers);

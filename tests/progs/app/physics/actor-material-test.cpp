@@ -183,4 +183,43 @@ TEST_F(HitSoundTableTest, EachPlayPicksOneOfTheRowsSoundsAtRandom) {
     EXPECT_EQ((std::set<std::string>{"sfx/a", "sfx/b", "sfx/c"}), heard);
 }
 
+// At the orderly shutdown every material gives back each sound it loaded, once per load (a sound
+// that two rows and a destruction name is given back three times), and forgets it: nothing plays
+// afterwards, and the table read again at a later start does not double its rows.
+TEST_F(HitSoundTableTest, TheShutdownGivesBackEverySoundOnceAndForgetsIt) {
+    ASSERT_TRUE(physics.WriteDatabase("materials.xml",
+                                      "<array id=\"wood\">\n"
+                                      " <node id=\"snd_destroyed\" value=\"sfx/a\" />\n"
+                                      "</array>\n"
+                                      "<array id=\"steel\"></array>\n"));
+    ASSERT_TRUE(physics.WriteDatabase(
+        "sounds.xml", "<array id=\"HIT_SOUNDS\">\n"
+                      "<node material_a=\"wood\" material_b=\"steel\" sound_01=\"sfx/a\" "
+                      "sound_02=\"sfx/b\" />\n"
+                      "<node material_a=\"steel\" material_b=\"wood\" sound_01=\"sfx/a\" />\n"
+                      "</array>\n"));
+    HitSoundTable::Load();
+    ActorMaterial *wood = ActorMaterial::GetByName("wood");
+    ActorMaterial *steel = ActorMaterial::GetByName("steel");
+    KvSound *a = kv->GetSoundEx("sfx/a", KV_CACHE_LOOKUP_ONLY);
+    KvSound *b = kv->GetSoundEx("sfx/b", KV_CACHE_LOOKUP_ONLY);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(3, a->ref_count);
+    EXPECT_EQ(1, b->ref_count);
+
+    ActorMaterial::ReleaseAllSounds();
+    EXPECT_EQ(0, a->ref_count);
+    EXPECT_EQ(0, b->ref_count);
+    EXPECT_EQ(0, wood->GetDestroySounds().Count());
+    wood->PlayDestroySound();
+    wood->PlayHitSound(steel, Vector2(0.0f, 0.0f), 1.0f, 1.0f);
+    steel->PlayHitSound(wood, Vector2(0.0f, 0.0f), 1.0f, 1.0f);
+    EXPECT_TRUE(physics.audio.plays.empty());
+
+    HitSoundTable::Load();
+    EXPECT_EQ((std::vector<std::string>{"sfx/a", "sfx/b"}), RowSounds(wood, steel));
+    EXPECT_EQ(2, a->ref_count);
+}
+
 } // namespace

@@ -137,7 +137,6 @@ TEST_F(WorldPreviewTest, AWorldWithoutATerrainWordDrawsTheBlueBackground) {
 
         preview.Draw(Vector2(100.0f, 100.0f), 40.0f, 20.0f);
 
-        EXPECT_EQ(c.drawn == kBlue ? 1 : 0, physics.recorder.Count("GetBitmap", kBlue));
         std::vector<KvRecorder::Call> quads = physics.recorder.Calls("DrawQuad");
         ASSERT_EQ(1u, quads.size());
         EXPECT_EQ(c.drawn, quads[0].text);

@@ -325,7 +325,7 @@ TEST_F(UICompPropertiesTest, HandlersSoundsAndTheSelectorAreTakenByName) {
     EXPECT_EQ(nullptr, comp->GetHandler(UICOMP_HANDLER_ON_LOAD));
     ASSERT_NE(nullptr, comp->GetSelectorBitmap());
     EXPECT_EQ(1, comp->GetSelectorBitmap()->ref_count);
-    EXPECT_EQ(1, env.recorder.Count("GetSound", "sounds/press.wav"));
+    EXPECT_EQ(1, env.recorder.Count("LoadSound", "sounds/press.wav"));
     EXPECT_STREQ("", comp->GetName());
 }
 

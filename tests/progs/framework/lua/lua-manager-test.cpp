@@ -1,4 +1,5 @@
 // test-labels: threads
+#include "korva-settings.h"
 #include "lua/lua-manager.h"
 
 #include <gtest/gtest.h>
@@ -72,10 +73,10 @@ class LuaManagerTest : public ::testing::Test {
         std::lock_guard<std::mutex> guard(extension_lock);
         extension_calls.push_back(std::string(key) + ":" + (parameter ? parameter : "(null)"));
         if (strcmp(key, "GetProductValue") == 0 && parameter != nullptr &&
-            strcmp(parameter, LUA_TIME_LIMIT_SETTING) == 0)
+            strcmp(parameter, KV_SETTING_SCRIPT_TIME_LIMIT_MS) == 0)
             return time_limit_setting;
         if (strcmp(key, "GetProductValue") == 0 && parameter != nullptr &&
-            strcmp(parameter, LUA_MEMORY_LIMIT_SETTING) == 0)
+            strcmp(parameter, KV_SETTING_SCRIPT_MEMORY_LIMIT_MB) == 0)
             return memory_limit_setting;
         return nullptr;
     }
@@ -874,8 +875,8 @@ TEST_F(LuaManagerTest, TheLimitsComeFromTheConfiguration) {
                             (c.memory_setting ? c.memory_setting : "(none)");
         EXPECT_EQ(LuaGetTimeLimitMs(), c.time_limit) << shown;
         EXPECT_EQ(LuaGetMemoryLimitMb(), c.memory_limit) << shown;
-        EXPECT_EQ(log_->CountContaining(RecordingLog::LOG, LUA_TIME_LIMIT_SETTING) +
-                      log_->CountContaining(RecordingLog::LOG, LUA_MEMORY_LIMIT_SETTING),
+        EXPECT_EQ(log_->CountContaining(RecordingLog::LOG, KV_SETTING_SCRIPT_TIME_LIMIT_MS) +
+                      log_->CountContaining(RecordingLog::LOG, KV_SETTING_SCRIPT_MEMORY_LIMIT_MB),
                   c.warnings)
             << shown;
     }

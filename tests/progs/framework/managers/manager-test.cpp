@@ -17,6 +17,7 @@
 #include "managers/ai-player-manager.h"
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
+#include "managers/held-resources.h"
 #include "managers/leaderboards-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/manager.h"
@@ -332,17 +333,27 @@ TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     ProgramShutdown();
     kv->Log = core_log;
     kv->Print = core_print;
-    Names expected{"kv->Log", "kv->Print", "kv->Log"};
-    EXPECT_EQ(expected, FrameworkStubs::Names());
+    // The screen filter's two pictures go back while the services that hold them stop; what was
+    // held by name for the run goes back after the scripts.
+    Names expected{"kv->Log", "kv->Print", "kv->Print", "kv->Print", "kv->Log", "kv->Print",
+                   "kv->Print"};
+    ASSERT_EQ(expected, FrameworkStubs::Names());
     StubCall first = FrameworkStubs::Calls().at(0);
     EXPECT_EQ("Manager::Shutdown.\n", first.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, first.numbers);
     EXPECT_EQ("LocalizationManager::Shutdown\n", FrameworkStubs::Calls().at(1).text);
-    StubCall lua = FrameworkStubs::Calls().at(2);
+    EXPECT_EQ("Hibernating bitmap 'filters/filter-noise.png'..",
+              FrameworkStubs::Calls().at(2).text);
+    EXPECT_EQ("Hibernating bitmap 'filters/filter-edges.png'..",
+              FrameworkStubs::Calls().at(3).text);
+    StubCall lua = FrameworkStubs::Calls().at(4);
     EXPECT_EQ(nullptr, g_Timeline.GetActiveTimeline()); // forgotten with the screens
     EXPECT_EQ("LuaManager::Shutdown.\n", lua.text);
     EXPECT_EQ(std::vector<double>{KV_LOG_SYSTEM}, lua.numbers);
     EXPECT_EQ(nullptr, g_LuaManager.GetMainState());
+    EXPECT_EQ("Hibernating sound 'music/main-theme'..", FrameworkStubs::Calls().at(5).text);
+    EXPECT_EQ("Hibernating bitmap 'filters/corner.png'..", FrameworkStubs::Calls().at(6).text);
+    EXPECT_EQ(0, g_HeldResources.Count());
     EXPECT_FALSE(g_Analyst.IsEnabled());
 }
 

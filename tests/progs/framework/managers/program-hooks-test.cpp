@@ -20,6 +20,7 @@
 #include "log.h"
 #include "managers/filter-noise.h"
 #include "managers/game-hooks.h"
+#include "managers/held-resources.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "managers/program-hooks.h"
@@ -360,11 +361,11 @@ TEST_F(CornerFrameTest, DrawsTheCornerFourTimesOnePixelPastTheVirtualScreen) {
     ProgramDraw(0.016f);
     // First the screens' frame (an empty stack clears the screen), then the noise filter, which
     // has no grain image in this tree and no edges to draw.
+    // The corner art was taken at the first frame and is held for the run.
     EXPECT_EQ((Names{"SetDepth", "SetProjectionParameters", "ClearDepth", "ClearScreen", "SetDepth",
-                     "SetColor", "GetBitmap", "SetBlend", "SetAlpha", "DrawBitmapRS", "DrawBitmapRS",
+                     "SetColor", "SetBlend", "SetAlpha", "DrawBitmapRS", "DrawBitmapRS",
                      "DrawBitmapRS", "DrawBitmapRS"}),
               recorder.Rows());
-    EXPECT_EQ(PROGRAM_CORNER_BITMAP, recorder.Calls("GetBitmap").at(0).text);
     EXPECT_EQ(std::vector<double>{KV_BLEND_NORMAL}, recorder.Calls("SetBlend").at(0).numbers);
     EXPECT_EQ(std::vector<double>{1.0}, recorder.Calls("SetAlpha").at(0).numbers);
     // hw = 16 * 1.5 = 24, hh = 10 * 1.5 = 15
@@ -402,18 +403,19 @@ TEST_F(CornerFrameTest, TheGamesBorderSwitchHidesTheFrame) {
     EXPECT_EQ(0, recorder.Count("DrawBitmapRS"));
 }
 
-KvBitmap *NoBitmap(const char *) { return nullptr; }
+KvBitmap *NoBitmap(const char *, KvCacheMode) { return nullptr; }
 
 TEST_F(CornerFrameTest, NoFrameWhenTheCornerArtCannotBeHad) {
     BootWith("NEWS");
-    auto get_bitmap = kv->GetBitmap;
-    kv->GetBitmap = NoBitmap;
+    g_HeldResources.ReleaseAll();
+    auto load_bitmap = kv->LoadBitmap;
+    kv->LoadBitmap = NoBitmap;
     {
         KvRecorder recorder;
         ProgramDraw(0.016f);
         EXPECT_EQ(0, recorder.Count("DrawBitmapRS"));
     }
-    kv->GetBitmap = get_bitmap;
+    kv->LoadBitmap = load_bitmap;
 }
 
 // A screen on top of the stack that notes the events it is given as "type key".

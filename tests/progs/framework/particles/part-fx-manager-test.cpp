@@ -442,6 +442,39 @@ TEST_F(PartFXManagerTest, ReloadAllReadsTheFilesAgainIntoTheSameSlots) {
     EXPECT_EQ(70, single->num_parts);
 }
 
+// The shutdown gives back what the definitions took, and only that: an effect handed out (its
+// file's loads and the first hand-out's preload, over its chain), one read for an emitter (whose
+// loads keep nothing and take no reference), and what a reload of every effect replaced. The
+// table is empty afterwards; a later request reads the file again.
+TEST_F(PartFXManagerTest, TheShutdownGivesBackWhatTheDefinitionsTookAndForgetsThem) {
+    ASSERT_TRUE(core.WriteImage("fxs/dot.png", 4, 4, Rgba{255, 255, 255, 255}));
+    ASSERT_TRUE(core.WriteImage("fxs/ring.png", 4, 4, Rgba{255, 255, 255, 255}));
+    Load("fxs/handed.lua", "PartFXParm ('bitmap', 'fxs/dot.png') PartFXAddNew ()"
+                           "PartFXParm ('bitmap_trail', 'fxs/ring.png')");
+    KvBitmap *dot = kv->GetBitmapEx("fxs/dot.png", KV_CACHE_LOOKUP_ONLY);
+    KvBitmap *ring = kv->GetBitmapEx("fxs/ring.png", KV_CACHE_LOOKUP_ONLY);
+    ASSERT_NE(nullptr, dot);
+    ASSERT_NE(nullptr, ring);
+    EXPECT_EQ(2, dot->ref_count);
+    EXPECT_EQ(2, ring->ref_count);
+    // The reload's definitions hold their own; what the old ones held went back.
+    ASSERT_TRUE(manager->ReloadAll());
+    EXPECT_EQ(2, dot->ref_count);
+    ASSERT_TRUE(Write("fxs/emitted.lua", "PartFXParm ('bitmap', 'fxs/ring.png')"));
+    manager->LoadFX("fxs/emitted.lua", true, 0);
+
+    manager->Shutdown();
+    EXPECT_EQ(0, dot->ref_count);
+    EXPECT_EQ(0, ring->ref_count);
+    // Nothing was given back once too often.
+    EXPECT_EQ(std::vector<std::string>{}, core.log->Texts(RecordingLog::POPUP));
+    EXPECT_EQ(0, manager->NumSlots());
+    EXPECT_EQ(nullptr, manager->GetSlot(0));
+    manager->GetFX("fxs/handed.lua");
+    EXPECT_EQ(3, Printed("..caching particle burst 'fxs/handed.lua'\n"));
+    EXPECT_EQ(2, dot->ref_count);
+}
+
 // Definitions built by hand: the estimate reads only their numbers and links.
 struct Estimated {
     Estimated() {

@@ -1,5 +1,5 @@
 // UI sets: the event script and its function flags, lookups, removing components with children,
-// the cache modes across enter and leave, and the localisation pass.
+// the cache modes across enter and leave and at the shutdown, and the localisation pass.
 #include "screens/ui-set.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +333,39 @@ TEST_F(UISetTest, ResourcesLoadOncePerEnterAndGoOnLeaveByCacheMode) {
     UICompTestAccess(quiet->GetComps()[0]).cache_mode = UICOMP_CACHE_PRELOAD;
     quiet->ApplyCacheModeOnEnter();
     EXPECT_FALSE(ScreenManagerTestAccess(g_ScreenManager).skip_next_frame_time);
+}
+
+// At the orderly shutdown what the entries took goes back: a component that releases on leave
+// as a leave does, one that stays loaded once for every entry that loaded it (it loads again at
+// each entry); nothing is given back twice.
+TEST_F(UISetTest, TheShutdownReleasesWhatEveryEntryTookOnce) {
+    UISet *set = env.LoadFreeSet("ui/shutdown.lua");
+    std::vector<std::string> calls;
+    const struct {
+        const char *name;
+        int16_t cache_mode;
+    } comps[] = {
+        {"Preloaded", UICOMP_CACHE_PRELOAD},
+        {"Kept", UICOMP_CACHE_LOAD_ON_ENTER},
+        {"Released", UICOMP_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE},
+    };
+    for (const auto &c : comps) {
+        UIComp *comp = new RecordingComp(c.name, &calls);
+        UICompTestAccess(comp).cache_mode = c.cache_mode;
+        set->AddComp(comp);
+    }
+    set->ApplyCacheModeOnEnter();
+    set->ApplyCacheModeOnLeave();
+    set->ApplyCacheModeOnEnter();
+    calls.clear();
+
+    set->ReleaseResources();
+    EXPECT_EQ((std::vector<std::string>{"Release Released", "Release Kept", "Release Kept"}),
+              calls);
+    EXPECT_FALSE(set->AreResourcesLoaded());
+    calls.clear();
+    set->ReleaseResources();
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(UISetTest, LocalisingAsksTheScriptAndTheLocalisedComponents) {
