@@ -193,10 +193,11 @@ TEST(KorvaSettingsTest, NoSettingIsReadByANameSpelledWhereItIsRead) {
         std::string relative = fs::relative(file, fs::path(KV_SOURCE_DIR) / "src").string();
         std::string text = ReadText(file);
         for (const Read &read : reads)
-            if (read.where[0] == 0 || relative == read.where)
+            if (read.where[0] == 0 || relative == read.where) {
                 EXPECT_EQ("", FirstLiteralCall(text, read.call))
                     << relative << " reads a setting by a name spelled there (name it in "
                        "korva-settings.h and list it in the README)";
+            }
     }
     // The scripts' product values are settings too.
     std::set<std::string> product_values;

@@ -355,12 +355,12 @@ long long RunUntilSignalled(ModdedRun &run, const HostileMod &mod) {
         ADD_FAILURE() << "the run did not start";
         return -1;
     }
-    if (!run.WaitForLog("hostile mod at work", kStartSeconds)) {
+    if (!run.WaitForLog("hostile mod at work")) {
         ADD_FAILURE() << "log:\n" << run.Log() << "\nstderr:\n" << run.Stderr();
         return -1;
     }
     if (mod.wait_for[0] != 0) {
-        if (!run.WaitForLog(mod.wait_for, kStartSeconds)) {
+        if (!run.WaitForLog(mod.wait_for)) {
             ADD_FAILURE() << "no '" << mod.wait_for << "' in:\n" << run.Log();
             return -1;
         }
@@ -369,9 +369,8 @@ long long RunUntilSignalled(ModdedRun &run, const HostileMod &mod) {
     long long peak = run.PeakMemory();
     run.Signal(SIGTERM);
     int status = 0;
-    if (!run.Ended(kSafetySeconds, &status)) {
-        ADD_FAILURE() << "still running " << kSafetySeconds << " s after SIGTERM; log:\n"
-                      << run.Log();
+    if (!run.WaitForEnd(&status)) {
+        ADD_FAILURE() << "still running after SIGTERM; log:\n" << run.Log();
         return -1;
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM)

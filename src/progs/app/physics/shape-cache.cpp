@@ -88,9 +88,9 @@ void ShapeCache::ReleaseHeldBitmaps() {
 
 void ShapeCache::ReleaseAllBitmaps() {
     ReleaseHeldBitmaps();
-    for (int i = 0; i < shapes.Count(); i++)
-        while (shapes[i]->GetBitmapRefCount() > 0)
-            shapes[i]->ReleaseBitmaps();
+    for (int i = 0; i < shapes_.Count(); i++)
+        while (shapes_[i]->GetBitmapRefCount() > 0)
+            shapes_[i]->ReleaseBitmaps();
 }
 
 void ShapeCache::DumpShapes() const {
