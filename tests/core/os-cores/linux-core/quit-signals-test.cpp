@@ -1,6 +1,7 @@
 // SIGINT, SIGTERM and SIGHUP sent to this process while the quit signals are watched: noted, the
 // core's quit flag raised and the main loop woken, and the process goes on; and the quit's
-// deadlines as prog.xml sets them. test-labels: threads
+// deadlines as prog.xml sets them.
+// test-labels: threads
 #include "quit-signals.h"
 
 #include <gtest/gtest.h>
