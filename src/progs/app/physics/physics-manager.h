@@ -286,6 +286,9 @@ class PhysicsManager {
     // --- What the world file gave
     const OwnedString &GetWorldName() const { return worldName; }
     const OwnedString &GetWorldTags() const { return worldTags; }
+    // The line the game's hint box shows while the Baron waits for a throw (untranslated; empty
+    // when the level has none).
+    const OwnedString &GetWorldHint() const { return worldHint; }
     const OwnedString &GetBackgroundName() const { return backgroundName; }
     // The level's ammunition list; null without one.
     const char *GetAmmos() const { return ammos; }
@@ -319,6 +322,7 @@ class PhysicsManager {
     DynArray<Actor *> actorList;
     OwnedString worldName;
     OwnedString worldTags;
+    OwnedString worldHint;
     bool editorMode;
     float zoom;
     float pixelsPerUnit;

@@ -156,6 +156,8 @@ bool PhysicsManager::SaveWorld(const char *file_name) {
         InfoLine(&text, "ammos", XmlValueText(ammos));
     if (!worldTags.IsEmpty())
         InfoLine(&text, "tags", XmlValueText(worldTags.CStr()));
+    if (!worldHint.IsEmpty())
+        InfoLine(&text, "hint", XmlValueText(worldHint.CStr()));
     text += " </array>\n\n";
 
     SortActorsForSaving(&decorationList);
