@@ -1,5 +1,5 @@
-// level [--gl] [level_file [frames [seed]]]: plays a level of the game on its game screen for a
-// fixed number of 1/60 s frames, with the C library's random numbers seeded and a throw every
+// level [--gl] [level_file [frames [seed]]]: plays a level of the game on its game screen, with
+// its terrain's screen behind it as the game draws it, for a fixed number of 1/60 s frames, with the C library's random numbers seeded and a throw every
 // kThrowEvery frames from kFirstThrow: at the first frame after that at which the Baron can
 // throw and his release is aimed at a target (a throw that finds no aim within kMaxAimFrames
 // goes anyway), so that a level and a seed give the same throw frames; and
@@ -435,6 +435,11 @@ int main(int argc, char **argv) {
         game.SetCurrentLevel(options.level, "Main", "", "");
         started = g_GameManager.InitGameLevel(options.level) && game.GetWorld() != nullptr;
     }
+    // Behind the game screen, as in the game: the terrain's screen of the level's background.
+    Screen *background =
+        started ? Screen::FindScreen(game.GetWorld()->GetBackgroundName().CStr()) : nullptr;
+    if (background)
+        g_ScreenManager.PushScreen(background, 1);
     if (window)
         window->Unlock();
     // The game shows a level file it could not read as an empty world.
@@ -469,7 +474,7 @@ int main(int argc, char **argv) {
             Clock::time_point start = Clock::now();
             game.Update(kFrameSeconds);
             Clock::time_point updated = Clock::now();
-            DrawFrame(game_screen);
+            DrawFrame(game_screen, background);
             if (window)
                 window->FinishDrawing();
             Clock::time_point drawn = Clock::now();

@@ -192,10 +192,13 @@ class BaronLevelsTest : public BaronLevelFixture {
     }
 
     // The level played in every seed: each ends won or lost, the second map's levels mirrored;
-    // every level is won in most seeds and not in every seed by its first throw, and the level
-    // without a win is lost in every seed.
+    // every level is won in most seeds and not in every seed by its first throw (but the
+    // tutorial, meant to be won at once), and the level without a win is lost in every seed.
     std::vector<Outcome> PlaySeeds(const Level &level) {
         const bool no_win = level.file == kNoWinLevel;
+        PhysicsManager world;
+        const bool tutorial =
+            world.LoadWorld(level.file.c_str()) && world.GetWorldTags().Contains("TUTORIAL");
         const int seeds = (int)(sizeof kSeeds / sizeof kSeeds[0]);
         std::vector<Outcome> outcomes;
         int won = 0, first_throw_wins = 0;
@@ -218,7 +221,10 @@ class BaronLevelsTest : public BaronLevelFixture {
             EXPECT_EQ(1, g_GameBaronTumble.Ammo().Total());
         } else {
             EXPECT_GT(2 * won, seeds) << "too hard:" << ends;
-            EXPECT_LT(first_throw_wins, seeds) << "too easy:" << ends;
+            // The tutorial is meant to be won at once.
+            if (!tutorial) {
+                EXPECT_LT(first_throw_wins, seeds) << "too easy:" << ends;
+            }
         }
         return outcomes;
     }
@@ -349,16 +355,22 @@ TEST_F(BaronLevelsTest, ARoughPlayerWinsTheTutorialAndEveryLevelNowAndThenAndLat
         SCOPED_TRACE(level.file);
         int won = 0;
         bool boss = false;
+        std::map<std::string, int> ends;
         for (unsigned seed = 1; seed <= seeds; seed++) {
             Outcome outcome = Play(level, seed, true);
             won += outcome.end == "LevelCompleted";
             boss = outcome.boss;
+            ends[outcome.end]++;
         }
         const PhysicsManager &world = *g_GameBaronTumble.GetWorld();
         char line[256];
-        snprintf(line, sizeof line, "%-22s %-24s district %d: rough aim won %2d of %u\n",
+        snprintf(line, sizeof line, "%-22s %-24s district %d: rough aim won %2d of %u",
                  level.file.c_str(), world.GetWorldName().CStr(), level.district, won, seeds);
         figures += line;
+        for (const auto &[end, count] : ends)
+            if (end != "LevelCompleted")
+                figures += ", " + end + " " + std::to_string(count);
+        figures += "\n";
         districts[level.map][level.district].first += won;
         districts[level.map][level.district].second += (int)seeds;
         if (world.GetWorldTags().Contains("TUTORIAL")) {

@@ -1,6 +1,6 @@
 // A level nobody wins, for the tests of a lost level's path: one rock against a tank behind a
-// wall of ground. The game does not ship it; a test writes it among the player's files of its
-// run and starts it by the name below. Test thread only.
+// wall of ground, and no name to show. The game does not ship it; a test writes it among the
+// player's files of its run and starts it by the name below. Test thread only.
 #pragma once
 
 #include <string>
@@ -13,7 +13,6 @@ inline bool WriteNoWinLevel(const TempTree &tree) {
     return tree.WriteUser("levels/no-win.xml", R"(<?xml version="1.0" encoding="iso-8859-1"?>
 <root>
  <array id="info">
-  <node id="name" value="No Win" />
   <node id="background" value="Terrain_blue" />
   <node id="ammos" value="ROCK" />
   <node id="world_bounds" x1="-12" y1="-24" x2="36" y2="12" />
