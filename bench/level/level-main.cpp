@@ -14,8 +14,8 @@
 // and the buffer swap that shows the frame is timed on its own line ("present").
 // The level file is a name in the game's data; by default the heaviest level the game ships by
 // frame time drawn with OpenGL, "map-1/cell-8-3.xml" (Pit Fort: its pit's ground and the
-// structure over it cost about two and a half times the bomb set's Grand Finale per frame on
-// software GL). Exit codes: 0 done, 1 the game or the level did not start, 2 bad arguments,
+// fort on its rim cost about one and a half times the bomb set's Grand Finale per frame on
+// software GL, each over its terrain's screen). Exit codes: 0 done, 1 the game or the level did not start, 2 bad arguments,
 // 77 no display for --gl.
 //
 // level --all [--gl] [frames [rounds [seed]]]: every level the game ships (the maps' cells and
