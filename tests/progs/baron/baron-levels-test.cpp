@@ -676,11 +676,25 @@ class BaronEditorsTest : public BaronLevelsTest {
     std::string res_dir;
 };
 
+// The whole file of that name as the game reads it; "" when there is none.
+std::string ReadGameFile(const std::string &name) {
+    KvFileHandle *file = kv->OpenFile(name.c_str(), "r");
+    if (file == nullptr)
+        return "";
+    std::string bytes(file->size, '\0');
+    const bool whole = kv->ReadFile(&bytes[0], (int)bytes.size(), file) == (int)bytes.size();
+    kv->CloseFile(file);
+    return whole ? bytes : "";
+}
+
 // Each level opened in the level editor from its game and saved with Save & Play, unchanged:
 // the saved file beside data.pak is the one played from then on, it gives the level's name,
-// tags, bounds and actors as before, and it is won by the same player in most seeds (the level
-// without a win lost in every seed). A save groups the actors by shape, and the physics steps
-// bodies in the order they were made: a seed's play may differ, the level's figures not much.
+// tags, bounds and actors as before, and it holds the very bytes the game shipped: a save writes
+// the static actors first and then groups the actors by shape, and the physics steps bodies in
+// the order they were made, so a level stored in another order could play differently once a
+// designer saved it. A level whose save differs is played, by the same player, to show what its
+// save does to it: won in most seeds (the level without a win lost in every seed). A level saved
+// as shipped plays as the shipped file, which the levels' own test plays.
 TEST_F(BaronEditorsTest, EveryLevelSavedUnchangedByTheLevelEditorLoadsAndPlaysAsBefore) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     std::vector<Level> levels = Levels();
@@ -688,13 +702,18 @@ TEST_F(BaronEditorsTest, EveryLevelSavedUnchangedByTheLevelEditorLoadsAndPlaysAs
     for (const Level &level : levels) {
         SCOPED_TRACE(level.file);
         std::vector<std::string> before = DescribeLevel(level.file);
+        const std::string shipped = ReadGameFile(level.file);
+        ASSERT_FALSE(shipped.empty());
         ASSERT_TRUE(PlayingLevel(level));
         ScreenWorldLab *editor = OpenLevelEditor();
         ASSERT_NE(nullptr, editor);
         ASSERT_TRUE(Click(editor, "Play"));
-        ASSERT_TRUE(TempTree::Exists(res_dir + "/data/" + level.file)) << "saved beside data.pak";
+        const std::string saved_file = res_dir + "/data/" + level.file;
+        ASSERT_TRUE(TempTree::Exists(saved_file)) << "saved beside data.pak";
         EXPECT_EQ(before, DescribeLevel(level.file));
-        if (level.playable)
+        const bool as_shipped = TempTree::Read(saved_file) == shipped;
+        EXPECT_TRUE(as_shipped) << "shipped in another order than the editor saves it";
+        if (level.playable && !as_shipped)
             PlaySeeds(level);
     }
 }
