@@ -338,20 +338,31 @@ std::vector<std::string> TargetWords(const PhysicsManager &world) {
     return words;
 }
 
-// The rough player on every map level, ten seeds each: the tutorial is won in at least 8 and its
-// hint names what must go; every level but the boss fights in at least 3; and a district's
-// levels are won no more often on average than those of the district before it on the same map.
-// Each level's win rate is printed.
-TEST_F(BaronLevelsTest, ARoughPlayerWinsTheTutorialAndEveryLevelNowAndThenAndLaterDistrictsLess) {
+// A map the rough player goes through, and how many tutorials it holds (the first map opens
+// with the one the game has).
+struct RoughAimMap {
+    const char *map;
+    int tutorials;
+};
+
+class BaronRoughAimTest : public BaronLevelsTest,
+                          public ::testing::WithParamInterface<RoughAimMap> {};
+
+// The rough player on every level of a map, ten seeds each: the tutorial is won in at least 8
+// and its hint names what must go; every level but the boss fights in at least 3; and a
+// district's levels are won no more often on average than those of the district before it. Each
+// level's win rate is printed. A map at a time: each is a run of some minutes.
+TEST_P(BaronRoughAimTest, ARoughPlayerWinsTheTutorialAndEveryLevelNowAndThenAndLaterDistrictsLess) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     const unsigned seeds = 10;
     std::string figures;
     // map -> district -> the seeds won and played there
     std::map<std::string, std::map<int, std::pair<int, int>>> districts;
-    int tutorials = 0;
+    int tutorials = 0, levels = 0;
     for (const Level &level : Levels()) {
-        if (level.map.empty())
+        if (level.map != GetParam().map)
             continue;
+        levels++;
         SCOPED_TRACE(level.file);
         int won = 0;
         bool boss = false;
@@ -387,7 +398,8 @@ TEST_F(BaronLevelsTest, ARoughPlayerWinsTheTutorialAndEveryLevelNowAndThenAndLat
         }
     }
     printf("%s", figures.c_str());
-    EXPECT_EQ(1, tutorials);
+    EXPECT_GT(levels, 0);
+    EXPECT_EQ(GetParam().tutorials, tutorials);
     for (const auto &map : districts) {
         double before = 1.0;
         for (const auto &district : map.second) {
@@ -399,6 +411,14 @@ TEST_F(BaronLevelsTest, ARoughPlayerWinsTheTutorialAndEveryLevelNowAndThenAndLat
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Maps, BaronRoughAimTest,
+                         ::testing::Values(RoughAimMap{"map-1", 1}, RoughAimMap{"map-2", 0}),
+                         [](const ::testing::TestParamInfo<RoughAimMap> &info) {
+                             std::string name = info.param.map;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // The map's levels in the order the player meets them: the one beside district 0's entry that
 // the map offers first (the first open cell row by row) teaches; the last district's holds the
