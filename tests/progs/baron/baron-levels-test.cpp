@@ -853,11 +853,8 @@ TEST_F(BaronEditorsTest, WhatTheEditorsSaveIsListedWithTheShippedFiles) {
     EXPECT_EQ(DescribeLevel(first.file), DescribeLevel("worlds/my-level.xml"));
 
     // A plank, as a new actor and over the shipped one.
-    KvFileHandle *file = kv->OpenFile("actors/wood-plank.xml", "r");
-    ASSERT_NE(nullptr, file);
-    std::string actor(file->size, '\0');
-    kv->ReadFile(&actor[0], (int)file->size, file);
-    kv->CloseFile(file);
+    const std::string actor = ReadGameFile("actors/wood-plank.xml");
+    ASSERT_FALSE(actor.empty());
     for (const char *name : {"wood-new.xml", "wood-plank.xml"})
         ASSERT_TRUE(TempTree::Write(res_dir + "/data/actors/" + name, actor));
     g_ShapeCache.ListActorFiles();
