@@ -152,8 +152,10 @@ int main(int argc, char **argv) {
         DrawFrame(game_screen);
         window.FinishDrawing();
         SavePicture(std::string(prefix) + "-start.ppm");
+        // The screens update as in the game, so that what fades in while the Baron waits (the
+        // hint box) is there in the picture.
         for (int frame = 1; frame < kStillFrames && game.IsLevelRunning(); frame++)
-            game.Update(kFrameSeconds);
+            g_ScreenManager.Update(kFrameSeconds);
         DrawFrame(game_screen);
         window.FinishDrawing();
         SavePicture(std::string(prefix) + "-10s.ppm");

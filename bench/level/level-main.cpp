@@ -1,5 +1,5 @@
-// level [--gl] [level_file [frames [seed]]]: plays a level of the game on its game screen for a
-// fixed number of 1/60 s frames, with the C library's random numbers seeded and a throw every
+// level [--gl] [level_file [frames [seed]]]: plays a level of the game on its game screen, with
+// its terrain's screen behind it as the game draws it, for a fixed number of 1/60 s frames, with the C library's random numbers seeded and a throw every
 // kThrowEvery frames from kFirstThrow: at the first frame after that at which the Baron can
 // throw and his release is aimed at a target (a throw that finds no aim within kMaxAimFrames
 // goes anyway), so that a level and a seed give the same throw frames; and
@@ -14,8 +14,8 @@
 // and the buffer swap that shows the frame is timed on its own line ("present").
 // The level file is a name in the game's data; by default the heaviest level the game ships by
 // frame time drawn with OpenGL, "map-1/cell-8-3.xml" (Pit Fort: its pit's ground and the
-// structure over it cost about two and a half times the bomb set's Grand Finale per frame on
-// software GL). Exit codes: 0 done, 1 the game or the level did not start, 2 bad arguments,
+// fort on its rim cost about one and a half times the bomb set's Grand Finale per frame on
+// software GL, each over its terrain's screen). Exit codes: 0 done, 1 the game or the level did not start, 2 bad arguments,
 // 77 no display for --gl.
 //
 // level --all [--gl] [frames [rounds [seed]]]: every level the game ships (the maps' cells and
@@ -436,6 +436,11 @@ int main(int argc, char **argv) {
         game.SetCurrentLevel(options.level, "Main", "", "");
         started = g_GameManager.InitGameLevel(options.level) && game.GetWorld() != nullptr;
     }
+    // Behind the game screen, as in the game: the terrain's screen of the level's background.
+    Screen *background =
+        started ? Screen::FindScreen(game.GetWorld()->GetBackgroundName().CStr()) : nullptr;
+    if (background)
+        g_ScreenManager.PushScreen(background, 1);
     if (window)
         window->Unlock();
     // The game shows a level file it could not read as an empty world.
@@ -470,7 +475,7 @@ int main(int argc, char **argv) {
             Clock::time_point start = Clock::now();
             game.Update(kFrameSeconds);
             Clock::time_point updated = Clock::now();
-            DrawFrame(game_screen);
+            DrawFrame(game_screen, background);
             if (window)
                 window->FinishDrawing();
             Clock::time_point drawn = Clock::now();

@@ -22,11 +22,13 @@ SetProperty ("position", 0.74, 0.08);
 SetProperty ("required_features", "DEVELOPER_MODE");
 
 -- The hint of the first level: it starts faded out, and the game fades it in while the Baron
--- swings on a level that asks for it. Wrapped to stay clear of the buttons in the corners.
+-- swings on a level that asks for it. Wrapped to stay clear of the buttons in the corners. Its
+-- white letters are outlined in near black, as the level's name is, to read on every sky (the
+-- white paper and the snow too).
 CreateComp ("Textbox", "Tutorial");
 SetProperty ("position", 0.5, 0.2);
 SetProperty ("textbox.textbox_width", 600);
-SetProperty ("textbox.shadow_offset", 2);
+SetProperty ("textbox.outline_width", 3);
 SetProperty ("fading", 1);
 SetProperty ("fading_akey", 0);
 -- The screen writes the hint in the player's language: the text is not translated again.

@@ -103,12 +103,11 @@ inline void PlayFrame(float dt) {
     game.DrawHUD();
 }
 
-// Whether a rock let go now would come down within reach of a required target: its path under
-// gravity a frame at a time, while it is inside the world, against where each target will be by
-// then at the speed it has now (copters patrol).
-inline bool AimedAtATarget() {
+// Whether a rock let go from p at velocity v would come down within reach of a required target:
+// its path under gravity a frame at a time, while it is inside the world, against where each
+// target will be by then at the speed it has now (copters patrol).
+inline bool AimedFrom(Vector2 p, Vector2 v) {
     const GameBaronTumble &game = g_GameBaronTumble;
-    Vector2 p = game.GetTongueTip(), v = game.GetReleaseVelocity(0.0f);
     Vector2 g = game.GetWorld()->GetGravity();
     DynArray<Actor *> targets = game.GetWorld()->GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
     const WorldRect &bounds = game.GetWorld()->GetWorldBounds();
@@ -125,6 +124,11 @@ inline bool AimedAtATarget() {
         p = p + v * (1.0f / 60.0f);
     }
     return false;
+}
+
+// The same for a rock let go now from the tongue's tip at the swing's speed.
+inline bool AimedAtATarget() {
+    return AimedFrom(g_GameBaronTumble.GetTongueTip(), g_GameBaronTumble.GetReleaseVelocity(0.0f));
 }
 
 // A press on the game screen, away from its buttons: the rock leaves the tongue.

@@ -3,7 +3,7 @@
 //   res-gen actor <out.png> <name>
 // ammo-rock (40)  ammo-rock-small (26)  ammo-rock-extra (40)  ammo-bowling-ball (44)
 // ammo-candy (32)  ammo-double-rock (40)  ammo-bomb (36)  ammo-diamond (38 x 42)
-// ammo-pause-button (48)  game-swing (28)  enemy-tank (60 x 36)  enemy-tank-boss (88 x 68)
+// ammo-pause-button (48)  game-swing (28)  enemy-tank (60 x 36)  enemy-tank-boss (132 x 102)
 // enemy-copter (54 x 30)  enemy-copter-rotor (70 x 12)  enemy-human (24 x 48)
 // bumper (48)  enemy-trooper (24 x 44)
 // The blocks (block-art.cpp) and the ground (terrain-piece-art.cpp) are drawn elsewhere.
@@ -136,13 +136,13 @@ Image Tank() {
     return p.ToImage();
 }
 
-// The boss: a heavy tank of dark steel, larger than the others (its actor file's outline runs
-// from x -42 to 42 and y -28 to 16, the picture centred on the origin), with twin guns, a
-// spiked turret and glowing eyes.
+// The boss: a heavy tank of dark steel, half as large again as the others in each direction
+// (drawn at 1.5 pixels a design unit: its actor file's outline runs from x -63 to 63 and y -39
+// to 24, the picture centred on the origin), with twin guns, a spiked turret and glowing eyes.
 Image BossTank() {
     const Colour hull_light{0.46f, 0.44f, 0.48f, 1}, hull_dark{0.2f, 0.19f, 0.22f, 1};
     const Colour glow{1.0f, 0.25f, 0.15f, 1};
-    Painter p(88, 68, 1.0f);
+    Painter p(88, 68, 1.5f);
     // Twin guns behind the turret.
     p.FillOutlined(Capsule(8, -20, 40, -27, 2.6f), hull_dark, kInk, 1.2f);
     p.FillOutlined(Capsule(8, -14, 40, -17, 2.6f), hull_dark, kInk, 1.2f);
@@ -195,18 +195,23 @@ Image Human() {
     return p.ToImage();
 }
 
-// A rubber bumper post seen from the side: a thick black rubber ring around a chrome cap on a
-// coiled spring, so it reads as something that pushes back, not as a target to hit.
+// A pinball bumper: a thick red rubber ring around a yellow cap with a white star, the rebound
+// arcs around it, so it reads as something that throws back what hits it, not as a target.
 Image Bumper() {
     Painter p(48, 48, 1.0f);
-    const Colour rubber{0.16f, 0.16f, 0.19f, 1}, rubber_light{0.36f, 0.36f, 0.42f, 1};
-    const Colour chrome{0.88f, 0.9f, 0.94f, 1}, chrome_dark{0.45f, 0.48f, 0.55f, 1};
+    const Colour rubber{0.72f, 0.1f, 0.1f, 1}, rubber_light{0.98f, 0.35f, 0.3f, 1};
+    const Colour chrome{1.0f, 0.9f, 0.35f, 1}, chrome_dark{0.85f, 0.55f, 0.1f, 1};
     p.FillOutlined(Edge(Circle(0, 0, 17.5f), 4.5f), Shaded(rubber_light, rubber, -22, 22, 0.3f),
                    kInk, 2.0f);
     p.FillOutlined(Circle(0, 0, 13.0f), Shaded(chrome, chrome_dark, -13, 13, 0.5f), kInk, 1.5f);
-    // The spring's coils seen through the cap.
-    for (float y = -7.0f; y <= 7.0f; y += 3.5f)
-        p.Fill(Capsule(-7, y + 1.2f, 7, y - 1.2f, 1.0f), Colour{0.3f, 0.32f, 0.38f, 0.8f});
+    // A star on the cap: the mark of a thing that bounces.
+    std::vector<float> star;
+    for (int i = 0; i < 10; i++) {
+        float a = -1.5708f + (float)i * 0.6283f, r = i % 2 ? 3.6f : 9.0f;
+        star.push_back(r * std::cos(a));
+        star.push_back(r * std::sin(a));
+    }
+    p.FillOutlined(Polygon(star), kWhite, kInk, 1.0f);
     // Four bolts hold the ring to its base.
     for (float a = 0.785f; a < 6.3f; a += 1.5708f)
         p.FillOutlined(Circle(17.5f * std::cos(a), 17.5f * std::sin(a), 2.2f), kSteel, kInk, 0.8f);

@@ -2,13 +2,14 @@
 // file written under res/data, the console font draws every printable character, each terrain
 // has its two backgrounds, every achievement the code awards is in the game's list with a
 // medal, and the shipped levels between them use every behaviour, every flag that changes play
-// and every building material, none repeats another, and each keeps its actors inside its
-// bounds.
+// and every building material, none repeats another's structure, and each keeps its actors
+// inside its bounds; half the map's levels stand a structure a player sees.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "physics/actor-material.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/box2d-compat.h"
 #include "physics/physics-manager.h"
 #include "physics/shape-cache.h"
 
@@ -174,9 +176,96 @@ std::vector<std::string> ShippedLevels() {
     return levels;
 }
 
+// A building block as a level stands it: its kind, its angle in whole degrees, where it is.
+struct Block {
+    const ActorShape *shape;
+    int degrees;
+    Vector2 at;
+};
+
+// The blocks of a level: what it builds of wood, steel and brick (bomb crates too), not the
+// terrain and not what is there to be hit (the enemies, the coins).
+std::vector<Block> Blocks(const PhysicsManager &world) {
+    std::vector<Block> blocks;
+    const DynArray<Actor *> &actors = world.GetActors();
+    for (int i = 0; i < actors.Count(); i++) {
+        const Actor *actor = actors[i];
+        const ActorShape *shape = actor->GetShape();
+        if (shape->GetSettings().kind == 3 || shape->GetSettings().category.Equals("TERRAIN") ||
+            shape->GetMaterial() == nullptr ||
+            actor->HasFlag(ActorFlags::REQUIRED_TARGET | ActorFlags::BONUS_TARGET))
+            continue;
+        const OwnedString &material = shape->GetMaterial()->GetName();
+        if (!material.Equals("wood") && !material.Equals("steel") && !material.Equals("brick"))
+            continue;
+        int degrees = (int)std::lround(actor->GetAngle() * 180.0 / M_PI) % 360;
+        blocks.push_back({shape, degrees < 0 ? degrees + 360 : degrees, actor->GetPosition()});
+    }
+    return blocks;
+}
+
+// How tall the blocks stand together, from the lowest bottom to the highest top, as a share of
+// the height of the view the game shows of the level.
+float StructureShare(const PhysicsManager &world) {
+    float top = INFINITY, bottom = -INFINITY;
+    const DynArray<Actor *> &actors = world.GetActors();
+    std::vector<Block> blocks = Blocks(world);
+    for (int i = 0; i < actors.Count(); i++) {
+        b2Body *body = actors[i]->GetBody();
+        bool block = false;
+        for (const Block &b : blocks)
+            block = block || (b.shape == actors[i]->GetShape() &&
+                              (b.at - actors[i]->GetPosition()).Length() < 1e-4f);
+        if (!block || body == nullptr)
+            continue;
+        for (b2Fixture *fixture = body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext()) {
+            b2AABB box;
+            fixture->GetShape()->ComputeAABB(&box, body->GetTransform(), 0);
+            top = std::min(top, box.lowerBound.y);
+            bottom = std::max(bottom, box.upperBound.y);
+        }
+    }
+    const WorldRect &view = world.GetView4x3();
+    const float height = std::fabs(view.y2 - view.y1);
+    return top < bottom && height > 0.0f ? (bottom - top) / height : 0.0f;
+}
+
+// How many blocks of the larger level land on a block of the same kind and angle of the other
+// under one shift, at best, when that is 65% of them and at least 4; else 0.
+int NearCopy(const std::vector<Block> &a, const std::vector<Block> &b) {
+    const std::vector<Block> &larger = a.size() >= b.size() ? a : b;
+    const std::vector<Block> &other = a.size() >= b.size() ? b : a;
+    const int needed = std::max(4, (int)std::ceil(0.65 * (double)larger.size()));
+    if ((int)larger.size() < needed)
+        return 0;
+    auto lands = [&other](const Block &block, Vector2 shift) {
+        for (const Block &there : other)
+            if (there.shape == block.shape && there.degrees == block.degrees &&
+                (there.at - (block.at + shift)).Length() < 0.25f)
+                return true;
+        return false;
+    };
+    int best = 0;
+    // A shift that lands enough of them lands one of the first few.
+    for (size_t i = 0; i + needed <= larger.size(); i++)
+        for (const Block &there : other) {
+            if (there.shape != larger[i].shape || there.degrees != larger[i].degrees)
+                continue;
+            const Vector2 shift = there.at - larger[i].at;
+            int landed = 0;
+            for (const Block &block : larger)
+                landed += lands(block, shift);
+            best = std::max(best, landed);
+        }
+    return best >= needed ? best : 0;
+}
+
 // What the levels must hold between them, as the faults found (none when they do): each loads;
 // every behaviour, every flag that changes play and every building material is used by one of
-// them; no two place the same actors at the same places; each keeps whatever stands on its
+// them; no two place the same actors at the same places, nor stand most of their blocks the same
+// way (65% of the larger one's blocks, at least 4, on blocks of the same kind and angle under one
+// shift); each keeps whatever stands on its
 // terrain inside its bounds, places no test figure, and sets ground of one terrain under that
 // terrain's sky, the terrain its map cell shows. Needs the game's behaviours registered (the game
 // loaded).
@@ -185,6 +274,7 @@ std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
     std::set<std::string> behaviours, materials;
     uint32_t flags = 0;
     std::map<std::string, std::string> layouts; // the actors at their places, and the level
+    std::vector<std::pair<std::string, std::vector<Block>>> structures;
     for (const std::string &file : levels) {
         PhysicsManager world;
         if (!world.LoadWorld(file.c_str()) || world.GetActors().Count() == 0) {
@@ -255,6 +345,13 @@ std::vector<std::string> LevelFaults(const std::vector<std::string> &levels) {
         auto [at, fresh] = layouts.emplace(layout, file);
         if (!fresh)
             faults.push_back(file + ": the same actors at the same places as " + at->second);
+        std::vector<Block> blocks = Blocks(world);
+        for (const auto &[before, theirs] : structures)
+            if (int landed = NearCopy(blocks, theirs))
+                faults.push_back(file + ": " + std::to_string(landed) + " of its " +
+                                 std::to_string(std::max(blocks.size(), theirs.size())) +
+                                 " blocks stand as " + before + "'s do");
+        structures.emplace_back(file, std::move(blocks));
     }
     // TROOPER is the test figure steered from the keyboard: the editors and tests place it.
     for (const char *behaviour :
@@ -303,10 +400,36 @@ TEST_F(BaronContentTest, TheLevelsUseEveryBehaviourFlagAndMaterialEachInItsOwnPl
     ExpectOnlyKnownToFail(failing, kKnownToFail, report);
 }
 
-// The check itself, over three small levels of its own: a wooden tower with a man on it and a
-// test figure beside it, the same level again under another name, and a steel one on white
-// ground under the snow sky whose tank stands past its bounds' right edge. Between them they miss
-// most behaviours, brick and most flags.
+// At least half the map's levels stand a structure a player sees: 15 blocks or more reaching a
+// quarter of the view's height. Each map level's blocks and height are printed.
+TEST_F(BaronContentTest, HalfTheMapLevelsStandAStructureOfFifteenBlocksAQuarterOfTheViewHigh) {
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    int levels = 0, structures = 0;
+    std::string figures;
+    for (const std::string &file : ShippedLevels()) {
+        if (file.rfind("map-", 0) != 0)
+            continue;
+        PhysicsManager world;
+        ASSERT_TRUE(world.LoadWorld(file.c_str())) << file;
+        const size_t blocks = Blocks(world).size();
+        const float share = StructureShare(world);
+        levels++;
+        structures += blocks >= 15 && share >= 0.25f;
+        char line[160];
+        snprintf(line, sizeof line, "%-20s %-20s %3zu blocks, %3.0f%% of the view high\n",
+                 file.c_str(), world.GetWorldName().CStr(), blocks, 100.0 * share);
+        figures += line;
+    }
+    printf("%s", figures.c_str());
+    ASSERT_GE(levels, 20);
+    EXPECT_GE(2 * structures, levels) << figures;
+}
+
+// The check itself, over small levels of its own: a wooden tower with a man on it and a test
+// figure beside it, the same level again under another name, a steel one on white ground under
+// the snow sky whose tank stands past its bounds' right edge, and a two-storey stand built again
+// four units further on with a box beside it. Between them they miss most behaviours, brick and
+// most flags.
 TEST_F(BaronContentTest, TheLevelCheckFindsARepeatedLevelAnActorOutOfBoundsAndWhatNoLevelUses) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     const char tower[] = R"(<?xml version="1.0" encoding="iso-8859-1"?>
@@ -343,6 +466,41 @@ TEST_F(BaronContentTest, TheLevelCheckFindsARepeatedLevelAnActorOutOfBoundsAndWh
     ASSERT_TRUE(core.tree.WriteUser("levels/tower.xml", tower));
     ASSERT_TRUE(core.tree.WriteUser("levels/tower-again.xml", tower));
     ASSERT_TRUE(core.tree.WriteUser("levels/steel.xml", steel));
+    // The stand at x, and a box at box_x (none when it is 0).
+    auto stand = [](float x, float box_x) {
+        std::string level = R"(<?xml version="1.0" encoding="iso-8859-1"?>
+<root>
+ <array id="info">
+  <node id="background" value="Terrain_white" />
+  <node id="ammos" value="ROCK" />
+  <node id="world_bounds" x1="-10" y1="-20" x2="30" y2="12" />
+ </array>
+ <array id="actors">
+  <node actor="actors/terrain-white-ground.xml" x="12" y="11" />
+  <node actor="actors/game-swing.xml" x="-4" y="-5" />
+  <node actor="actors/enemy-human.xml" x="25" y="9.2" />
+)";
+        const struct {
+            const char *actor;
+            float dx, y;
+        } pieces[] = {{"wood-post", -2.5f, 8.5f},    {"wood-post", 2.5f, 8.5f},
+                      {"wood-plank", 0.0f, 6.733f},  {"wood-post", -2.5f, 4.967f},
+                      {"wood-post", 2.5f, 4.967f},   {"wood-plank", 0.0f, 3.2f}};
+        char line[160];
+        for (const auto &piece : pieces) {
+            snprintf(line, sizeof line, "  <node actor=\"actors/%s.xml\" x=\"%g\" y=\"%g\" />\n",
+                     piece.actor, (double)(x + piece.dx), (double)piece.y);
+            level += line;
+        }
+        if (box_x != 0.0f) {
+            snprintf(line, sizeof line, "  <node actor=\"actors/wood-box.xml\" x=\"%g\" y=\"9\" />\n",
+                     (double)box_x);
+            level += line;
+        }
+        return level + " </array>\n</root>\n";
+    };
+    ASSERT_TRUE(core.tree.WriteUser("levels/stand.xml", stand(10.0f, 0.0f)));
+    ASSERT_TRUE(core.tree.WriteUser("levels/stand-moved.xml", stand(14.0f, 4.0f)));
     std::vector<std::string> expected = {
         "user://levels/tower.xml: places the test figure actors/enemy-trooper.xml",
         "user://levels/tower-again.xml: places the test figure actors/enemy-trooper.xml",
@@ -350,6 +508,7 @@ TEST_F(BaronContentTest, TheLevelCheckFindsARepeatedLevelAnActorOutOfBoundsAndWh
         "user://levels/tower.xml",
         "user://levels/steel.xml: white ground under the snow sky",
         "user://levels/steel.xml: actors/enemy-tank.xml at 24,9.467 lies outside its bounds",
+        "user://levels/stand-moved.xml: 6 of its 7 blocks stand as user://levels/stand.xml's do",
     };
     for (const char *behaviour : {"BOMB_CRATE", "GRENADE", "COLLECTIBLE", "COPTER", "BUMPER"})
         expected.push_back(std::string("no level uses the behaviour ") + behaviour);
@@ -358,7 +517,8 @@ TEST_F(BaronContentTest, TheLevelCheckFindsARepeatedLevelAnActorOutOfBoundsAndWh
                              "ROTATE", "NO_GRAVITY"})
         expected.push_back(std::string("no level uses the flag ") + flag);
     EXPECT_EQ(expected, LevelFaults({"user://levels/tower.xml", "user://levels/tower-again.xml",
-                                     "user://levels/steel.xml"}));
+                                     "user://levels/steel.xml", "user://levels/stand.xml",
+                                     "user://levels/stand-moved.xml"}));
 }
 
 } // namespace

@@ -62,7 +62,7 @@ class BaronGameplayTest : public ::testing::Test {
 TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
     GameBaronTumble &game = g_GameBaronTumble;
     ASSERT_NO_FATAL_FAILURE(StartFirstWorld(""));
-    EXPECT_STREQ("First Swing", game.GetWorld()->GetWorldName().CStr());
+    EXPECT_STREQ("Box Top", game.GetWorld()->GetWorldName().CStr());
     EXPECT_EQ(3, game.Ammo().Left());
     EXPECT_EQ(2, game.GetWorld()->CountActorsWithFlags(ActorFlags::REQUIRED_TARGET));
     EXPECT_TRUE(game.IsLevelRunning());

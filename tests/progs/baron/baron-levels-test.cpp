@@ -1,12 +1,14 @@
 // The demo's levels as baron reads them from data.pak: every world file (the two maps' cells, the
 // four level sets, the previews' worlds and the editor's template) loads in developer mode
-// without a warning; every level but "no-win" is won by a player that lets go only when the rock
-// would come down on a standing target, with the modifiers of its map district (the second map
-// mirrored), in most of a few seeds and not always with the first throw, and "no-win" is lost;
-// the map's first level is the tutorial and its last the boss fight. A level is played as the
-// program plays it: the Baron drawn every frame, his mouth measured on the wardrobe screen, and
-// the random numbers seeded at its start, whatever the boot loaded before. The figures of every
-// level (throws of its best win, seeds won) are printed.
+// without a warning; every level is won by a player that lets go only when the rock would come
+// down on a standing target, with the modifiers of its map district (the second map mirrored),
+// in most of a few seeds and not always with the first throw, and a level nobody wins is lost;
+// the map's first level is the tutorial and its last the boss fight. A rougher player, whose
+// release is off by up to 40 ms either way, wins the tutorial nearly always, every map level but
+// the bosses now and then, and a district's levels no more often than the district's before. A
+// level is played as the program plays it: the Baron drawn every frame, his mouth measured on the
+// wardrobe screen, and the random numbers seeded at its start, whatever the boot loaded before. The
+// figures of every level (throws of its best win, seeds won) are printed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "actor-shape-test-access.h"
 #include "baron-core.h"
 #include "baron-levels.h"
+#include "baron-no-win.h"
 #include "baron-play.h"
 #include "bitmap.h"
 #include "character-head-test-access.h"
@@ -82,11 +87,15 @@ struct Outcome {
     }
 };
 
+// How far off the rough player's release may be, either way.
+const float kRoughAimMs = 40.0f;
+
 class BaronLevelsTest : public BaronLevelFixture {
   protected:
     // Plays the level to its end, at most two minutes, with the random numbers seeded at its
-    // start.
-    Outcome Play(const Level &level, unsigned seed) {
+    // start. The rough player lets go up to kRoughAimMs before or after the moment the perfect
+    // one would, a new error drawn for each throw from its own generator seeded with the seed.
+    Outcome Play(const Level &level, unsigned seed, bool rough = false) {
         GameBaronTumble &game = g_GameBaronTumble;
         GameBaronTumbleTestAccess access{game};
         Outcome outcome;
@@ -114,11 +123,38 @@ class BaronLevelsTest : public BaronLevelFixture {
             return outcome;
         }
         // Each frame, the last one too, is followed by a throw where the rock would come down on
-        // a target.
+        // a target. The rough player lets go when the perfect one would have error_ms earlier:
+        // the swing's tip and speed of then, from those of this frame and the last.
+        const float dt = 1.0f / 60.0f;
+        std::mt19937 errors(seed);
+        std::uniform_real_distribution<float> error_ms(-kRoughAimMs, kRoughAimMs);
+        float error = error_ms(errors);
+        int throws = 0;
+        bool could_release = false;
+        Vector2 last_tip, last_velocity;
+        auto aimed = [&] {
+            if (!rough)
+                return AimedAtATarget();
+            Vector2 tip = game.GetTongueTip(), velocity = game.GetReleaseVelocity(0.0f);
+            if (!could_release)
+                return false;
+            float back = error * 0.001f / dt;
+            return AimedFrom(tip - (tip - last_tip) * back,
+                             velocity - (velocity - last_velocity) * back);
+        };
         int frame = 0;
         auto frame_then_throw = [&] {
-            PlayFrame(1.0f / 60.0f);
-            if (game.CanRelease() && AimedAtATarget()) {
+            PlayFrame(dt);
+            if (game.Ammo().Throws() != throws) {
+                throws = game.Ammo().Throws();
+                error = error_ms(errors);
+            }
+            const bool can_release = game.CanRelease();
+            const bool release = can_release && aimed();
+            could_release = can_release;
+            last_tip = game.GetTongueTip();
+            last_velocity = game.GetReleaseVelocity(0.0f);
+            if (release) {
                 // The throw leaves the tongue of the Baron on his swing, within the tongue's
                 // length and the head's size of it.
                 EXPECT_LT((game.GetTongueTip() - swing->GetPosition()).Length(),
@@ -156,10 +192,13 @@ class BaronLevelsTest : public BaronLevelFixture {
     }
 
     // The level played in every seed: each ends won or lost, the second map's levels mirrored;
-    // every level is won in most seeds and not in every seed by its first throw, and the level
-    // without a win is lost in every seed.
+    // every level is won in most seeds and not in every seed by its first throw (but the
+    // tutorial, meant to be won at once), and the level without a win is lost in every seed.
     std::vector<Outcome> PlaySeeds(const Level &level) {
-        const bool no_win = level.file == "worlds/no-win.xml";
+        const bool no_win = level.file == kNoWinLevel;
+        PhysicsManager world;
+        const bool tutorial =
+            world.LoadWorld(level.file.c_str()) && world.GetWorldTags().Contains("TUTORIAL");
         const int seeds = (int)(sizeof kSeeds / sizeof kSeeds[0]);
         std::vector<Outcome> outcomes;
         int won = 0, first_throw_wins = 0;
@@ -182,7 +221,10 @@ class BaronLevelsTest : public BaronLevelFixture {
             EXPECT_EQ(1, g_GameBaronTumble.Ammo().Total());
         } else {
             EXPECT_GT(2 * won, seeds) << "too hard:" << ends;
-            EXPECT_LT(first_throw_wins, seeds) << "too easy:" << ends;
+            // The tutorial is meant to be won at once.
+            if (!tutorial) {
+                EXPECT_LT(first_throw_wins, seeds) << "too easy:" << ends;
+            }
         }
         return outcomes;
     }
@@ -266,11 +308,117 @@ TEST_F(BaronLevelsTest, EveryLevelIsWonInMostSeedsButNotAtTheFirstThrowAndNoWinI
     }
     printf("%s", figures.c_str());
     ExpectOnlyKnownToFail(tight, kKnownTight, "no throw spare:\n" + figures);
+    // The test player can lose: the level nobody wins is lost in every seed.
+    ASSERT_TRUE(WriteNoWinLevel(core.tree));
+    PlaySeeds({kNoWinLevel, "", true, ""});
     for (auto play = first_plays.rbegin(); play != first_plays.rend(); ++play) {
         SCOPED_TRACE(play->first.file + " played again");
         EXPECT_EQ(play->second.Describe(), Play(play->first, kSeeds[0]).Describe());
     }
 }
+
+// What the player is told must go, in the words of a hint: each kind of required target by its
+// name, "tanks" where there are more than one.
+std::vector<std::string> TargetWords(const PhysicsManager &world) {
+    const struct {
+        const char *behaviour, *one, *more;
+    } names[] = {
+        {"TANK", "tank", "tanks"}, {"HUMAN", "man", "men"}, {"COPTER", "copter", "copters"}};
+    std::vector<std::string> words;
+    DynArray<Actor *> targets = world.GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
+    for (const auto &name : names) {
+        int count = 0;
+        for (int i = 0; i < targets.Count(); i++) {
+            const ActorBehavior *behaviour = targets[i]->GetShape()->GetBehavior();
+            count += behaviour != nullptr && behaviour->GetName().Equals(name.behaviour);
+        }
+        if (count > 0)
+            words.push_back(count > 1 ? name.more : name.one);
+    }
+    return words;
+}
+
+// A map the rough player goes through, and how many tutorials it holds (the first map opens
+// with the one the game has).
+struct RoughAimMap {
+    const char *map;
+    int tutorials;
+};
+
+class BaronRoughAimTest : public BaronLevelsTest,
+                          public ::testing::WithParamInterface<RoughAimMap> {};
+
+// The rough player on every level of a map, ten seeds each: the tutorial is won in at least 8
+// and its hint names what must go; every level but the boss fights in at least 3; and a
+// district's levels are won no more often on average than those of the district before it. Each
+// level's win rate is printed. A map at a time: each is a run of some minutes.
+TEST_P(BaronRoughAimTest, ARoughPlayerWinsTheTutorialAndEveryLevelNowAndThenAndLaterDistrictsLess) {
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    const unsigned seeds = 10;
+    std::string figures;
+    // map -> district -> the seeds won and played there
+    std::map<std::string, std::map<int, std::pair<int, int>>> districts;
+    int tutorials = 0, levels = 0;
+    for (const Level &level : Levels()) {
+        if (level.map != GetParam().map)
+            continue;
+        levels++;
+        SCOPED_TRACE(level.file);
+        int won = 0;
+        bool boss = false;
+        std::map<std::string, int> ends;
+        for (unsigned seed = 1; seed <= seeds; seed++) {
+            Outcome outcome = Play(level, seed, true);
+            won += outcome.end == "LevelCompleted";
+            boss = outcome.boss;
+            ends[outcome.end]++;
+        }
+        const PhysicsManager &world = *g_GameBaronTumble.GetWorld();
+        char line[256];
+        snprintf(line, sizeof line, "%-22s %-24s district %d: rough aim won %2d of %u",
+                 level.file.c_str(), world.GetWorldName().CStr(), level.district, won, seeds);
+        figures += line;
+        for (const auto &[end, count] : ends)
+            if (end != "LevelCompleted")
+                figures += ", " + end + " " + std::to_string(count);
+        figures += "\n";
+        districts[level.map][level.district].first += won;
+        districts[level.map][level.district].second += (int)seeds;
+        if (world.GetWorldTags().Contains("TUTORIAL")) {
+            tutorials++;
+            EXPECT_GE(won, 8) << "a new player's first level";
+            ASSERT_EQ("", StartLevel(level));
+            const UICompTextbox *hint = game_screen->GetComp<UICompTextbox>("Tutorial");
+            ASSERT_NE(nullptr, hint);
+            const std::string text = hint->GetText() != nullptr ? hint->GetText() : "";
+            for (const std::string &word : TargetWords(*g_GameBaronTumble.GetWorld()))
+                EXPECT_NE(std::string::npos, text.find(" " + word + ".")) << text;
+        } else if (!boss) {
+            EXPECT_GE(won, 3) << "too hard for a rough aim";
+        }
+    }
+    printf("%s", figures.c_str());
+    EXPECT_GT(levels, 0);
+    EXPECT_EQ(GetParam().tutorials, tutorials);
+    for (const auto &map : districts) {
+        double before = 1.0;
+        for (const auto &district : map.second) {
+            double rate = (double)district.second.first / district.second.second;
+            EXPECT_LE(rate, before + 1e-9) << map.first << " district " << district.first
+                                           << " is easier than the one before:\n"
+                                           << figures;
+            before = rate;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, BaronRoughAimTest,
+                         ::testing::Values(RoughAimMap{"map-1", 1}, RoughAimMap{"map-2", 0}),
+                         [](const ::testing::TestParamInfo<RoughAimMap> &info) {
+                             std::string name = info.param.map;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // The map's levels in the order the player meets them: the one beside district 0's entry that
 // the map offers first (the first open cell row by row) teaches; the last district's holds the
@@ -548,11 +696,25 @@ class BaronEditorsTest : public BaronLevelsTest {
     std::string res_dir;
 };
 
+// The whole file of that name as the game reads it; "" when there is none.
+std::string ReadGameFile(const std::string &name) {
+    KvFileHandle *file = kv->OpenFile(name.c_str(), "r");
+    if (file == nullptr)
+        return "";
+    std::string bytes(file->size, '\0');
+    const bool whole = kv->ReadFile(&bytes[0], (int)bytes.size(), file) == (int)bytes.size();
+    kv->CloseFile(file);
+    return whole ? bytes : "";
+}
+
 // Each level opened in the level editor from its game and saved with Save & Play, unchanged:
 // the saved file beside data.pak is the one played from then on, it gives the level's name,
-// tags, bounds and actors as before, and it is won by the same player in most seeds (the level
-// without a win lost in every seed). A save groups the actors by shape, and the physics steps
-// bodies in the order they were made: a seed's play may differ, the level's figures not much.
+// tags, bounds and actors as before, and it holds the very bytes the game shipped: a save writes
+// the static actors first and then groups the actors by shape, and the physics steps bodies in
+// the order they were made, so a level stored in another order could play differently once a
+// designer saved it. A level whose save differs is played, by the same player, to show what its
+// save does to it: won in most seeds (the level without a win lost in every seed). A level saved
+// as shipped plays as the shipped file, which the levels' own test plays.
 TEST_F(BaronEditorsTest, EveryLevelSavedUnchangedByTheLevelEditorLoadsAndPlaysAsBefore) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     std::vector<Level> levels = Levels();
@@ -560,13 +722,18 @@ TEST_F(BaronEditorsTest, EveryLevelSavedUnchangedByTheLevelEditorLoadsAndPlaysAs
     for (const Level &level : levels) {
         SCOPED_TRACE(level.file);
         std::vector<std::string> before = DescribeLevel(level.file);
+        const std::string shipped = ReadGameFile(level.file);
+        ASSERT_FALSE(shipped.empty());
         ASSERT_TRUE(PlayingLevel(level));
         ScreenWorldLab *editor = OpenLevelEditor();
         ASSERT_NE(nullptr, editor);
         ASSERT_TRUE(Click(editor, "Play"));
-        ASSERT_TRUE(TempTree::Exists(res_dir + "/data/" + level.file)) << "saved beside data.pak";
+        const std::string saved_file = res_dir + "/data/" + level.file;
+        ASSERT_TRUE(TempTree::Exists(saved_file)) << "saved beside data.pak";
         EXPECT_EQ(before, DescribeLevel(level.file));
-        if (level.playable)
+        const bool as_shipped = TempTree::Read(saved_file) == shipped;
+        EXPECT_TRUE(as_shipped) << "shipped in another order than the editor saves it";
+        if (level.playable && !as_shipped)
             PlaySeeds(level);
     }
 }
@@ -686,11 +853,8 @@ TEST_F(BaronEditorsTest, WhatTheEditorsSaveIsListedWithTheShippedFiles) {
     EXPECT_EQ(DescribeLevel(first.file), DescribeLevel("worlds/my-level.xml"));
 
     // A plank, as a new actor and over the shipped one.
-    KvFileHandle *file = kv->OpenFile("actors/wood-plank.xml", "r");
-    ASSERT_NE(nullptr, file);
-    std::string actor(file->size, '\0');
-    kv->ReadFile(&actor[0], (int)file->size, file);
-    kv->CloseFile(file);
+    const std::string actor = ReadGameFile("actors/wood-plank.xml");
+    ASSERT_FALSE(actor.empty());
     for (const char *name : {"wood-new.xml", "wood-plank.xml"})
         ASSERT_TRUE(TempTree::Write(res_dir + "/data/actors/" + name, actor));
     g_ShapeCache.ListActorFiles();

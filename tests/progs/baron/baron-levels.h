@@ -26,8 +26,9 @@
 struct Level {
     std::string file;
     std::string effects;
-    bool playable;   // the editor's template has nothing to win
-    std::string map; // the map it lies on, empty for the sets and the previews
+    bool playable;     // the editor's template has nothing to win
+    std::string map;   // the map it lies on, empty for the sets and the previews
+    int district = -1; // its district on that map
 };
 
 // Every level of the demo: the maps' cells with their district's modifiers, the level sets, the
@@ -53,7 +54,7 @@ inline std::vector<Level> ShippedLevelList() {
                     continue;
                 const char *effects = g_WorldMap.GetDistrictEffects(cell->district);
                 levels.push_back({g_WorldMap.GetCellLevelFile(x, y).CStr(),
-                                  effects != nullptr ? effects : "", true, map});
+                                  effects != nullptr ? effects : "", true, map, cell->district});
             }
     }
     for (const char *set : kLevelSetFolders)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "baron-core.h"
+#include "baron-no-win.h"
 #include "editors/editor-screens.h"
 #include "game/game-baron-tumble.h"
 #include "input.h"
@@ -226,7 +227,8 @@ class BaronPlayThroughTest : public ::testing::Test {
             // The level without a win, started as the map's dialogs start an isolated level.
             const int loses = Statistic("LOSES");
             const int wins = Statistic("WINS");
-            g_GameBaronTumble.SetCurrentLevel("worlds/no-win.xml", "Main", "", "");
+            WriteNoWinLevel(core.tree);
+            g_GameBaronTumble.SetCurrentLevel(kNoWinLevel, "Main", "", "");
             g_Timeline.SetActiveTimeline("timeline.xml");
             g_Timeline.StartEvent("ISOLATED_LEVEL", false, TIMELINE_TRANSITION_FADE_BLACK, true);
             run.no_win_lost =
@@ -310,7 +312,7 @@ TEST_F(BaronPlayThroughTest, TheAutomaticPlayerWinsTheFirstLevelAndLosesTheLevel
     EXPECT_EQ(1, run.wins);
     EXPECT_TRUE(run.cell_conquered) << "cell " << run.cell_x << ", " << run.cell_y;
     EXPECT_TRUE(run.no_win_lost) << "on top: " << run.top;
-    EXPECT_EQ("worlds/no-win.xml", run.level_file);
+    EXPECT_EQ(kNoWinLevel, run.level_file);
     EXPECT_EQ(1, run.no_win_loses);
     EXPECT_EQ(0, run.no_win_wins);
     ExpectNoPopup(run);

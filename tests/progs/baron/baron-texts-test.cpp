@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "baron-core.h"
+#include "baron-no-win.h"
 #include "baron-play.h"
 #include "game/game-baron-tumble.h"
 #include "game/wardrobe.h"
@@ -134,7 +135,8 @@ TEST_F(BaronTextsTest, EveryTextAPlayerMeetsIsInTheTranslationTableAndTheTableHo
     // A won level and a lost one, with their end screens and what the game says there.
     EXPECT_EQ("LevelCompleted", Play("worlds/first.xml", game_screen));
     core.Frame(16.0);
-    EXPECT_EQ("LevelFailed", Play("worlds/no-win.xml", game_screen));
+    ASSERT_TRUE(WriteNoWinLevel(core.tree));
+    EXPECT_EQ("LevelFailed", Play(kNoWinLevel, game_screen));
     core.Frame(16.0);
     // The pause menu over a level, with the Baron's square.
     Show("GamePopMenu", "location", "2b3");

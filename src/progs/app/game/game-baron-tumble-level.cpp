@@ -6,8 +6,11 @@
 #include "game/level-start.h"
 #include "game/map-progress.h"
 #include "game/wardrobe.h"
+#include "game/screen-game-baron-tumble.h"
 #include "managers/audio-manager.h"
+#include "managers/feature-manager.h"
 #include "managers/held-resources.h"
+#include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "physics/actor-behavior.h"
@@ -171,6 +174,17 @@ int GameBaronTumble::InitLevel(const char *level_file) {
     level_.end_timer = 0.0f;
     level_.rest_wait_timer = 0.0f;
     projectile_.show_aim = tutorial_world || HasEffect("SHOW_AIM");
+    // The hint box says what the level brings that is new: its own line, or on the tutorial how
+    // to throw.
+    const char *hint = world_.GetWorldHint().IsEmpty()
+                           ? (tutorial_world ? ScreenGameBaronTumble::TutorialHint(
+                                                   g_FeatureManager.GetPrimaryControlInterface())
+                                             : nullptr)
+                           : world_.GetWorldHint().CStr();
+    if (hint != nullptr) {
+        const char *shown = g_LocalizationManager.Translate(hint);
+        g_ScreenManager.SetCompText(tutorial, "%s", shown != nullptr ? shown : hint);
+    }
     g_ScreenManager.SetCompFading(tutorial, true, true);
     level_.tags = GetCurrentLevelValue("tags");
 

@@ -290,6 +290,9 @@ class PhysicsManager {
     // --- What the world file gave
     const OwnedString &GetWorldName() const { return world_name_; }
     const OwnedString &GetWorldTags() const { return world_tags_; }
+    // The line the game's hint box shows while the Baron waits for a throw (untranslated; empty
+    // when the level has none).
+    const OwnedString &GetWorldHint() const { return world_hint_; }
     const OwnedString &GetBackgroundName() const { return background_name_; }
     // The level's ammunition list; null without one.
     const char *GetAmmos() const { return ammos_; }
@@ -323,6 +326,7 @@ class PhysicsManager {
     DynArray<Actor *> actor_list_;
     OwnedString world_name_;
     OwnedString world_tags_;
+    OwnedString world_hint_;
     bool editor_mode_;
     float zoom_;
     float pixels_per_unit_;

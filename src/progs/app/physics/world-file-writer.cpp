@@ -156,6 +156,8 @@ bool PhysicsManager::SaveWorld(const char *file_name) {
         InfoLine(&text, "ammos", XmlValueText(ammos_));
     if (!world_tags_.IsEmpty())
         InfoLine(&text, "tags", XmlValueText(world_tags_.CStr()));
+    if (!world_hint_.IsEmpty())
+        InfoLine(&text, "hint", XmlValueText(world_hint_.CStr()));
     text += " </array>\n\n";
 
     // The file takes the actors in order; the world keeps its own (the editor's newest actor

@@ -47,6 +47,7 @@ struct WorldFileContents {
     std::optional<std::string> ammos;
     std::optional<std::string> name;
     std::optional<std::string> tags;
+    std::optional<std::string> hint;
     std::vector<Placement> actors;
     std::vector<Placement> decorations;
 };
@@ -106,6 +107,7 @@ WorldFileContents ReadWorldFile(const DataManDatabase *db, const char *file_name
         file.ammos = Text(info->GetValue("ammos", "value"));
         file.name = Text(info->GetValue("name", "value"));
         file.tags = Text(info->GetValue("tags", "value"));
+        file.hint = Text(info->GetValue("hint", "value"));
     }
     ReadPlacements(db, "actors", &file.actors);
     ReadPlacements(db, "actors_deco_background", &file.decorations);
@@ -155,8 +157,10 @@ bool PhysicsManager::LoadWorld(const char *file_name) {
     }
     // The name belongs to the file's settings: a world whose "info" names none has none. Only a
     // file without settings keeps the previous world's name.
-    if (file.has_info)
+    if (file.has_info) {
         world_name_.Set(file.name ? file.name->c_str() : nullptr);
+        world_hint_.Set(file.hint ? file.hint->c_str() : nullptr);
+    }
 
     CreateWorld();
     if (file.has_info)

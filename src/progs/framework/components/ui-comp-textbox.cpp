@@ -77,6 +77,7 @@ struct UICompTextboxProps {
                     out.PropertyText("textbox.text", EscapeText(b.text_).Get());
             }),
         Prop::Number("textbox.shadow_offset", &UICompTextbox::shadow_offset_, UIPropExport::QUOTED),
+        Prop::Number("textbox.outline_width", &UICompTextbox::outline_width_, UIPropExport::QUOTED),
         // The other name of the text's align.
         Prop::Align("textbox.text_align", &UICompTextbox::text_align_, UIPropExport::NONE,
                     UI_PROP_NO_COPY),
@@ -87,13 +88,15 @@ namespace {
 
 const UIPropTable<UICompTextbox> kTable(UICompTextboxProps::kProps);
 constexpr UICompKindTables<UICompTextbox> kKind(kTable);
+// The outline's near black.
+const float kOutlineColor[3] = {0.08f, 0.06f, 0.1f};
 
 } // namespace
 
 UICompTextbox::UICompTextbox()
     : UIComp(kKind), font_(nullptr), text_(nullptr), display_text_(nullptr), mapped_text_(nullptr),
       textbox_width_(0), text_align_(KV_ALIGN_TOP_LEFT), fit_inside_textbox_(false),
-      dynamic_text_(false), shadow_offset_(0.0f) {
+      dynamic_text_(false), shadow_offset_(0.0f), outline_width_(0.0f) {
     SetInteractive(false);
 }
 
@@ -164,7 +167,8 @@ void UICompTextbox::UpdateSize() {
                    content_height == 0.0f ? 16.0f : content_height);
 }
 
-void UICompTextbox::DrawText(float x, float y, float shadow_step) {
+void UICompTextbox::DrawText(float x, float y, float scale) {
+    const float shadow_step = shadow_offset_ * scale;
     if (shadow_offset_ > 0.0f) {
         kv->SetColor(0.0f, 0.0f, 0.0f);
         kv->SetAlpha(GetStaticAlpha() * GetColor().a);
@@ -172,7 +176,22 @@ void UICompTextbox::DrawText(float x, float y, float shadow_step) {
         kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
         kv->SetAlpha(GetStaticAlpha() * GetColor().a);
     }
+    if (outline_width_ > 0.0f)
+        DrawOutline(x, y, outline_width_ * scale);
     kv->DrawText(font_, x, y, "%s", display_text_);
+}
+
+// The text in near black moved by the width in the eight directions, under the text itself: an
+// outline round every letter, at the text's alpha.
+void UICompTextbox::DrawOutline(float x, float y, float width) {
+    kv->SetColor(kOutlineColor[0], kOutlineColor[1], kOutlineColor[2]);
+    kv->SetAlpha(GetStaticAlpha() * GetColor().a);
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+            if (dx != 0 || dy != 0)
+                kv->DrawText(font_, x + (float)dx * width, y + (float)dy * width, "%s",
+                             display_text_);
+    kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
 }
 
 void UICompTextbox::Draw() {
@@ -206,7 +225,7 @@ void UICompTextbox::Draw() {
             kv->SetTextboxWidth((float)textbox_width_);
             kv->SetTextTransform(1.0f, 1.0f, 0.0f);
         }
-        DrawText(origin.x, origin.y, shadow_offset_);
+        DrawText(origin.x, origin.y, 1.0f);
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         kv->SetTextboxWidth(0.0f);
@@ -231,7 +250,7 @@ void UICompTextbox::Draw() {
             kv->SetTextboxWidth(s * (float)textbox_width_);
             kv->SetTextTransform(s, s, 0.0f);
         }
-        DrawText(origin.x, origin.y, shadow_offset_ * s);
+        DrawText(origin.x, origin.y, s);
         kv->SetTextTransform(1.0f, 1.0f, 0.0f);
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         kv->SetTextboxWidth(0.0f);

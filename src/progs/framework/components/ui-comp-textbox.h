@@ -1,5 +1,6 @@
 // A text in one font: a label, a caption, a paragraph that wraps at a fixed width, or a text shrunk
-// to fit its box, with an optional black drop shadow. The text is a plain string (translated when
+// to fit its box, with an optional black drop shadow and an optional near-black outline round its
+// letters (to read on any background). The text is a plain string (translated when
 // the component localises) or the localised text of an id (its mapped text). It takes no pointer
 // input; in the UI edit mode a drag sets the wrapping width and a key toggles the fit. Frame
 // thread.
@@ -57,8 +58,12 @@ class UICompTextbox : public UIComp {
     bool fit_inside_textbox_; // shrink the unwrapped text to the box width
     bool dynamic_text_;       // set at run time: export writes the id, not the text
     float shadow_offset_;     // unscaled, right and down; 0 or less: no shadow
+    float outline_width_;     // unscaled, all round the letters; 0 or less: no outline
 
     // A font that is missing or a placeholder ("!...") cannot measure.
     bool CanMeasure() const;
-    void DrawText(float x, float y, float shadow_step);
+    // The text at (x, y), its shadow and outline first; `scale` turns unscaled units into those
+    // it is drawn in.
+    void DrawText(float x, float y, float scale);
+    void DrawOutline(float x, float y, float width);
 };

@@ -62,6 +62,7 @@ const KindCase kCases[] = {
         SetProperty ("textbox.text_align", "BOTTOMRIGHT")
         SetProperty ("textbox.fit_inside_textbox", true)
         SetProperty ("textbox.shadow_offset", 1.5)
+        SetProperty ("textbox.outline_width", 3)
         SetProperty ("textbox.text", "Two\\nlines"))",
      "CreateComp (\"Textbox\", \"c\");\n"
      "SetProperty (\"textbox.font\", \"fonts/mono10.mft\");\n"
@@ -69,12 +70,14 @@ const KindCase kCases[] = {
      "SetProperty (\"textbox.textbox_align\", \"BOTTOMRIGHT\");\n"
      "SetProperty (\"textbox.fit_inside_textbox\", \"1\");\n"
      "SetProperty (\"textbox.text\", \"Two\\nlines\");\n"
-     "SetProperty (\"textbox.shadow_offset\", \"1.5\");\n",
+     "SetProperty (\"textbox.shadow_offset\", \"1.5\");\n"
+     "SetProperty (\"textbox.outline_width\", \"3\");\n",
      {{"textbox.text", "Two\nlines"},
       {"textbox.mapped_text", ""},
       {"textbox.font", "fonts/mono10.mft"}},
      {"textbox.textbox_width", "textbox.textbox_align", "textbox.text_align",
-      "textbox.fit_inside_textbox", "textbox.dynamic_text", "textbox.shadow_offset"}},
+      "textbox.fit_inside_textbox", "textbox.dynamic_text", "textbox.shadow_offset",
+      "textbox.outline_width"}},
     {"IMAGE",
      "UICompImage",
      R"(SetProperty ("image.bitmap", "ui/panel.png")

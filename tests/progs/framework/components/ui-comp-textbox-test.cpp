@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,64 @@ TEST_F(UICompTextboxTest, AWrappedTextIsDrawnInTheComponentsOwnFrame) {
     EXPECT_GT(FindCall(calls, "PopTransform"), text);
 }
 
+// The outline: the text eight times in near black, moved by the width (scaled as the text is)
+// in every direction, each at the text's alpha, and then the text itself in its own colour on
+// top; with a shadow too, the shadow goes first. Wrapped, the width is in the component's own
+// frame, unscaled.
+TEST_F(UICompTextboxTest, AnOutlinedTextIsDrawnOverItsOutlineInEveryDirection) {
+    box->SetFont(font);
+    box->SetText("Hello");
+    box->MoveTo(Vector3(0.5f, 0.5f, 0.0f));
+    box->SetOwnScale(2.0f);
+    box->SetColor(ColorRGBA(1.0f, 0.5f, 0.25f, 0.5f));
+    UICompTextboxTestAccess(box).outline_width = 3.0f;
+    struct Case {
+        const char *what;
+        int wrap;
+        float shadow;
+        double step; // the outline's step as drawn
+    } cases[] = {
+        {"unwrapped", 0, 0.0f, 6.0},
+        {"unwrapped with a shadow", 0, 1.0f, 6.0},
+        {"wrapped", 200, 0.0f, 3.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UICompTextboxTestAccess(box).textbox_width = c.wrap;
+        UICompTextboxTestAccess(box).shadow_offset = c.shadow;
+        box->UpdateSize();
+        auto calls = Draw();
+        std::vector<int> texts;
+        for (int i = FindCall(calls, "DrawText"); i >= 0; i = FindCall(calls, "DrawText", "", i + 1))
+            texts.push_back(i);
+        const size_t shadows = c.shadow > 0.0f ? 1 : 0;
+        ASSERT_EQ(shadows + 9, texts.size());
+        const std::vector<double> &at = calls[(size_t)texts.back()].numbers;
+        ASSERT_EQ(2u, at.size());
+        std::set<std::pair<double, double>> steps;
+        for (size_t i = shadows; i + 1 < texts.size(); i++) {
+            const std::vector<double> &moved = calls[(size_t)texts[i]].numbers;
+            steps.insert({moved[0] - at[0], moved[1] - at[1]});
+            std::vector<double> colour = LastCallBefore(calls, "SetColor", texts[i]);
+            ASSERT_EQ(3u, colour.size());
+            EXPECT_LT(colour[0] + colour[1] + colour[2], 0.5) << "near black";
+            EXPECT_EQ((std::vector<double>{0.5}), LastCallBefore(calls, "SetAlpha", texts[i]));
+        }
+        const double d = c.step;
+        EXPECT_EQ((std::set<std::pair<double, double>>{{-d, -d}, {0, -d}, {d, -d}, {-d, 0},
+                                                       {d, 0}, {-d, d}, {0, d}, {d, d}}),
+                  steps);
+        EXPECT_EQ((std::vector<double>{1, 0.5, 0.25}),
+                  LastCallBefore(calls, "SetColor", texts.back()));
+        EXPECT_EQ((std::vector<double>{0.5}), LastCallBefore(calls, "SetAlpha", texts.back()));
+    }
+    // Without a width, the text alone.
+    UICompTextboxTestAccess(box).outline_width = 0.0f;
+    UICompTextboxTestAccess(box).shadow_offset = 0.0f;
+    Draw();
+    EXPECT_EQ(1u, env.recorder.Calls("DrawText").size());
+}
+
 TEST_F(UICompTextboxTest, NothingIsDrawnWithoutFontTextOrAlpha) {
     EXPECT_EQ(-1, FindCall(Draw(), "DrawText"));
     box->SetFont(font);
@@ -328,6 +387,7 @@ TEST_F(UICompTextboxTest, ATemplateGivesFontTextAndLayoutButNotTheMappedId) {
     UICompTextboxTestAccess(caption).textbox_width = 300;
     UICompTextboxTestAccess(caption).text_align = KV_ALIGN_CENTER;
     UICompTextboxTestAccess(caption).shadow_offset = 2.0f;
+    UICompTextboxTestAccess(caption).outline_width = 3.0f;
     UICompTextboxTestAccess(caption).fit_inside_textbox = true;
     UICompTextboxTestAccess(caption).dynamic_text = true;
     UICompTextboxTestAccess(caption).mapped_text = KV_StrDup("ID");
@@ -337,6 +397,7 @@ TEST_F(UICompTextboxTest, ATemplateGivesFontTextAndLayoutButNotTheMappedId) {
     EXPECT_EQ(300, UICompTextboxTestAccess(box).textbox_width);
     EXPECT_EQ(KV_ALIGN_CENTER, UICompTextboxTestAccess(box).text_align);
     EXPECT_FLOAT_EQ(2.0f, UICompTextboxTestAccess(box).shadow_offset);
+    EXPECT_FLOAT_EQ(3.0f, UICompTextboxTestAccess(box).outline_width);
     EXPECT_TRUE(UICompTextboxTestAccess(box).fit_inside_textbox &&
                 UICompTextboxTestAccess(box).dynamic_text);
     EXPECT_EQ(nullptr, UICompTextboxTestAccess(box).mapped_text);
@@ -357,6 +418,7 @@ TEST_F(UICompTextboxTest, PropertiesAreSetAndUnknownOnesReported) {
         SetProperty ('textbox.textbox_width', 150.9)
         SetProperty ('textbox.textbox_align', 'BOTTOMRIGHT')
         SetProperty ('textbox.shadow_offset', 1.5)
+        SetProperty ('textbox.outline_width', 3)
         SetProperty ('textbox.fit_inside_textbox', '1')
         SetProperty ('textbox.dynamic_text', false)
         SetProperty ('textbox.size', 3)
@@ -367,6 +429,7 @@ TEST_F(UICompTextboxTest, PropertiesAreSetAndUnknownOnesReported) {
     EXPECT_FLOAT_EQ(150.0f, box->GetWidth());
     EXPECT_EQ(KV_ALIGN_BOTTOM | KV_ALIGN_RIGHT, UICompTextboxTestAccess(box).text_align);
     EXPECT_FLOAT_EQ(1.5f, UICompTextboxTestAccess(box).shadow_offset);
+    EXPECT_FLOAT_EQ(3.0f, UICompTextboxTestAccess(box).outline_width);
     EXPECT_TRUE(UICompTextboxTestAccess(box).fit_inside_textbox);
     EXPECT_FALSE(UICompTextboxTestAccess(box).dynamic_text);
     EXPECT_EQ(std::vector<std::string>{"UICompTextbox::SetProperty: Unknown Property "
