@@ -6,7 +6,6 @@
 #include "game/level-start.h"
 #include "game/map-progress.h"
 #include "game/wardrobe.h"
-#include "game/screen-game-baron-tumble.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/held-resources.h"
@@ -99,6 +98,15 @@ const char *GameBaronTumble::ResolveLevelFile(const char *level_file) {
     return level_file;
 }
 
+const char *GameBaronTumble::TutorialHint(const char *control_interface) {
+    if (KV_StrEqual(control_interface, "MOUSE"))
+        return "Click anywhere to release the rock. Try hit the tank.";
+    if (KV_StrEqual(control_interface, "GAMEPAD"))
+        return "Press |img scale=0.6 color=#ffffff src='gamepad/button-action.png' offset=1| to "
+               "release the rock. Try hit the tank.";
+    return "Tap the touchscreen to release the rock. Try hit the tank.";
+}
+
 int GameBaronTumble::InitLevel(const char *level_file) {
     kv->CallExtension("VideoRecorder", "Start");
     level_.file[0] = 0;
@@ -177,7 +185,7 @@ int GameBaronTumble::InitLevel(const char *level_file) {
     // The hint box says what the level brings that is new: its own line, or on the tutorial how
     // to throw.
     const char *hint = world_.GetWorldHint().IsEmpty()
-                           ? (tutorial_world ? ScreenGameBaronTumble::TutorialHint(
+                           ? (tutorial_world ? TutorialHint(
                                                    g_FeatureManager.GetPrimaryControlInterface())
                                              : nullptr)
                            : world_.GetWorldHint().CStr();

@@ -170,6 +170,9 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     static Matrix4 GetMirrorTransform();
     Vector2 AsDrawn(const Vector2 &screen_point) const;
 
+    // The untranslated tutorial hint for a control interface ("MOUSE", "GAMEPAD", ...).
+    static const char *TutorialHint(const char *control_interface);
+
     // Developer mode and the keys held, as the program's settings and the engine tell them.
     static bool IsDeveloperMode();
     static bool IsKeyHeld(int key_code);

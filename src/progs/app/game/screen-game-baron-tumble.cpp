@@ -53,15 +53,6 @@ ScreenGameBaronTumble::ScreenGameBaronTumble()
     SetName(kGameScreenName);
 }
 
-const char *ScreenGameBaronTumble::TutorialHint(const char *control_interface) {
-    if (KV_StrEqual(control_interface, "MOUSE"))
-        return "Click anywhere to release the rock. Try hit the tank.";
-    if (KV_StrEqual(control_interface, "GAMEPAD"))
-        return "Press |img scale=0.6 color=#ffffff src='gamepad/button-action.png' offset=1| to "
-               "release the rock. Try hit the tank.";
-    return "Tap the touchscreen to release the rock. Try hit the tank.";
-}
-
 OwnedString ScreenGameBaronTumble::LocationText(int district, int x, int y) {
     return OwnedString::Format("%d%c%d", district + 1, 'a' + x % 4, y % 4 + 1);
 }
@@ -70,7 +61,7 @@ bool ScreenGameBaronTumble::Load() {
     bool loaded = LoadUI("ui/game-baron-tumble.lua");
     tutorial_text_ = GetComp<UICompTextbox>("Tutorial");
     const char *hint = g_LocalizationManager.Translate(
-        TutorialHint(g_FeatureManager.GetPrimaryControlInterface()));
+        GameBaronTumble::TutorialHint(g_FeatureManager.GetPrimaryControlInterface()));
     g_ScreenManager.SetCompText(tutorial_text_, "%s", hint != nullptr ? hint : "");
     g_GameManager.SetActiveGame(g_GameBaronTumble.GetName());
     pause_button_ = GetComp<UICompButton>("Pause");

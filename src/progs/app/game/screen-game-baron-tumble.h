@@ -32,8 +32,6 @@ class ScreenGameBaronTumble : public Screen {
     // Developer mode: T opens the level in the editor. Everything else goes to the game.
     bool OnInputEvent(KvEvent *event) override;
 
-    // The untranslated tutorial hint for a control interface ("MOUSE", "GAMEPAD", ...).
-    static const char *TutorialHint(const char *control_interface);
     // The pause menu's location text of a cell: "<district + 1><column letter><row>", the column
     // and the row counted within their block of four ("1b3" for district 0, cell 5-2).
     static OwnedString LocationText(int district, int x, int y);
