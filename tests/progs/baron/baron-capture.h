@@ -39,14 +39,20 @@ inline std::atomic<bool> capture_wanted{false};
 inline std::atomic<bool> captured{false};
 inline std::vector<unsigned char> picture((size_t)kCaptureWidth *kCaptureHeight * 4);
 
+// What has been drawn so far into the frame being drawn, whole, into a picture of the captured
+// size (rows from the bottom, four bytes a pixel); on the thread that draws.
+inline void ReadPicture(std::vector<unsigned char> *into) {
+    kv_draw_batcher.Flush();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kCaptureWidth, kCaptureHeight, GL_RGBA, GL_UNSIGNED_BYTE, into->data());
+}
+
 // The framework's own drawing, then (when asked) what it drew.
 inline void DrawAndCapture(float dt) {
     ProgramDraw(dt);
     if (!capture_wanted.exchange(false))
         return;
-    kv_draw_batcher.Flush();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kCaptureWidth, kCaptureHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+    ReadPicture(&picture);
     captured = true;
 }
 

@@ -10,13 +10,12 @@
 
 #include <SDL_opengl.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "baron-capture.h"
+#include "baron-letter-contrast.h"
 #include "baron-levels.h"
 #include "components/ui-comp-textbox.h"
 #include "core-state.h"
@@ -34,50 +33,6 @@ namespace {
 const float kFrameSeconds = 1.0f / 60.0f;
 // The hint fades in within a few seconds of the Baron's first swing.
 const int kMostFadeFrames = 20 * 60;
-
-// The relative luminance of a pixel of a picture (rows from the bottom) at screen coordinates.
-double Luminance(const std::vector<unsigned char> &image, int x, int y) {
-    Pixel p = PictureAt(image, x, y);
-    auto linear = [](int c) {
-        double v = c / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
-}
-
-struct Contrast {
-    int letter_pixels = 0;
-    double ratio = 0.0; // of the letters against the pixels bordering them
-};
-
-// The letters are the pixels the text alone lights more than half; what borders them, the pixels
-// beside a letter pixel that are none. Their mean luminances in the game's picture, compared.
-Contrast MeasureContrast(const std::vector<unsigned char> &drawn,
-                         const std::vector<unsigned char> &letters) {
-    auto letter = [&letters](int x, int y) {
-        return x >= 0 && y >= 0 && x < kCaptureWidth && y < kCaptureHeight &&
-               Luminance(letters, x, y) > 0.5;
-    };
-    Contrast result;
-    double inside = 0.0, beside = 0.0;
-    int bordering = 0;
-    for (int y = 0; y < kCaptureHeight; y++)
-        for (int x = 0; x < kCaptureWidth; x++) {
-            if (letter(x, y)) {
-                result.letter_pixels++;
-                inside += Luminance(drawn, x, y);
-            } else if (letter(x - 1, y) || letter(x + 1, y) || letter(x, y - 1) ||
-                       letter(x, y + 1)) {
-                bordering++;
-                beside += Luminance(drawn, x, y);
-            }
-        }
-    if (result.letter_pixels == 0 || bordering == 0)
-        return result;
-    double a = inside / result.letter_pixels, b = beside / bordering;
-    result.ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-    return result;
-}
 
 class BaronHintWindowTest : public BaronLevelFixture {
   protected:
@@ -133,9 +88,7 @@ class BaronHintWindowTest : public BaronLevelFixture {
         rend->EndFrame();
         window.FinishDrawing();
         std::vector<unsigned char> image((size_t)kCaptureWidth * kCaptureHeight * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kCaptureWidth, kCaptureHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                     image.data());
+        ReadPicture(&image);
         return image;
     }
 
@@ -184,7 +137,7 @@ TEST_F(BaronHintWindowTest, EveryLevelsHintReadsAgainstItsSkyOnceItHasFadedIn) {
             g_ScreenManager.Update(kFrameSeconds);
         ASSERT_GE(hint->GetStaticAlpha(), 1.0f) << "'" << text << "' never faded in";
         std::vector<unsigned char> drawn = DrawScreens();
-        Contrast contrast = MeasureContrast(drawn, DrawLettersAlone(hint));
+        LetterContrast contrast = MeasureLetterContrast(drawn, DrawLettersAlone(hint));
         EXPECT_LT(200, contrast.letter_pixels) << "'" << text << "'";
         EXPECT_GE(contrast.ratio, 3.0) << "'" << text << "' on " << world.GetBackgroundName().CStr();
         printf("%-34s %-16s hint contrast %.1f:1\n", level.file.c_str(),

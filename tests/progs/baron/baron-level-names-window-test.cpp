@@ -11,7 +11,6 @@
 #include <SDL_opengl.h>
 
 #include <atomic>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +20,7 @@
 #include "baron-capture.h"
 #include "baron-core.h"
 #include "baron-drawn.h"
+#include "baron-letter-contrast.h"
 #include "baron-levels.h"
 #include "data-man.h"
 #include "draw-batcher.h"
@@ -58,12 +58,6 @@ KvRecorder *frame_recorder = nullptr; // set and taken away under the frame gate
 std::string name_shown;               // the same
 std::vector<unsigned char> drawn((size_t)kCaptureWidth *kCaptureHeight * 4);
 std::vector<unsigned char> letters((size_t)kCaptureWidth *kCaptureHeight * 4);
-
-void ReadPicture(std::vector<unsigned char> *into) {
-    kv_draw_batcher.Flush();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kCaptureWidth, kCaptureHeight, GL_RGBA, GL_UNSIGNED_BYTE, into->data());
-}
 
 // Draws the last text of the frame's record that is the name again, in white on black, with the
 // text state and the transforms in force when it was drawn; false when the name was not drawn.
@@ -123,52 +117,6 @@ KvProgram *ProgramThatMeasures() {
     KvProgram *record = GetKvProgram();
     record->Draw = DrawAndMeasure;
     return record;
-}
-
-// The relative luminance of a pixel of a picture (rows from the bottom) at screen coordinates.
-double Luminance(const std::vector<unsigned char> &image, int x, int y) {
-    Pixel p = PictureAt(image, x, y);
-    auto linear = [](int c) {
-        double v = c / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
-}
-
-struct NameContrast {
-    int letter_pixels = 0;
-    double contrast = 0.0; // of the letters against the pixels bordering them
-};
-
-// The letters are the pixels the name alone lights more than half; what borders them, the pixels
-// beside a letter pixel that are none. Their mean luminances in the game's picture, compared.
-NameContrast MeasureContrast() {
-    auto letter = [](int x, int y) {
-        return x >= 0 && y >= 0 && x < kCaptureWidth && y < kCaptureHeight &&
-               Luminance(letters, x, y) > 0.5;
-    };
-    NameContrast result;
-    double inside = 0.0, beside = 0.0;
-    int bordering = 0;
-    for (int y = 0; y < kCaptureHeight; y++)
-        for (int x = 0; x < kCaptureWidth; x++) {
-            if (letter(x, y)) {
-                result.letter_pixels++;
-                inside += Luminance(drawn, x, y);
-                continue;
-            }
-            bool borders =
-                letter(x - 1, y) || letter(x + 1, y) || letter(x, y - 1) || letter(x, y + 1);
-            if (borders) {
-                bordering++;
-                beside += Luminance(drawn, x, y);
-            }
-        }
-    if (result.letter_pixels == 0 || bordering == 0)
-        return result;
-    double a = inside / result.letter_pixels, b = beside / bordering;
-    result.contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-    return result;
 }
 
 class BaronLevelNamesWindowTest : public BaronWindowFixture {
@@ -285,9 +233,9 @@ TEST_F(BaronLevelNamesWindowTest, EveryLevelsNameReadsAgainstItsSkyAtItsStart) {
             frame_recorder = nullptr;
         }
         ASSERT_TRUE(name_found.load()) << "'" << name << "' is not drawn";
-        NameContrast measure = MeasureContrast();
+        LetterContrast measure = MeasureLetterContrast(drawn, letters);
         EXPECT_LT(100, measure.letter_pixels) << "'" << name << "'";
-        EXPECT_GE(measure.contrast, 3.0) << "'" << name << "' on " << sky;
+        EXPECT_GE(measure.ratio, 3.0) << "'" << name << "' on " << sky;
         measured_levels++;
     }
     EXPECT_LE(40, measured_levels);
