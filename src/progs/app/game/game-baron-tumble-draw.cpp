@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/ui-comp-textbox.h"
 #include "game/game-baron-tumble.h"
 #include "managers/held-resources.h"
 #include "managers/localization-manager.h"
@@ -25,10 +26,9 @@ const int32_t kLevelNameMs = 1500;
 // build their stands and towers on the ground, where a name would run across them.
 const float kLevelNameHeight = 0.16f; // of the virtual height
 // The skies run from night blue to white paper and snow: the name's white letters are outlined
-// all round in near black, a pixel of the game's typeface wide (reference pixels), so that they
-// read on every one of them.
+// all round in near black, as text boxes outline theirs, a pixel of the game's typeface wide
+// (reference pixels), so that they read on every one of them.
 const float kLevelNameOutline = 3.0f;
-const float kOutlineColor[3] = {0.08f, 0.06f, 0.1f};
 // The tongue's middle keeps this far inside the screen's edges (reference pixels): half its
 // picture's width.
 const float kTongueEdgeInset = 14.0f;
@@ -52,14 +52,9 @@ Vector2 Lerp2(const Vector2 &a, const Vector2 &b, float t) { return a * (1.0f - 
 
 Vector2 Direction(float angle) { return Vector2(cosf(angle), sinf(angle)); }
 
-// White text with an outline of the given width round every letter: the text drawn in the
-// outline's colour moved by the width in the eight directions, then in white where it belongs.
+// White text with the text boxes' outline of the given width round every letter.
 void DrawOutlinedText(KvFont *font, const Vector2 &at, float width, const char *text) {
-    kv->SetColor(kOutlineColor[0], kOutlineColor[1], kOutlineColor[2]);
-    for (int dy = -1; dy <= 1; dy++)
-        for (int dx = -1; dx <= 1; dx++)
-            if (dx != 0 || dy != 0)
-                kv->DrawText(font, at.x + (float)dx * width, at.y + (float)dy * width, "%s", text);
+    DrawTextOutline(font, at.x, at.y, width, text);
     kv->SetColor(1.0f, 1.0f, 1.0f);
     kv->DrawText(font, at.x, at.y, "%s", text);
 }

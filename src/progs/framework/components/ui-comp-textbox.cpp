@@ -176,22 +176,21 @@ void UICompTextbox::DrawText(float x, float y, float scale) {
         kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
         kv->SetAlpha(GetStaticAlpha() * GetColor().a);
     }
-    if (outline_width_ > 0.0f)
-        DrawOutline(x, y, outline_width_ * scale);
+    if (outline_width_ > 0.0f) {
+        // Under the text itself, at the text's alpha.
+        kv->SetAlpha(GetStaticAlpha() * GetColor().a);
+        DrawTextOutline(font_, x, y, outline_width_ * scale, display_text_);
+        kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
+    }
     kv->DrawText(font_, x, y, "%s", display_text_);
 }
 
-// The text in near black moved by the width in the eight directions, under the text itself: an
-// outline round every letter, at the text's alpha.
-void UICompTextbox::DrawOutline(float x, float y, float width) {
+void DrawTextOutline(KvFont *font, float x, float y, float width, const char *text) {
     kv->SetColor(kOutlineColor[0], kOutlineColor[1], kOutlineColor[2]);
-    kv->SetAlpha(GetStaticAlpha() * GetColor().a);
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++)
             if (dx != 0 || dy != 0)
-                kv->DrawText(font_, x + (float)dx * width, y + (float)dy * width, "%s",
-                             display_text_);
-    kv->SetColor(GetColor().r, GetColor().g, GetColor().b);
+                kv->DrawText(font, x + (float)dx * width, y + (float)dy * width, "%s", text);
 }
 
 void UICompTextbox::Draw() {

@@ -65,5 +65,9 @@ class UICompTextbox : public UIComp {
     // The text at (x, y), its shadow and outline first; `scale` turns unscaled units into those
     // it is drawn in.
     void DrawText(float x, float y, float scale);
-    void DrawOutline(float x, float y, float width);
 };
+
+// The outline text boxes draw round their letters, for any text drawn in the state set: the text
+// in near black moved by the width in the eight directions. The colour is left at that near
+// black; the caller draws the letters over it in their own. Frame thread.
+void DrawTextOutline(KvFont *font, float x, float y, float width, const char *text);
