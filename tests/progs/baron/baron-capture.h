@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app-shell.h"
@@ -71,9 +72,9 @@ inline Pixel PictureAt(const std::vector<unsigned char> &image, int x, int y) {
 
 // The game as baron runs it, in its window on a real display (Xvfb with Mesa in the tests): the
 // Linux layer with the OpenGL renderer, null sound, the game's hooks, the program record the test
-// gives (one that reads its pictures back) and the tree the build assembles beside baron, with the
-// player's data in the test's temporary folder. Skips when no display can be opened. The test
-// starts the shell; the fixture ends it.
+// gives (one that reads its pictures back) and the tree the build assembles beside baron (or one
+// a test makes of its own), with the player's data in the test's temporary folder. Skips when no
+// display can be opened. The test starts the shell; the fixture ends it.
 class BaronWindowFixture : public ::testing::Test {
   protected:
     explicit BaronWindowFixture(KvGetProgramFunction program = ProgramWithCapture)
@@ -82,7 +83,10 @@ class BaronWindowFixture : public ::testing::Test {
     void SetUp() override {
         if (!DisplayAvailable())
             GTEST_SKIP() << "no display to open a window on";
-        KVFS_SetBaseFoldersForTesting(KV_BARON_RES_DIR, tree.DataHome().c_str());
+        MakeResources();
+        if (HasFatalFailure())
+            return;
+        KVFS_SetBaseFoldersForTesting(resources.c_str(), tree.DataHome().c_str());
         KVFS_Init();
         KVFS_CreateUserFolders();
         platform.Install();
@@ -101,6 +105,11 @@ class BaronWindowFixture : public ::testing::Test {
         return PumpShellUntil(*shell, done, file, line);
     }
 
+    // A tree of the test's own to run on, made once a window can be opened: it sets `resources`
+    // to its folder.
+    virtual void MakeResources() {}
+
+    std::string resources = KV_BARON_RES_DIR;
     TempTree tree;
     LinuxPlatform platform;
     std::unique_ptr<AppShell> shell;

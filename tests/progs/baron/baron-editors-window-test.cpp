@@ -132,24 +132,21 @@ void Type(const char *text, const std::vector<SDL_Keycode> &after) {
     }
 }
 
-class BaronEditorsWindowTest : public ::testing::Test {
+class BaronEditorsWindowTest : public BaronWindowFixture {
   protected:
-    BaronEditorsWindowTest() : platform(CreateRendImpOpenGL, CreateSoundImpNull, NoUrls) {}
-
-    void SetUp() override {
-        if (!DisplayAvailable())
-            GTEST_SKIP() << "no display to open a window on";
-        // The assembled tree in developer mode; its data folder, where the editors save, is a
-        // copy of its own.
-        res = tree.Root() + "/res";
+    // The assembled tree in developer mode; its data folder, where the editors save, is a copy of
+    // its own.
+    void MakeResources() override {
+        const std::string res = tree.Root() + "/res";
         ASSERT_TRUE(MakeTreeFromAssembled(res, {"developer.xml"}, {"data"}));
         ASSERT_TRUE(TempTree::Write(res + "/developer.xml", BaronDeveloperXml("", true)));
-        KVFS_SetBaseFoldersForTesting(res.c_str(), tree.DataHome().c_str());
-        KVFS_Init();
-        KVFS_CreateUserFolders();
-        platform.Install();
-        InstallGameHooks();
-        KVI_SetProgramSource(ProgramWithCapture);
+        resources = res;
+    }
+
+    void SetUp() override {
+        BaronWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         shell.reset(new AppShell());
         ASSERT_TRUE(shell->Start());
         kvtest::KeepLoadedLibrariesMapped();
@@ -158,17 +155,6 @@ class BaronEditorsWindowTest : public ::testing::Test {
             FrameGateLock gate;
             return ::OnTop("Loading") && ScreenLoadingTestAccess(g_ScreenLoading).intro_time > 0.5f;
         })) << "the game did not start";
-    }
-
-    void TearDown() override {
-        EndShell(shell);
-        KVI_FreeDataMan(nullptr, "res://prog.xml");
-        KVI_FreeDataMan(nullptr, "res://developer.xml");
-    }
-
-    bool PumpUntil(const std::function<bool()> &done, const char *file = __builtin_FILE(),
-                   int line = __builtin_LINE()) {
-        return PumpShellUntil(*shell, done, file, line);
     }
 
     // The screen on top (baron-core.h), looked at inside the frame gate.
@@ -257,10 +243,6 @@ class BaronEditorsWindowTest : public ::testing::Test {
         return image;
     }
 
-    std::string res;
-    TempTree tree;
-    LinuxPlatform platform;
-    std::unique_ptr<AppShell> shell;
 };
 
 TEST_F(BaronEditorsWindowTest, TheObjectEditorsOutlineShowsAndItsTypePromptTakesTyping) {
@@ -363,13 +345,13 @@ TEST_F(BaronEditorsWindowTest, TheLevelEditorSavesAndLoadsThroughTheFilePrompts)
         Type("", {SDLK_ESCAPE});
         ASSERT_TRUE(PromptAnswered());
     }
-    EXPECT_FALSE(fs::exists(res + "/outside.xml"));
-    EXPECT_FALSE(fs::exists(res + "/data/levels")) << "nothing saved into levels/";
+    EXPECT_FALSE(fs::exists(resources + "/outside.xml"));
+    EXPECT_FALSE(fs::exists(resources + "/data/levels")) << "nothing saved into levels/";
 
     ClickForPrompt("Save");
     Type("levels/prompt-test", {SDLK_RETURN});
     ASSERT_TRUE(PromptAnswered());
-    EXPECT_TRUE(fs::exists(res + "/data/levels/prompt-test.xml"));
+    EXPECT_TRUE(fs::exists(resources + "/data/levels/prompt-test.xml"));
 
     Click("Reset");
     ASSERT_TRUE(PumpUntil([&] {
@@ -391,7 +373,7 @@ TEST_F(BaronEditorsWindowTest, TheReplaceQuestionShowsOverTheGameAlone) {
     ClickForPrompt("Save");
     Type("levels/replace-me", {SDLK_RETURN});
     ASSERT_TRUE(PromptAnswered());
-    ASSERT_TRUE(fs::exists(res + "/data/levels/replace-me.xml"));
+    ASSERT_TRUE(fs::exists(resources + "/data/levels/replace-me.xml"));
     Click("Reset");
     ASSERT_TRUE(Capture());
     std::vector<unsigned char> game = picture;
@@ -470,7 +452,7 @@ TEST_F(BaronEditorsWindowTest, SaveAndPlayOverAMapCellWritesTheLevelLoadedNotThe
         "  <node actor=\"actors/game-swing.xml\" x=\"-6\" y=\"-5\" />\n"
         "  <node actor=\"actors/enemy-tank.xml\" x=\"24\" y=\"7\" />\n"
         " </array>\n</root>\n";
-    ASSERT_TRUE(TempTree::Write(res + "/data/levels/other.xml", other));
+    ASSERT_TRUE(TempTree::Write(resources + "/data/levels/other.xml", other));
     const char kCell[] = "map-1/cell-1-2.xml";
     ClickAt(Vector2(512.0f, 384.0f));
     ASSERT_TRUE(PumpUntil([] { return OnTop("MainMenu"); })) << "past the title";
@@ -502,8 +484,8 @@ TEST_F(BaronEditorsWindowTest, SaveAndPlayOverAMapCellWritesTheLevelLoadedNotThe
     Click("Play");
     ASSERT_TRUE(PumpUntil([] { return OnTop("GameBaronTumble"); })) << "back in the game";
     FrameGateLock gate;
-    EXPECT_FALSE(fs::exists(res + "/data/" + kCell)) << "the cell's level is not written";
-    EXPECT_NE(other, TempTree::Read(res + "/data/levels/other.xml")) << "the level edited is";
+    EXPECT_FALSE(fs::exists(resources + "/data/" + kCell)) << "the cell's level is not written";
+    EXPECT_NE(other, TempTree::Read(resources + "/data/levels/other.xml")) << "the level edited is";
     EXPECT_NE(std::string::npos,
               std::string(g_GameBaronTumble.GetLevelFile()).find("levels/other.xml"))
         << g_GameBaronTumble.GetLevelFile();
