@@ -289,14 +289,14 @@ TEST_F(UILuaScreensTest, CursorShapesKnownInAnyCaseAndEveryNameGoesToThePlatform
         {"FINGER_POINT", "FINGER_POINT"},
         {"IBEAM", "FINGER_POINT"}, // unknown: the shape stays
     };
-    ScreenManagerTestAccess(m).cursor_shape = "ARROW";
+    m.SetCursorShape("ARROW");
     for (const Case &c : cases) {
         Run(ownerless, std::string("KV_SetCursor (\"") + c.name + "\")");
         EXPECT_STREQ(c.shape, ScreenManagerTestAccess(m).cursor_shape) << c.name;
     }
     EXPECT_EQ(cursor_requests,
               (std::vector<std::string>{"finger_point", "Arrow", "FINGER_POINT", "IBEAM"}));
-    ScreenManagerTestAccess(m).cursor_shape = "ARROW";
+    m.SetCursorShape("ARROW");
 }
 
 TEST_F(UILuaScreensTest, ReInitAsksForTheRequestedVideoParameters) {
