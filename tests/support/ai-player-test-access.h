@@ -13,8 +13,8 @@ struct AIPlayerTestAccess {
           moving(player.moving_) {}
 
     float &timer;
-    float &move_progress;
+    const float &move_progress;
     float &total_time;
     Vector2 &wander_target;
-    bool &moving;
+    const bool &moving;
 };

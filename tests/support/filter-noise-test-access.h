@@ -11,7 +11,7 @@ struct FilterNoiseTestAccess {
           noise(filter.noise_), edge(filter.edge_) {}
 
     KvBitmap *&noise_bitmap;
-    KvBitmap *&edge_bitmap;
+    KvBitmap *const &edge_bitmap;
     const FilterNoise::Strength &noise;
     const FilterNoise::Strength &edge;
 };

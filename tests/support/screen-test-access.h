@@ -32,5 +32,5 @@ struct ScreenTestAccess {
     float &anim_key;
     bool &fully_entered;
     std::atomic<bool> &preloaded;
-    float &time_scale_progress;
+    const float &time_scale_progress;
 };

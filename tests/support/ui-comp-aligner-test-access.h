@@ -16,7 +16,7 @@ struct UICompAlignerTestAccess {
     float &area_height;
     bool &automatic_area_width;
     bool &automatic_area_height;
-    float &min_padding;
+    const float &min_padding;
     int32_t &fixed_num_rows;
     int32_t &fixed_num_columns;
 };

@@ -17,16 +17,21 @@ struct UICompButtonTestAccess {
           text_scale_pressed(b.text_scale_pressed_), text_scale_disabled(b.text_scale_disabled_) {}
     explicit UICompButtonTestAccess(UICompButton *b) : UICompButtonTestAccess(*b) {}
 
-    KvBitmap *&bm_idle, *&bm_over, *&bm_pressed;
-    Vector2 &icon_offset;
+    KvBitmap *&bm_idle;
+    KvBitmap *const &bm_over;
+    KvBitmap *const &bm_pressed;
+    const Vector2 &icon_offset;
     KvFont *&font;
-    char *&display_text;
+    char *const &display_text;
     Vector2 &textbox_size;
-    int32_t &text_align;
-    bool &dynamic_icon;
-    float &max_text_width_percentage;
+    const int32_t &text_align;
+    const bool &dynamic_icon;
+    const float &max_text_width_percentage;
     ColorRGBA &text_color_over;
     bool &draw_content_first;
     Vector2 &dynamic_text_scale_limits;
-    float &dynamic_text_scale, &text_scale_idle, &text_scale_pressed, &text_scale_disabled;
+    const float &dynamic_text_scale;
+    const float &text_scale_idle;
+    const float &text_scale_pressed;
+    const float &text_scale_disabled;
 };

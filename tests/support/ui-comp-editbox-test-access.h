@@ -11,14 +11,14 @@ struct UICompEditboxTestAccess {
           spaces_allowed(e.spaces_allowed_), max_chars(e.max_chars_), cursor_pos(e.cursor_pos_),
           padding(e.padding_), text_offset(e.text_offset_), text_color(e.text_color_) {}
 
-    KvBitmap *&bm_panel;
-    KvBitmap *&bm_cursor;
-    KvFont *&font;
+    KvBitmap *const &bm_panel;
+    KvBitmap *const &bm_cursor;
+    KvFont *const &font;
     bool &caps_only;
     bool &spaces_allowed;
     int32_t &max_chars;
     int32_t &cursor_pos;
     float &padding;
-    Vector2 &text_offset;
-    ColorRGBA &text_color;
+    const Vector2 &text_offset;
+    const ColorRGBA &text_color;
 };

@@ -12,7 +12,7 @@ struct UICompEmitterTestAccess {
 
     PartFX *&fx;
     ParticlePool &pool;
-    bool &emitting;
-    float &time_interval;
-    float &initial_simulation_time;
+    const bool &emitting;
+    const float &time_interval;
+    const float &initial_simulation_time;
 };

@@ -16,9 +16,9 @@ struct UICompMarkerTestAccess {
     float &area_width;
     float &area_height;
     bool &enables_scissor_rectangle;
-    bool &disables_scissor_rectangle;
-    bool &push_transform;
-    bool &pop_transform;
+    const bool &disables_scissor_rectangle;
+    const bool &push_transform;
+    const bool &pop_transform;
     Vector3 &transform_angle;
-    Vector3 &transform_scale;
+    const Vector3 &transform_scale;
 };

@@ -1,14 +1,14 @@
 // What tests of the rectangle look at beyond its properties: the unscaled size of the filled box.
-// Made over a rectangle, it names that rectangle's fields. Program code never includes this.
-// Frame thread, as the component.
+// Made over a rectangle, it names that rectangle's fields, read-only. Program code never includes
+// this. Frame thread, as the component.
 #pragma once
 
 #include "components/ui-comp-rectangle.h"
 
 struct UICompRectangleTestAccess {
-    explicit UICompRectangleTestAccess(UICompRectangle &r)
+    explicit UICompRectangleTestAccess(const UICompRectangle &r)
         : rect_width(r.rect_width_), rect_height(r.rect_height_) {}
 
-    float &rect_width;
-    float &rect_height;
+    const float &rect_width;
+    const float &rect_height;
 };

@@ -11,7 +11,7 @@ struct UICompScriptableTestAccess {
           custom_properties(s.custom_properties_) {}
 
     char *const &script;
-    float &area_width;
-    float &area_height;
+    const float &area_width;
+    const float &area_height;
     StringMap<OwnedString> &custom_properties;
 };

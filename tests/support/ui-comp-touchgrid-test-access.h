@@ -13,9 +13,9 @@ struct UICompTouchGridTestAccess {
 
     TouchGridAxis &axis_x;
     TouchGridAxis &axis_y;
-    float &grid_width;
-    float &grid_height;
+    const float &grid_width;
+    const float &grid_height;
     bool &pressed;
-    Vector2 &press_point;
-    Vector2 &current_point;
+    const Vector2 &press_point;
+    const Vector2 &current_point;
 };

@@ -151,8 +151,6 @@ class UISet : public UICompSet {
     // Every component's order anew from its place in the list.
     void RenumberComps();
 
-    friend struct UISetTestAccess;
-
     char *name_;               // heap copy of the UI file name
     DynArray<UIComp *> comps_; // drawing order; owned
     UIComp *active_comp_;

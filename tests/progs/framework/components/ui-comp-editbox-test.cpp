@@ -327,7 +327,7 @@ TEST_F(UICompEditboxTest, TheCursorBlinksOnlyWithTheFocusAndShowsRightAfterAKey)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.focused << " " << c.timer);
         env.host.focused = c.focused ? field : nullptr;
-        UICompTestAccess(field).loop_timer = c.timer;
+        field->SetLoopTimer(c.timer);
         auto calls = Draw();
         int caret = FindCall(calls, "DrawBitmapRS", "ui/caret.png");
         EXPECT_EQ(c.shown, caret >= 0);
@@ -337,7 +337,7 @@ TEST_F(UICompEditboxTest, TheCursorBlinksOnlyWithTheFocusAndShowsRightAfterAKey)
         }
     }
     env.host.focused = field;
-    UICompTestAccess(field).loop_timer = 0.9f;
+    field->SetLoopTimer(0.9f);
     field->OnKeyDown(39);
     EXPECT_GE(FindCall(Draw(), "DrawBitmapRS", "ui/caret.png"), 0);
 }

@@ -158,7 +158,7 @@ TEST_F(UICompExportTest, WithoutATemplateOnlyWhatDiffersFromTheKindsDefaultsIsWr
         EXPECT_EQ(c.expected, Export(comp));
     }
     UIComp *label = env.Create("TEXTBOX", "label");
-    UICompTestAccess(label).interactive = true;
+    label->SetInteractive(true);
     EXPECT_EQ("CreateComp (\"Textbox\", \"label\");\nSetProperty (\"interactive\", 1);\n",
               Export(label));
 }

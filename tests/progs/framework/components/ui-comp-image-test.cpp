@@ -45,7 +45,7 @@ class UICompImageTest : public ::testing::Test {
 
     // The frame shown after the clock ran from 0 for t seconds in one step.
     int FrameAfter(float t) {
-        UICompTestAccess(image).loop_timer = 0.0f;
+        image->SetLoopTimer(0.0f);
         image->Update(t);
         return UICompImageTestAccess(*image).frame;
     }
@@ -113,7 +113,7 @@ TEST_F(UICompImageTest, ASinglePassStopsOnTheLastFrameUntilTheKeyIsSetBack) {
     for (int i = 0; i < 30; i++)
         image->Update(0.1f);
     EXPECT_EQ(3, UICompImageTestAccess(*image).frame);
-    EXPECT_FLOAT_EQ(1.0f, UICompTestAccess(image).loop_timer)
+    EXPECT_FLOAT_EQ(1.0f, image->GetLoopTimer())
         << "the clock stops at the end of the pass";
     ASSERT_TRUE(env.Run("SetProperty ('image.anim_key', 0)"));
     image->Update(0.3f);

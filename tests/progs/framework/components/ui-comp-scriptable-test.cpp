@@ -121,7 +121,7 @@ TEST_F(UICompScriptableTest, LifeEventsReachTheScriptFunctions) {
     comp->OnUpdateLocalizations();
     comp->ManageResources(UICOMP_RESOURCES_RELEASE);
     EXPECT_EQ("enter;update 0.25;localize;leave;", Global("calls"));
-    EXPECT_FLOAT_EQ(0.25f, UICompTestAccess(comp).loop_timer) << "the base update runs too";
+    EXPECT_FLOAT_EQ(0.25f, comp->GetLoopTimer()) << "the base update runs too";
 }
 
 TEST_F(UICompScriptableTest, ClicksAndKeysRunWithTheComponentActive) {

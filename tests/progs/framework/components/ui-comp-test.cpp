@@ -68,24 +68,24 @@ TEST_F(UICompTest, ANewComponentHasTheDefaultsItsKindSets) {
     EXPECT_FLOAT_EQ(16.0f, plain.GetWidth());
     EXPECT_FLOAT_EQ(16.0f, plain.GetHeight());
     EXPECT_EQ(-1, plain.GetControlMask());
-    EXPECT_EQ(KV_FILTER_LINEAR, UICompTestAccess(plain).pixel_filter);
-    EXPECT_TRUE(UICompTestAccess(plain).inherit_scale && plain.InheritsAngle() &&
+    EXPECT_EQ(KV_FILTER_LINEAR, plain.GetPixelFilter());
+    EXPECT_TRUE(plain.InheritsScale() && plain.InheritsAngle() &&
                 plain.IsLocalized());
     EXPECT_TRUE(plain.IsInteractive());
-    EXPECT_FALSE(UICompTestAccess(plain).snap_position_to_pixels || plain.IsFading() ||
+    EXPECT_FALSE(plain.SnapsToPixels() || plain.IsFading() ||
                  plain.IsLoaded());
 
     // Text boxes and touch fields take no pointer input of their own.
     UICompTextbox textbox;
-    EXPECT_FALSE(UICompTestAccess(textbox).interactive);
+    EXPECT_FALSE(textbox.IsInteractiveItself());
     UICompTouchField field;
-    EXPECT_FALSE(UICompTestAccess(field).interactive);
+    EXPECT_FALSE(field.IsInteractiveItself());
     EXPECT_FALSE(UICompTouchFieldTestAccess(field).clip_children);
-    EXPECT_FLOAT_EQ(100.0f, UICompTouchFieldTestAccess(field).area_width);
-    EXPECT_FLOAT_EQ(100.0f, UICompTouchFieldTestAccess(field).area_height);
+    EXPECT_FLOAT_EQ(100.0f, field.GetAreaWidth());
+    EXPECT_FLOAT_EQ(100.0f, field.GetAreaHeight());
     UICompButton button;
     EXPECT_EQ(KV_ALIGN_CENTER, UICompButtonTestAccess(button).text_align);
-    EXPECT_TRUE(UICompTestAccess(button).interactive);
+    EXPECT_TRUE(button.IsInteractiveItself());
 }
 
 TEST_F(UICompTest, CopyFromTakesTheSettingsOfATemplateOfItsOwnKindOnly) {
@@ -379,7 +379,7 @@ TEST_F(UICompTest, HoverAndPressRampsRiseAndFallAtTheirRatesWithinZeroToOne) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         UIComp comp;
-        UICompTestAccess(comp).interactive = c.interactive;
+        comp->SetInteractive(c.interactive);
         UICompTestAccess(comp).time_cursor_over = c.start_over;
         UICompTestAccess(comp).time_cursor_locked = c.start_locked;
         comp.UpdateRamps(0.1f, c.over, c.locked_hit);
@@ -392,7 +392,7 @@ TEST_F(UICompTest, LoopTimerWrapsAtOne) {
     UIComp comp;
     comp.Update(0.75f);
     comp.Update(0.5f);
-    EXPECT_NEAR(0.25f, UICompTestAccess(comp).loop_timer, 1e-6);
+    EXPECT_NEAR(0.25f, comp->GetLoopTimer(), 1e-6);
 }
 
 class UICompBitmapTest : public UICompTest {

@@ -368,7 +368,7 @@ TEST_F(UICompTextboxTest, TheResizeModeMeasuresAgainWhenDrawing) {
 }
 
 TEST_F(UICompTextboxTest, UpdateFollowsTheScaleOnlyWhileTheAngleIsInherited) {
-    UICompTestAccess(box).loop_timer = 0.25f;
+    box->SetLoopTimer(0.25f);
     box->SetOwnScale(3.0f);
     UICompTestAccess(box).inherit_angle = false;
     box->Update(0.5f);
@@ -376,7 +376,7 @@ TEST_F(UICompTextboxTest, UpdateFollowsTheScaleOnlyWhileTheAngleIsInherited) {
     UICompTestAccess(box).inherit_angle = true;
     box->Update(0.5f);
     EXPECT_FLOAT_EQ(3.0f, box->GetDynamicScale());
-    EXPECT_FLOAT_EQ(0.25f, UICompTestAccess(box).loop_timer);
+    EXPECT_FLOAT_EQ(0.25f, box->GetLoopTimer());
 }
 
 TEST_F(UICompTextboxTest, ATemplateGivesFontTextAndLayoutButNotTheMappedId) {

@@ -63,7 +63,7 @@ class UICompTouchFieldTest : public ::testing::Test {
         UIComp *comp = env.set.Add(new UIComp());
         comp->SetName(comp_name);
         comp->SetScreen(field->GetScreen());
-        UICompTestAccess(comp).interactive = interactive;
+        comp->SetInteractive(interactive);
         comp->SetSize(w, h);
         if (child)
             comp->SetParent(field);
@@ -180,7 +180,7 @@ TEST_F(UICompTouchFieldTest, ExportWritesWhatDiffersInOrderAndReadsBackTheSame) 
     field = static_cast<UICompTouchField *>(env.set.active);
     ASSERT_NE(nullptr, field);
     EXPECT_EQ(expected, Export());
-    EXPECT_EQ(200.0f, UICompTouchFieldTestAccess(field).area_width);
+    EXPECT_EQ(200.0f, field->GetAreaWidth());
 }
 
 TEST_F(UICompTouchFieldTest, ATemplateGivesItsViewAxesAndZoomLimits) {
@@ -195,9 +195,9 @@ TEST_F(UICompTouchFieldTest, ATemplateGivesItsViewAxesAndZoomLimits) {
     UICompTouchFieldTestAccess(base).max_zoom_factor = 3.0f;
     UICompTouchFieldTestAccess(base).clip_children = true;
     auto *made = env.Create<UICompTouchField>("TOUCHFIELD", "Made");
-    EXPECT_EQ(300.0f, UICompTouchFieldTestAccess(made).area_width)
+    EXPECT_EQ(300.0f, made->GetAreaWidth())
         << "the size update keeps the template's view";
-    EXPECT_EQ(150.0f, UICompTouchFieldTestAccess(made).area_height);
+    EXPECT_EQ(150.0f, made->GetAreaHeight());
     EXPECT_EQ(SCROLL_LIMIT_STOP, UICompTouchFieldTestAccess(made).axis_x.limit_type);
     EXPECT_FALSE(UICompTouchFieldTestAccess(made).axis_y.enabled);
     EXPECT_EQ(3.0f, UICompTouchFieldTestAccess(made).max_zoom_factor);
@@ -206,7 +206,7 @@ TEST_F(UICompTouchFieldTest, ATemplateGivesItsViewAxesAndZoomLimits) {
     UIComp *copy = made->Clone("Copy");
     auto *clone = static_cast<UICompTouchField *>(env.set.Add(copy));
     EXPECT_EQ(UICOMP_TOUCHFIELD, clone->GetType());
-    EXPECT_EQ(300.0f, UICompTouchFieldTestAccess(clone).area_width);
+    EXPECT_EQ(300.0f, clone->GetAreaWidth());
     EXPECT_EQ(made->GetTemplate(), clone->GetTemplate());
     UIExportWriter out;
     made->Export(out);
@@ -357,7 +357,7 @@ TEST_F(UICompTouchFieldTest, TheWheelZoomsAndMayOvershootTheMaximumBriefly) {
     EXPECT_FLOAT_EQ(1.05f, UICompTouchFieldTestAccess(field).zoom) << "at least 1 per second";
     EXPECT_NEAR(0.05 * 100 / 1.05, UICompTouchFieldTestAccess(field).axis_x.value, 1e-4);
     EXPECT_NEAR(0.05 * 50 / 1.05, UICompTouchFieldTestAccess(field).axis_y.value, 1e-4);
-    EXPECT_NEAR(200 / 1.05, UICompTouchFieldTestAccess(field).area_width, 1e-3);
+    EXPECT_NEAR(200 / 1.05, field->GetAreaWidth(), 1e-3);
 
     UICompTouchFieldTestAccess(field).zoom = UICompTouchFieldTestAccess(field).target_zoom = 2.0f;
     field->Update(0.02f);
@@ -468,8 +468,8 @@ TEST_F(UICompTouchFieldTest, ZoomLimitsThatMakeNoViewAreRefused) {
     for (int i = 0; i < 100; i++)
         field->Update(0.05f);
     EXPECT_EQ(0.5f, UICompTouchFieldTestAccess(field).zoom);
-    EXPECT_TRUE(std::isfinite(UICompTouchFieldTestAccess(field).area_width));
-    EXPECT_FLOAT_EQ(400.0f, UICompTouchFieldTestAccess(field).area_width);
+    EXPECT_TRUE(std::isfinite(field->GetAreaWidth()));
+    EXPECT_FLOAT_EQ(400.0f, field->GetAreaWidth());
 }
 
 TEST_F(UICompTouchFieldTest, ThePressEndsWhenTheScreenIsEnteredLeftOrCovered) {
@@ -536,9 +536,9 @@ TEST_F(UICompTouchFieldTest, DeveloperKeysAndTheEditDragWorkInContentUnits) {
     field->SetAlign(KV_ALIGN_HCENTER);
     env.host.cursor = Vector2(256 + 150, 192 + 80);
     field->OnEditDrag(0.02f);
-    EXPECT_EQ(300.0f, UICompTouchFieldTestAccess(field).area_width)
+    EXPECT_EQ(300.0f, field->GetAreaWidth())
         << "doubled about a centred position";
-    EXPECT_EQ(80.0f, UICompTouchFieldTestAccess(field).area_height);
+    EXPECT_EQ(80.0f, field->GetAreaHeight());
     EXPECT_EQ(300.0f, UICompTouchFieldTestAccess(field).base_area_width);
 }
 
