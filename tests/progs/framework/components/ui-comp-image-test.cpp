@@ -77,8 +77,8 @@ TEST_F(UICompImageTest, TheBitmapSizesTheImageAndAnImageWithoutOneIsSixteenSquar
     EXPECT_FLOAT_EQ(40.0f, image->GetHeight());
     // A missing file gives a bitmap of no size.
     ASSERT_TRUE(env.Run("SetProperty ('scale', 1) SetProperty ('image.bitmap', 'ui/missing.png')"));
-    ASSERT_NE(nullptr, UICompImageTestAccess(*image).bitmap);
-    EXPECT_EQ(0, UICompImageTestAccess(*image).bitmap->width);
+    ASSERT_NE(nullptr, image->GetBitmap());
+    EXPECT_EQ(0, image->GetBitmap()->width);
     EXPECT_FLOAT_EQ(16.0f, image->GetWidth());
     EXPECT_FLOAT_EQ(16.0f, image->GetHeight());
 }
@@ -193,8 +193,8 @@ TEST_F(UICompImageTest, AFrameNumberHoldsTheImageOnAnExistingFrameOnly) {
                                         Rgba{(uint8_t)(80 * i), 0, 0, 255}));
     ASSERT_TRUE(env.Run("SetProperty ('cache_mode', 'PRELOAD')"
                         "SetProperty ('image.bitmap', 'ui/walk_*.png', 3)"));
-    ASSERT_NE(nullptr, UICompImageTestAccess(*image).bitmap);
-    ASSERT_EQ(3, UICompImageTestAccess(*image).bitmap->frame_count);
+    ASSERT_NE(nullptr, image->GetBitmap());
+    ASSERT_EQ(3, image->GetBitmap()->frame_count);
     EXPECT_EQ(IMAGE_ANIM_LOOP_FOREVER, UICompImageTestAccess(*image).anim_mode);
     EXPECT_EQ(std::vector<std::string>{"Trying to set image bitmap ui/walk_*.png with "
                                        "non-existent frame 3 for comp pic"},
@@ -212,7 +212,7 @@ TEST_F(UICompImageTest, AFrameNumberHoldsTheImageOnAnExistingFrameOnly) {
 TEST_F(UICompImageTest, AFailedLookupKeepsTheShownBitmapAndANullOneClearsIt) {
     env.OnScreen(image, true);
     ASSERT_TRUE(env.Run("SetProperty ('image.bitmap', 'ui/pic.png')"));
-    KvBitmap *shown = UICompImageTestAccess(*image).bitmap;
+    const KvBitmap *shown = image->GetBitmap();
     ASSERT_NE(nullptr, shown);
     EXPECT_FLOAT_EQ(30.0f, image->GetWidth());
 
@@ -222,13 +222,13 @@ TEST_F(UICompImageTest, AFailedLookupKeepsTheShownBitmapAndANullOneClearsIt) {
     env.Set(image, "image.bitmap", "ui/other.png");
     env.Set(image, "image.bitmap_switch", "ui/other.png");
     kv->LoadBitmap = load;
-    EXPECT_EQ(shown, UICompImageTestAccess(*image).bitmap);
+    EXPECT_EQ(shown, image->GetBitmap());
     EXPECT_TRUE(env.Popups().empty());
 
     // A screen that hands no bitmap shows none: the reference goes, nothing is drawn or saved.
     env.recorder.Clear();
     image->SetBitmap(nullptr);
-    EXPECT_EQ(nullptr, UICompImageTestAccess(*image).bitmap);
+    EXPECT_EQ(nullptr, image->GetBitmap());
     EXPECT_EQ(1, env.recorder.Count("ReleaseBitmap", "ui/pic.png"));
     EXPECT_FLOAT_EQ(16.0f, image->GetWidth());
     EXPECT_EQ(-1, FindCall(Draw(), "DrawBitmapRS"));
@@ -374,7 +374,7 @@ TEST_F(UICompImageTest, NamesWithoutThePrefixAreUnknown) {
                                   "UICompImage::SetProperty: Unknown Property 'image.frames'\n",
                                   "UICompImage::GetProperty: Unknown Property 'img'\n"}),
         env.Popups());
-    EXPECT_EQ(nullptr, UICompImageTestAccess(*image).bitmap);
+    EXPECT_EQ(nullptr, image->GetBitmap());
 }
 
 TEST_F(UICompImageTest, ExportWritesWhatDiffersFromTheTemplateAndReadsBackTheSame) {
@@ -395,7 +395,7 @@ TEST_F(UICompImageTest, ExportWritesWhatDiffersFromTheTemplateAndReadsBackTheSam
     UIComp *copy = image->Clone("pic3");
     EXPECT_EQ(IMAGE_ANIM_PINGPONG,
               UICompImageTestAccess(*static_cast<UICompImage *>(copy)).anim_mode);
-    EXPECT_EQ(UICompImageTestAccess(*image).bitmap, static_cast<UICompImage *>(copy)->GetBitmap());
+    EXPECT_EQ(image->GetBitmap(), static_cast<UICompImage *>(copy)->GetBitmap());
     delete copy;
 
     ASSERT_TRUE(env.Run(first));

@@ -80,7 +80,7 @@ TEST_F(UICompTest, ANewComponentHasTheDefaultsItsKindSets) {
     EXPECT_FALSE(textbox.IsInteractiveItself());
     UICompTouchField field;
     EXPECT_FALSE(field.IsInteractiveItself());
-    EXPECT_FALSE(UICompTouchFieldTestAccess(field).clip_children);
+    EXPECT_FALSE(field.ClipsChildren());
     EXPECT_FLOAT_EQ(100.0f, field.GetAreaWidth());
     EXPECT_FLOAT_EQ(100.0f, field.GetAreaHeight());
     UICompButton button;

@@ -118,7 +118,7 @@ TEST_F(UICompTouchFieldTest, PropertiesSetAndReadTheFieldAndItsAxes) {
     env.Set(field, "touchfield.axis_x_enabled", 1);
     EXPECT_TRUE(UICompTouchFieldTestAccess(field).axis_x.enabled);
     env.Set(field, "touchfield.clip_children", true);
-    EXPECT_TRUE(UICompTouchFieldTestAccess(field).clip_children);
+    EXPECT_TRUE(field->ClipsChildren());
 
     env.Set(field, "touchfield.limits_x", 40, 10);
     ASSERT_EQ(2, env.Get(field, "touchfield.limits_x"));
@@ -201,7 +201,7 @@ TEST_F(UICompTouchFieldTest, ATemplateGivesItsViewAxesAndZoomLimits) {
     EXPECT_EQ(SCROLL_LIMIT_STOP, UICompTouchFieldTestAccess(made).axis_x.limit_type);
     EXPECT_FALSE(UICompTouchFieldTestAccess(made).axis_y.enabled);
     EXPECT_EQ(3.0f, UICompTouchFieldTestAccess(made).max_zoom_factor);
-    EXPECT_TRUE(UICompTouchFieldTestAccess(made).clip_children);
+    EXPECT_TRUE(made->ClipsChildren());
 
     UIComp *copy = made->Clone("Copy");
     auto *clone = static_cast<UICompTouchField *>(env.set.Add(copy));
