@@ -379,7 +379,7 @@ TEST_F(UICompTest, HoverAndPressRampsRiseAndFallAtTheirRatesWithinZeroToOne) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         UIComp comp;
-        comp->SetInteractive(c.interactive);
+        comp.SetInteractive(c.interactive);
         UICompTestAccess(comp).time_cursor_over = c.start_over;
         UICompTestAccess(comp).time_cursor_locked = c.start_locked;
         comp.UpdateRamps(0.1f, c.over, c.locked_hit);
@@ -392,7 +392,7 @@ TEST_F(UICompTest, LoopTimerWrapsAtOne) {
     UIComp comp;
     comp.Update(0.75f);
     comp.Update(0.5f);
-    EXPECT_NEAR(0.25f, comp->GetLoopTimer(), 1e-6);
+    EXPECT_NEAR(0.25f, comp.GetLoopTimer(), 1e-6);
 }
 
 class UICompBitmapTest : public UICompTest {

@@ -75,7 +75,7 @@ TEST_F(UISetTest, LookupsAreExactAndBounded) {
     set->AddComp(play);
     UIComp *unnamed = new UIComp();
     set->AddComp(unnamed);
-    KV_Free(unnamed->GetName());
+    KV_Free(UICompTestAccess(unnamed).name);
     UICompTestAccess(unnamed).name = nullptr;
     EXPECT_EQ(play, set->GetComp("Play"));
     EXPECT_EQ(nullptr, set->GetComp("play"));
