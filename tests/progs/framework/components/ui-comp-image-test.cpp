@@ -113,8 +113,7 @@ TEST_F(UICompImageTest, ASinglePassStopsOnTheLastFrameUntilTheKeyIsSetBack) {
     for (int i = 0; i < 30; i++)
         image->Update(0.1f);
     EXPECT_EQ(3, UICompImageTestAccess(*image).frame);
-    EXPECT_FLOAT_EQ(1.0f, image->GetLoopTimer())
-        << "the clock stops at the end of the pass";
+    EXPECT_FLOAT_EQ(1.0f, image->GetLoopTimer()) << "the clock stops at the end of the pass";
     ASSERT_TRUE(env.Run("SetProperty ('image.anim_key', 0)"));
     image->Update(0.3f);
     EXPECT_EQ(1, UICompImageTestAccess(*image).frame);

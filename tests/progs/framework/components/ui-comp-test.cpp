@@ -69,11 +69,9 @@ TEST_F(UICompTest, ANewComponentHasTheDefaultsItsKindSets) {
     EXPECT_FLOAT_EQ(16.0f, plain.GetHeight());
     EXPECT_EQ(-1, plain.GetControlMask());
     EXPECT_EQ(KV_FILTER_LINEAR, plain.GetPixelFilter());
-    EXPECT_TRUE(plain.InheritsScale() && plain.InheritsAngle() &&
-                plain.IsLocalized());
+    EXPECT_TRUE(plain.InheritsScale() && plain.InheritsAngle() && plain.IsLocalized());
     EXPECT_TRUE(plain.IsInteractive());
-    EXPECT_FALSE(plain.SnapsToPixels() || plain.IsFading() ||
-                 plain.IsLoaded());
+    EXPECT_FALSE(plain.SnapsToPixels() || plain.IsFading() || plain.IsLoaded());
 
     // Text boxes and touch fields take no pointer input of their own.
     UICompTextbox textbox;

@@ -195,8 +195,7 @@ TEST_F(UICompTouchFieldTest, ATemplateGivesItsViewAxesAndZoomLimits) {
     UICompTouchFieldTestAccess(base).max_zoom_factor = 3.0f;
     UICompTouchFieldTestAccess(base).clip_children = true;
     auto *made = env.Create<UICompTouchField>("TOUCHFIELD", "Made");
-    EXPECT_EQ(300.0f, made->GetAreaWidth())
-        << "the size update keeps the template's view";
+    EXPECT_EQ(300.0f, made->GetAreaWidth()) << "the size update keeps the template's view";
     EXPECT_EQ(150.0f, made->GetAreaHeight());
     EXPECT_EQ(SCROLL_LIMIT_STOP, UICompTouchFieldTestAccess(made).axis_x.limit_type);
     EXPECT_FALSE(UICompTouchFieldTestAccess(made).axis_y.enabled);
@@ -536,8 +535,7 @@ TEST_F(UICompTouchFieldTest, DeveloperKeysAndTheEditDragWorkInContentUnits) {
     field->SetAlign(KV_ALIGN_HCENTER);
     env.host.cursor = Vector2(256 + 150, 192 + 80);
     field->OnEditDrag(0.02f);
-    EXPECT_EQ(300.0f, field->GetAreaWidth())
-        << "doubled about a centred position";
+    EXPECT_EQ(300.0f, field->GetAreaWidth()) << "doubled about a centred position";
     EXPECT_EQ(80.0f, field->GetAreaHeight());
     EXPECT_EQ(300.0f, UICompTouchFieldTestAccess(field).base_area_width);
 }
