@@ -14,8 +14,8 @@ struct UICompTextboxTestAccess {
     explicit UICompTextboxTestAccess(UICompTextbox *b) : UICompTextboxTestAccess(*b) {}
 
     KvFont *&font;
-    char *&mapped_text;
     char *const &display_text;
+    char *&mapped_text;
     int32_t &textbox_width, &text_align;
     bool &fit_inside_textbox, &dynamic_text;
     float &shadow_offset, &outline_width;
