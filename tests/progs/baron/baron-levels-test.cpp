@@ -45,7 +45,7 @@
 #include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "map/map-cell.h"
 #include "map/world-map.h"
 #include "meta/screen-world-previews.h"

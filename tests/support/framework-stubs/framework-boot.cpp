@@ -6,7 +6,8 @@
 #include "managers/analyst.h"
 #include "managers/localization-manager.h"
 #include "managers/news-fetcher.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
+#include "program/program-hooks.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline-transition.h"
 

@@ -11,7 +11,7 @@
 #include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "physics/game-names.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"

@@ -15,7 +15,7 @@
 #include "managers/held-resources.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
 #include "particles/particle-graph.h"

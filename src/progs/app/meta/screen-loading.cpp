@@ -16,7 +16,7 @@
 #include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "physics/angles.h"
 #include "physics/game-names.h"
 #include "screens/screen-manager.h"

@@ -18,7 +18,7 @@
 #include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "managers/web-query.h"
 #include "map/world-map.h"
 #include "physics/game-names.h"

@@ -7,7 +7,7 @@
 #include "managers/achievement-manager.h"
 #include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "physics/physics-services.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"

@@ -1,7 +1,7 @@
 #include "components/ui-comp-host.h"
 
 #include "components/ui-comp.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "components/ui-comp-properties.h"
 #include "korva-names.h"
 #include "managers/held-resources.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen.h"
 
 namespace {

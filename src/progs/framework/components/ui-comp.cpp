@@ -6,7 +6,7 @@
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-text.h"
 #include "korva-names.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen.h"
 #include "threads.h"
 

@@ -11,7 +11,7 @@
 #include "managers/feature-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "managers/web-query.h"
 
 Analyst g_Analyst;

@@ -2,7 +2,7 @@
 
 #include "korva-interface.h"
 #include "managers/feature-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 
 AudioManager g_AudioManager;

@@ -8,7 +8,7 @@
 #include "lua/lua-manager.h"
 #include "managers/feature-manager-lua.h"
 #include "managers/profile-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 
 FeatureManager g_FeatureManager;
 

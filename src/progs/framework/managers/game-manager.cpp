@@ -7,7 +7,7 @@
 #include "korva-string.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "managers/virtual-buttons.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"

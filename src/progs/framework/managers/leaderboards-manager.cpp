@@ -14,7 +14,7 @@
 #include "managers/leaderboards-server.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "script-keep.h"

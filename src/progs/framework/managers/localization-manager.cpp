@@ -8,7 +8,7 @@
 #include "file-system.h"
 #include "korva-interface.h"
 #include "managers/feature-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "script-keep.h"
 

@@ -14,7 +14,7 @@
 #include "managers/profile-change-listener.h"
 #include "managers/profile-lua.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 
 ProfileManager g_ProfileManager;

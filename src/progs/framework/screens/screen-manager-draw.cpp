@@ -10,7 +10,7 @@
 #include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/held-resources.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "managers/virtual-buttons.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"

@@ -9,10 +9,9 @@
 #include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/leaderboards-manager.h"
-#include "managers/manager.h"
 #include "managers/news-fetcher.h"
 #include "managers/profile-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "managers/virtual-buttons.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -126,12 +125,6 @@ int ScreenManager::HandleEvent(KvEvent *event) {
     OnPointerEvent(event);
 
     switch (event->type) {
-    case KV_EVENT_PRE_VIDEO_INIT:
-        kv = event->pre_video_init.kv;
-        g_Manager.Initialize();
-        if (event->pre_video_init.parms)
-            event->pre_video_init.parms->windowed = ProgramRecord()->parms.windowed;
-        break;
     case KV_EVENT_REINIT:
         if (event->flag) {
             int width = size_.width, height = size_.height;

@@ -10,7 +10,7 @@
 #include "managers/feature-manager.h"
 #include "managers/news-fetcher.h"
 #include "managers/profile-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"

@@ -7,7 +7,7 @@
 #include "components/ui-comp.h"
 #include "lua/lua-manager.h"
 #include "managers/feature-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "particles/part-fx-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-comp-selector.h"

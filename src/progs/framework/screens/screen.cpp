@@ -11,7 +11,7 @@
 #include "components/ui-comp.h"
 #include "korva-math.h"
 #include "lua/lua-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "screens/ui-set.h"
 

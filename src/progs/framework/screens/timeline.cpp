@@ -11,7 +11,7 @@
 #include "managers/game-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline-transition.h"

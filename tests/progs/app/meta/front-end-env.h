@@ -20,7 +20,7 @@
 #include "game/wardrobe.h"
 #include "kv-recorder.h"
 #include "managers/achievement-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 

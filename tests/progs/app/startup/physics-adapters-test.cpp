@@ -18,7 +18,7 @@
 #include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/game-hooks.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "physics/physics-services.h"
 #include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"

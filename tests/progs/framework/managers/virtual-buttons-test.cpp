@@ -8,7 +8,7 @@
 
 #include "framework-boot.h"
 #include "kv-recorder.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "managers/virtual-buttons.h"
 #include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"

@@ -1,4 +1,4 @@
-#include "managers/manager.h"
+#include "program/manager.h"
 
 #include <string.h>
 
@@ -17,8 +17,9 @@
 #include "managers/localization-manager.h"
 #include "managers/news-fetcher.h"
 #include "managers/profile-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "particles/part-fx-manager.h"
+#include "program/general-lua.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -38,8 +39,6 @@ bool DeveloperModeAtStartUp() {
 
 } // namespace
 
-Manager::Manager() { memset(&requested_params_, 0, sizeof(requested_params_)); }
-
 bool Manager::Initialize() {
     // Unpacked development data is searched after everything else. The user folder is never a
     // search path: user files are always named with their "user://" prefix.
@@ -47,6 +46,7 @@ bool Manager::Initialize() {
         kv->AddSearchPath("res://data-src", false);
     KvVideoParams &parms = ProgramRecord()->parms;
     g_LuaManager.Initialize();
+    RegisterGeneralLuaFunctions();
     g_FeatureManager.Initialize();
     parms.windowed = !g_FeatureManager.FeatureExists("START_FULLSCREEN");
     g_AudioManager.Initialize();
@@ -61,7 +61,7 @@ bool Manager::Initialize() {
 }
 
 bool Manager::LateInitialize() {
-    requested_params_ = ProgramRecord()->parms;
+    g_DisplayRequest.Take(ProgramRecord()->parms);
     g_LocalizationManager.LoadLocalizedTexts();
     g_AIPlayerManager.Initialize();
     if (g_FeatureManager.FeatureExists("AUTO_TESTING_MODE"))
@@ -74,7 +74,8 @@ bool Manager::LateInitialize() {
     g_Analyst.RegisterLuaFunctions();
     if (g_FeatureManager.FeatureExists("ANALYST"))
         g_Analyst.Enable();
-    g_ScreenManager.Init(requested_params_.reference_width, requested_params_.reference_height);
+    g_ScreenManager.Init(g_DisplayRequest.Get().reference_width,
+                         g_DisplayRequest.Get().reference_height);
     if (g_FeatureManager.FeatureExists("NEWS") &&
         !g_FeatureManager.FeatureExists("NO_EXTERNAL_LINKS")) {
         // The virtual screen size is the one the screen manager has just set up.
