@@ -41,7 +41,6 @@
 #include "korva-names.h"
 #include "kv-recorder.h"
 #include "log.h"
-#include "managers/game-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -61,6 +60,7 @@
 #include "screen-world-lab-object-selector-test-access.h"
 #include "screen-world-lab-test-access.h"
 #include "screen-world-previews-test-access.h"
+#include "screens/game-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 

@@ -10,7 +10,6 @@
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-names.h"
-#include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/held-resources.h"
 #include "managers/profile-manager.h"
@@ -23,6 +22,7 @@
 #include "physics/achievement-ids.h"
 #include "physics/angles.h"
 #include "physics/game-names.h"
+#include "screens/ai-player-manager.h"
 #include "screens/screen-manager.h"
 
 ScreenHallOfDiamonds g_ScreenHallOfDiamonds;

@@ -9,7 +9,6 @@
 #include "game/wardrobe.h"
 #include "korva-interface.h"
 #include "korva-names.h"
-#include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/held-resources.h"
@@ -19,6 +18,7 @@
 #include "managers/program-record.h"
 #include "physics/angles.h"
 #include "physics/game-names.h"
+#include "screens/ai-player-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 

@@ -12,7 +12,6 @@
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-settings.h"
-#include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/held-resources.h"
 #include "managers/localization-manager.h"
@@ -22,6 +21,7 @@
 #include "managers/web-query.h"
 #include "map/world-map.h"
 #include "physics/game-names.h"
+#include "screens/ai-player-manager.h"
 #include "screens/screen-manager.h"
 
 ScreenPhoneTheBaron g_ScreenPhoneTheBaron;

@@ -4,11 +4,11 @@
 #include "game/character-head.h"
 #include "korva-interface.h"
 #include "korva-string.h"
-#include "managers/achievement-manager.h"
-#include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/program-record.h"
 #include "physics/physics-services.h"
+#include "screens/achievement-manager.h"
+#include "screens/ai-player-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 

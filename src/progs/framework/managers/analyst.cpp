@@ -6,8 +6,6 @@
 #include <string>
 
 #include "korva-settings.h"
-#include "lua/lua-manager.h"
-#include "managers/analyst-lua.h"
 #include "managers/feature-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
@@ -34,12 +32,6 @@ void FreeJob(AnalystJob *job) {
 const char *OrEmpty(const char *text) { return text ? text : ""; }
 
 } // namespace
-
-void Analyst::RegisterLuaFunctions() {
-    g_LuaManager.AddLuaFunction("Analyst_LogEvent", Analyst_LogEvent);
-    g_LuaManager.AddLuaFunction("Analyst_LogEventLevelTime", Analyst_LogEventLevelTime);
-    g_LuaManager.AddLuaFunction("Analyst_LogEventWithKeyValue", Analyst_LogEventWithKeyValue);
-}
 
 bool Analyst::Enable() {
     enabled_ = true;

@@ -1,6 +1,6 @@
 #include "managers/program-record.h"
 
-#include "managers/profile.h"
+#include "managers/profile-manager.h"
 
 namespace {
 

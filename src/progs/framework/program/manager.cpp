@@ -3,23 +3,26 @@
 #include <string.h>
 
 #include "korva-string.h"
+#include "lua/analyst-lua.h"
+#include "lua/feature-manager-lua.h"
 #include "lua/lua-manager.h"
-#include "managers/achievement-manager.h"
-#include "managers/ai-player-manager.h"
+#include "lua/profile-lua.h"
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
-#include "managers/filter-noise.h"
 #include "managers/game-hooks.h"
 #include "managers/held-resources.h"
-#include "managers/game-manager.h"
-#include "managers/leaderboards-manager.h"
 #include "managers/localization-manager.h"
-#include "managers/news-fetcher.h"
 #include "managers/profile-manager.h"
 #include "managers/program-record.h"
 #include "particles/part-fx-manager.h"
 #include "program/general-lua.h"
+#include "screens/achievement-manager.h"
+#include "screens/ai-player-manager.h"
+#include "screens/filter-noise.h"
+#include "screens/game-manager.h"
+#include "screens/leaderboards-manager.h"
+#include "screens/news-fetcher.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -48,9 +51,11 @@ bool Manager::Initialize() {
     g_LuaManager.Initialize();
     RegisterGeneralLuaFunctions();
     g_FeatureManager.Initialize();
+    RegisterFeatureLuaFunctions();
     parms.windowed = !g_FeatureManager.FeatureExists("START_FULLSCREEN");
     g_AudioManager.Initialize();
     g_LocalizationManager.Initialize();
+    RegisterProfileLuaFunctions();
     g_ProfileManager.Initialize();
     g_PartFXManager.RegisterCommands();
     g_GameManager.Initialize();
@@ -71,7 +76,7 @@ bool Manager::LateInitialize() {
     if (g_FeatureManager.FeatureExists("LEADERBOARDS"))
         g_LeaderboardsManager.Initialize();
     // Scripts may call the analytics functions in every build; only the feature sends anything.
-    g_Analyst.RegisterLuaFunctions();
+    RegisterAnalystLuaFunctions();
     if (g_FeatureManager.FeatureExists("ANALYST"))
         g_Analyst.Enable();
     g_ScreenManager.Init(g_DisplayRequest.Get().reference_width,

@@ -5,17 +5,17 @@
 #include "components/ui-comp.h"
 #include "korva-names.h"
 #include "lua/lua-manager.h"
-#include "managers/achievement-manager.h"
-#include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
-#include "managers/leaderboards-manager.h"
-#include "managers/news-fetcher.h"
 #include "managers/profile-manager.h"
 #include "managers/program-record.h"
-#include "managers/virtual-buttons.h"
+#include "screens/achievement-manager.h"
+#include "screens/ai-player-manager.h"
+#include "screens/leaderboards-manager.h"
+#include "screens/news-fetcher.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
+#include "screens/virtual-buttons.h"
 
 namespace {
 

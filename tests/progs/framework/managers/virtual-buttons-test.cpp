@@ -9,9 +9,9 @@
 #include "framework-boot.h"
 #include "kv-recorder.h"
 #include "managers/program-record.h"
-#include "managers/virtual-buttons.h"
 #include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
+#include "screens/virtual-buttons.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "managers/virtual-buttons.h"
+#include "screens/virtual-buttons.h"
 
 #include "draw.h"
 #include "managers/program-record.h"

@@ -1,4 +1,4 @@
-#include "managers/ai-player-manager.h"
+#include "screens/ai-player-manager.h"
 
 #include "data-man.h"
 #include "file-system.h"

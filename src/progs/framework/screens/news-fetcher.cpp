@@ -1,4 +1,4 @@
-#include "managers/news-fetcher.h"
+#include "screens/news-fetcher.h"
 
 #include <stdlib.h>
 #include <string.h>
