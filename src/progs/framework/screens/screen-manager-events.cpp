@@ -1,5 +1,5 @@
 // The screen manager's engine events: who sees each event (the services, the top screen, the
-// cursors), the start-up event, display changes, activation, platform and social results, the
+// cursors), display changes, activation, platform and social results, the
 // exit request with its confirmation screen, hot keys and focus input, and the fast-forward
 // command. Frame thread; events from other threads wait in a queue for the next update.
 #include "components/ui-comp.h"
@@ -59,7 +59,7 @@ std::vector<char **> TextSlots(KvEvent &event) {
 int ScreenManager::OnEvent(KvEvent *event) {
     if (!event)
         return 0;
-    // The start-up event comes before there is a frame thread, and brings the table itself.
+    // The start-up event comes before there is a frame thread.
     if (event->type != KV_EVENT_PRE_VIDEO_INIT && kv && kv->IsMainThread && !kv->IsMainThread()) {
         QueueEvent(*event);
         return 0;
