@@ -25,7 +25,7 @@
 #include "fuzz-limits.h"
 #include "korva-interface.h"
 #include "korva-string.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"

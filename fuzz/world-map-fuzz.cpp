@@ -20,7 +20,7 @@
 #include "fuzz-limits.h"
 #include "fuzz-tree.h"
 #include "korva-interface.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
 #include "temp-tree.h"

@@ -22,7 +22,7 @@
 #include "draw-batcher.h"
 #include "game/game-baron-tumble.h"
 #include "level-window.h"
-#include "managers/game-manager.h"
+#include "screens/game-manager.h"
 #include "managers/profile.h"
 #include "managers/profile-manager.h"
 #include "physics/actor-material.h"

@@ -45,7 +45,7 @@
 #include "heap-tuning.h"
 #include "level-mirror.h"
 #include "level-window.h"
-#include "managers/game-manager.h"
+#include "screens/game-manager.h"
 #include "particles/particle-pool.h"
 #include "program-driver.h"
 #include "physics/actor-material.h"

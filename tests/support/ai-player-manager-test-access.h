@@ -3,7 +3,7 @@
 // their own and fix its roll. Program code never includes this. Frame thread, as the manager.
 #pragma once
 
-#include "managers/ai-player-manager.h"
+#include "screens/ai-player-manager.h"
 
 struct AIPlayerManagerTestAccess {
     explicit AIPlayerManagerTestAccess(AIPlayerManager &m = g_AIPlayerManager)

@@ -4,7 +4,7 @@
 // thread, as the player.
 #pragma once
 
-#include "managers/ai-player.h"
+#include "screens/ai-player.h"
 
 struct AIPlayerTestAccess {
     explicit AIPlayerTestAccess(AIPlayer &player)

@@ -3,7 +3,7 @@
 // names that filter's fields. Program code never includes this. Frame thread, as the filter.
 #pragma once
 
-#include "managers/filter-noise.h"
+#include "screens/filter-noise.h"
 
 struct FilterNoiseTestAccess {
     explicit FilterNoiseTestAccess(FilterNoise &filter = g_FilterNoise)

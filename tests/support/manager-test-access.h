@@ -3,11 +3,11 @@
 // manager.
 #pragma once
 
-#include "managers/manager.h"
+#include "managers/display-request.h"
 
 struct ManagerTestAccess {
-    explicit ManagerTestAccess(Manager &manager = g_Manager)
-        : requested_params(manager.requested_params_) {}
+    explicit ManagerTestAccess(DisplayRequest &request = g_DisplayRequest)
+        : requested_params(request.params_) {}
 
     KvVideoParams &requested_params;
 };

@@ -3,7 +3,7 @@
 // includes this. Frame thread, as the buttons.
 #pragma once
 
-#include "managers/virtual-buttons.h"
+#include "screens/virtual-buttons.h"
 
 struct VirtualButtonTestAccess {
     explicit VirtualButtonTestAccess(VirtualButton &button)

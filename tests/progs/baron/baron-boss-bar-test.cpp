@@ -10,7 +10,7 @@
 #include "baron-core.h"
 #include "game/game-baron-tumble.h"
 #include "kv-recorder.h"
-#include "managers/game-manager.h"
+#include "screens/game-manager.h"
 #include "managers/profile.h"
 #include "managers/profile-manager.h"
 #include "map/world-map.h"

@@ -22,7 +22,7 @@
 #include "file-system.h"
 #include "library-pin.h"
 #include "linux-platform.h"
-#include "managers/program-hooks.h"
+#include "program/program-hooks.h"
 #include "rend-imp-opengl.h"
 #include "sound-imp.h"
 #include "startup/game-startup.h"

@@ -19,7 +19,6 @@
 #include "bitmap.h"
 #include "data-man.h"
 #include "font.h"
-#include "managers/game-manager.h"
 #include "physics/achievement-ids.h"
 #include "physics/actor-behavior.h"
 #include "physics/actor-material.h"
@@ -28,6 +27,7 @@
 #include "physics/box2d-compat.h"
 #include "physics/physics-manager.h"
 #include "physics/shape-cache.h"
+#include "screens/game-manager.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "input.h"
 #include "korva-math.h"
 #include "managers/localization-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "managers/translation-table.h"
 #include "meta/screen-loading.h"
 #include "screens/screen-manager.h"

@@ -15,7 +15,7 @@
 #include "engine-database.h"
 #include "file-system.h"
 #include "linux-platform.h"
-#include "managers/program-hooks.h"
+#include "program/program-hooks.h"
 #include "rend-imp-opengl.h"
 #include "sound-imp.h"
 #include "startup/game-startup.h"

@@ -33,7 +33,7 @@
 #include "input.h"
 #include "library-pin.h"
 #include "linux-platform.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "meta/screen-loading.h"
 #include "physics/actor-shape.h"
 #include "platform-state.h"

@@ -8,9 +8,9 @@
 #include "core-boot.h"
 #include "file-system.h"
 #include "kv-recorder.h"
-#include "managers/program-hooks.h"
 #include "particles/part-fx-manager.h"
 #include "physics/physics-services.h"
+#include "program/program-hooks.h"
 #include "startup/game-startup.h"
 
 namespace {

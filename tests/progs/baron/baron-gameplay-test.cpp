@@ -12,12 +12,12 @@
 #include "baron-play.h"
 #include "bitmap.h"
 #include "game/game-baron-tumble.h"
-#include "managers/game-manager.h"
 #include "physics/actor-material.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
 #include "physics/game-names.h"
 #include "physics/shape-cache.h"
+#include "screens/game-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 

@@ -22,10 +22,10 @@
 #include "draw-batcher.h"
 #include "game/game-baron-tumble.h"
 #include "level-window.h"
-#include "managers/game-manager.h"
 #include "managers/profile.h"
 #include "physics/physics-manager.h"
 #include "rend-imp.h"
+#include "screens/game-manager.h"
 #include "ui-comp-textbox-test-access.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "core-boot.h"
 #include "file-system.h"
 #include "kv-recorder.h"
-#include "managers/program-hooks.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
+#include "program/program-hooks.h"
 #include "startup/game-startup.h"
 #include "world-map-test-access.h"
 

@@ -7,8 +7,8 @@
 #include "core-boot.h"
 #include "file-system.h"
 #include "kv-recorder.h"
-#include "managers/program-hooks.h"
 #include "models/model-manager.h"
+#include "program/program-hooks.h"
 #include "startup/game-startup.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "lua/script-budget.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "popup-capture.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"

@@ -17,12 +17,12 @@
 #include "baron-play.h"
 #include "game/game-baron-tumble.h"
 #include "game/wardrobe.h"
-#include "managers/game-manager.h"
 #include "managers/localization-manager.h"
 #include "map/world-map.h"
 #include "meta/screen-wardrobe.h"
 #include "physics/actor-material.h"
 #include "physics/shape-cache.h"
+#include "screens/game-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 

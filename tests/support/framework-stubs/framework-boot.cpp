@@ -5,8 +5,9 @@
 #include "korva-string.h"
 #include "managers/analyst.h"
 #include "managers/localization-manager.h"
-#include "managers/news-fetcher.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
+#include "program/program-hooks.h"
+#include "screens/news-fetcher.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline-transition.h"
 

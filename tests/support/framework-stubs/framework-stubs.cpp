@@ -3,12 +3,12 @@
 #include <mutex>
 
 #include "ai-player-manager-test-access.h"
-#include "managers/ai-player-manager.h"
 #include "managers/game-hooks.h"
 #include "managers/profile-change-listener.h"
 #include "managers/profile-manager.h"
 #include "screen-manager-test-access.h"
 #include "screen-test-access.h"
+#include "screens/ai-player-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline.h"

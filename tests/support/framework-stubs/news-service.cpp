@@ -2,7 +2,7 @@
 
 #include "boot-tree.h"
 #include "http.h"
-#include "managers/news-fetcher.h"
+#include "screens/news-fetcher.h"
 #include "screens/screen-manager.h"
 #include "screens/screen-pravel-news.h"
 #include "temp-tree.h"

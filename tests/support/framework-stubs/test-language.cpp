@@ -15,7 +15,7 @@
 #include "framework-stubs.h"
 #include "korva-interface.h"
 #include "managers/localization-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "managers/translation-table.h"
 #include "xml-reader.h"
 

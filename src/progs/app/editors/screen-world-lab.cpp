@@ -9,11 +9,11 @@
 #include "file-system.h"
 #include "game/wardrobe.h"
 #include "korva-interface.h"
-#include "managers/game-manager.h"
 #include "physics/actor.h"
 #include "physics/box2d-compat.h"
 #include "physics/game-names.h"
 #include "physics/shape-cache.h"
+#include "screens/game-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 

@@ -1,9 +1,9 @@
 #include "game/achievement-gate.h"
 
 #include "korva-string.h"
-#include "managers/achievement-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "screens/achievement-manager.h"
 
 AchievementGate g_AchievementGate;
 

@@ -1,8 +1,8 @@
 #include "game/ai-player-baron-tumble.h"
 
 #include "korva-string.h"
-#include "managers/ai-player-manager.h"
 #include "physics/game-names.h"
+#include "screens/ai-player-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 

@@ -5,7 +5,7 @@
 // Frame thread only.
 #pragma once
 
-#include "managers/ai-player.h"
+#include "screens/ai-player.h"
 
 class AIPlayerBaronTumble : public AIPlayer {
   public:

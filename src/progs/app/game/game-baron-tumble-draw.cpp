@@ -11,7 +11,7 @@
 #include "game/game-baron-tumble.h"
 #include "managers/held-resources.h"
 #include "managers/localization-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "physics/actor-drawing.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"

@@ -6,7 +6,6 @@
 #include "game/game-baron-tumble.h"
 #include "game/level-start.h"
 #include "game/map-progress.h"
-#include "managers/ai-player-manager.h"
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
@@ -22,6 +21,7 @@
 #include "physics/game-behaviors.h"
 #include "physics/game-names.h"
 #include "physics/shape-cache.h"
+#include "screens/ai-player-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 

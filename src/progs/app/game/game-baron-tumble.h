@@ -20,9 +20,9 @@
 #include "korva-math.h"
 #include "korva-string.h"
 #include "korva-types.h"
-#include "managers/game-manager.h"
 #include "physics/physics-manager.h"
 #include "physics/physics-services.h"
+#include "screens/game-manager.h"
 
 class ActorShape;
 class Screen;

@@ -3,9 +3,9 @@
 #include "game/game-baron-tumble.h"
 #include "game/wardrobe.h"
 #include "korva-interface.h"
-#include "managers/game-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "screens/game-manager.h"
 #include "screens/timeline.h"
 
 const char kLevelEvent[] = "ISOLATED_LEVEL";

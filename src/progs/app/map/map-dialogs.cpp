@@ -7,7 +7,7 @@
 #include "game/map-progress.h"
 #include "korva-interface.h"
 #include "korva-names.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "map/copy-file.h"
 #include "map/map-cell.h"
 #include "map/screen-world-map.h"

@@ -5,7 +5,7 @@
 #include "game/game-keys.h"
 #include "korva-interface.h"
 #include "korva-names.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "map/screen-world-map.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"

@@ -8,7 +8,7 @@
 #include "managers/audio-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
 #include "physics/game-names.h"

@@ -8,7 +8,7 @@
 #include "korva-interface.h"
 #include "managers/feature-manager.h"
 #include "managers/localization-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "map/map-values.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"

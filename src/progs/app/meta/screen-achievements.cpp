@@ -6,9 +6,9 @@
 #include "components/ui-comp-image.h"
 #include "korva-interface.h"
 #include "korva-string.h"
-#include "managers/achievement-manager.h"
 #include "managers/localization-manager.h"
 #include "physics/angles.h"
+#include "screens/achievement-manager.h"
 #include "screens/screen-manager.h"
 
 ScreenAchievements g_ScreenAchievements;

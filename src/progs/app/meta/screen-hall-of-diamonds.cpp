@@ -10,12 +10,11 @@
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-names.h"
-#include "managers/ai-player-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/held-resources.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
 #include "particles/particle-graph.h"
@@ -23,6 +22,7 @@
 #include "physics/achievement-ids.h"
 #include "physics/angles.h"
 #include "physics/game-names.h"
+#include "screens/ai-player-manager.h"
 #include "screens/screen-manager.h"
 
 ScreenHallOfDiamonds g_ScreenHallOfDiamonds;

@@ -2,8 +2,8 @@
 
 #include "components/ui-comp.h"
 #include "korva-interface.h"
-#include "managers/filter-noise.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
+#include "screens/filter-noise.h"
 #include "screens/screen-manager.h"
 
 ScreenLogoSplash g_ScreenLogoSplash;

@@ -12,16 +12,16 @@
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-settings.h"
-#include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/held-resources.h"
 #include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "managers/web-query.h"
 #include "map/world-map.h"
 #include "physics/game-names.h"
+#include "screens/ai-player-manager.h"
 #include "screens/screen-manager.h"
 
 ScreenPhoneTheBaron g_ScreenPhoneTheBaron;

@@ -8,7 +8,7 @@
 #include "korva-string.h"
 #include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "particles/part-fx-manager.h"
 #include "physics/angles.h"
 #include "screens/screen-manager.h"

@@ -6,7 +6,7 @@
 #include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "particles/part-fx-manager.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #include "components/ui-comp-host.h"
 
 #include "components/ui-comp.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
+#include "models/model-manager.h"
 
 namespace {
 
@@ -44,9 +45,24 @@ UICompHost *&InstalledHost() {
     return host;
 }
 
+// Models are drawn with their bounding box in the host's edit mode.
+struct ModelEditModeInstaller {
+    ModelEditModeInstaller() {
+        SetModelEditModeQuery([] { return GetUICompHost()->IsEditModeActive(); });
+    }
+} model_edit_mode_installer;
+
 } // namespace
 
 void SetUICompHost(UICompHost *host) { InstalledHost() = host; }
+
+namespace {
+UIScreenQueries screen_queries = {};
+}
+
+void SetUIScreenQueries(const UIScreenQueries &queries) { screen_queries = queries; }
+
+const UIScreenQueries &GetUIScreenQueries() { return screen_queries; }
 
 UICompHost *GetUICompHost() {
     static NullUICompHost null_host;

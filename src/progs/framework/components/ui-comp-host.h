@@ -123,3 +123,14 @@ class UICompHost {
 void SetUICompHost(UICompHost *host);
 // Never null.
 UICompHost *GetUICompHost();
+
+// What a component asks of the screen it sits on: its name and whether it claims a point for
+// itself. The screens fill it as the program starts (screens/screen.cpp); a component sits on a
+// screen only where the screens are linked, so an empty query is never asked.
+struct UIScreenQueries {
+    const char *(*GetName)(const Screen *screen);
+    bool (*ClaimsPoint)(Screen *screen, const Vector2 &point);
+};
+
+void SetUIScreenQueries(const UIScreenQueries &queries);
+const UIScreenQueries &GetUIScreenQueries();

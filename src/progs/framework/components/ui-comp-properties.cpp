@@ -11,7 +11,7 @@
 #include "korva-names.h"
 #include "managers/feature-manager.h"
 #include "managers/held-resources.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 
 namespace {
 

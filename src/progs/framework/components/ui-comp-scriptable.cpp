@@ -11,7 +11,6 @@
 #include "components/ui-comp-text.h"
 #include "korva-names.h"
 #include "lua/lua-manager.h"
-#include "screens/screen.h"
 
 namespace {
 
@@ -196,8 +195,9 @@ void UICompScriptable::StartScript() {
             OwnedString::Format("self_name = \"%s\";\n", EscapeStringForLua(Text(GetName())).Get());
         g_LuaManager.ExecLuaString(lua_, self.Get());
         if (GetScreen()) {
-            OwnedString where = OwnedString::Format(
-                "self_screen = \"%s\";\n", EscapeStringForLua(Text(GetScreen()->GetName())).Get());
+            const char *screen = GetUIScreenQueries().GetName(GetScreen());
+            OwnedString where = OwnedString::Format("self_screen = \"%s\";\n",
+                                                    EscapeStringForLua(Text(screen)).Get());
             g_LuaManager.ExecLuaString(lua_, where.Get());
         }
         g_LuaManager.ExecLuaFile(lua_, script_);

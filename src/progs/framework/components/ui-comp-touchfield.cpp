@@ -10,8 +10,7 @@
 #include "components/ui-comp-properties.h"
 #include "korva-names.h"
 #include "managers/held-resources.h"
-#include "managers/program-hooks.h"
-#include "screens/screen.h"
+#include "managers/program-record.h"
 
 namespace {
 
@@ -544,7 +543,7 @@ bool UICompTouchField::OnPointerMove(int index, const Vector2 &point) {
     current_point_ = point;
     Vector2 from_press(KV_Abs(press_point_.x - point.x), KV_Abs(press_point_.y - point.y));
     bool dragging = drag_started_ || from_press.Length() >= drag_threshold_;
-    if (!dragging && GetScreen() && GetScreen()->ClaimsPoint(point)) {
+    if (!dragging && GetScreen() && GetUIScreenQueries().ClaimsPoint(GetScreen(), point)) {
         drag_origin_ = point;
         return true;
     }

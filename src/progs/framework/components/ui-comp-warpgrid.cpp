@@ -12,7 +12,7 @@
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-properties.h"
 #include "korva-names.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 
 namespace {
 

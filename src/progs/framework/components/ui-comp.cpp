@@ -6,8 +6,7 @@
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp-text.h"
 #include "korva-names.h"
-#include "managers/program-hooks.h"
-#include "screens/screen.h"
+#include "managers/program-record.h"
 #include "threads.h"
 
 const char *const UICOMP_HANDLER_NAMES[UICOMP_HANDLER_COUNT] = {
@@ -395,10 +394,11 @@ OwnedString UIComp::GetExportBitmapName(const char *bitmap_name) {
 }
 
 void UIComp::WarnDynamicText(const char *text) const {
-    if (loaded_ && localize_ && IsDeveloperMode() && !GetUICompHost()->IsEditModeActive())
+    if (loaded_ && localize_ && IsDeveloperMode() && !GetUICompHost()->IsEditModeActive()) {
+        const char *screen = screen_ ? GetUIScreenQueries().GetName(screen_) : nullptr;
         kv->Popup(KV_LOG_WARNING, "Setting dynamic text '%s' for localizable component '%s/%s'\n",
-                  text ? text : "", screen_ && screen_->GetName() ? screen_->GetName() : "",
-                  name_ ? name_ : "");
+                  text ? text : "", screen ? screen : "", name_ ? name_ : "");
+    }
 }
 
 void UIComp::FinishLoading() {

@@ -10,7 +10,7 @@
 #include "data-man.h"
 #include "korva-interface.h"
 #include "lua/binding-helpers.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 
 namespace {
 

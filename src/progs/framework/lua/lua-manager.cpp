@@ -359,7 +359,6 @@ bool LuaManager::Initialize() {
     LuaReadScriptLimitSettings();
     ScriptKeepForgetGrowth();
     RegisterEngineFunctions();
-    RegisterGeneralFunctions();
     lua_State *state = CreateLuaState();
     LuaRegistry &registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);

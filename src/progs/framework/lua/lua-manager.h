@@ -16,7 +16,7 @@ class UISet;
 
 class LuaManager {
   public:
-    // Registers the engine and the general bindings, then creates the main state. True.
+    // Registers the engine bindings, then creates the main state. True.
     bool Initialize();
     // Closes the main state; states owned by others stay open.
     void Shutdown();
@@ -78,9 +78,6 @@ class LuaManager {
 
     // The KV_ family of engine bindings (engine-lua.cpp).
     void RegisterEngineFunctions();
-    // The general bindings (general-lua.cpp): version, volumes, music, effects, databases,
-    // localisation.
-    void RegisterGeneralFunctions();
 };
 
 extern LuaManager g_LuaManager;

@@ -13,7 +13,7 @@
 #include "korva-interface.h"
 #include "korva-settings.h"
 #include "managers/feature-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "script-keep.h"
 
 // What a state made by LuaNewBudgetedState has allocated, and whether a script in it went past

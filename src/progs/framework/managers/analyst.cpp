@@ -6,12 +6,10 @@
 #include <string>
 
 #include "korva-settings.h"
-#include "lua/lua-manager.h"
-#include "managers/analyst-lua.h"
 #include "managers/feature-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "managers/web-query.h"
 
 Analyst g_Analyst;
@@ -34,12 +32,6 @@ void FreeJob(AnalystJob *job) {
 const char *OrEmpty(const char *text) { return text ? text : ""; }
 
 } // namespace
-
-void Analyst::RegisterLuaFunctions() {
-    g_LuaManager.AddLuaFunction("Analyst_LogEvent", Analyst_LogEvent);
-    g_LuaManager.AddLuaFunction("Analyst_LogEventLevelTime", Analyst_LogEventLevelTime);
-    g_LuaManager.AddLuaFunction("Analyst_LogEventWithKeyValue", Analyst_LogEventWithKeyValue);
-}
 
 bool Analyst::Enable() {
     enabled_ = true;

@@ -28,9 +28,6 @@ typedef DynArray<KeyValuePair> AnalystPairs;
 
 class Analyst {
   public:
-    // Analyst_LogEvent, Analyst_LogEventLevelTime and Analyst_LogEventWithKeyValue, registered
-    // whether analytics is on or not.
-    void RegisterLuaFunctions();
     // true.
     bool Enable();
     void Disable();

@@ -2,7 +2,7 @@
 
 #include "bitmap.h"
 
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "korva-interface.h"
 #include "managers/feature-manager.h"
-#include "managers/program-hooks.h"
-#include "screens/screen-manager.h"
+#include "managers/program-record.h"
+#include "managers/screen-hooks.h"
 
 AudioManager g_AudioManager;
 
@@ -156,7 +156,8 @@ void AudioManager::SwitchMusic(KvSound *music, float fade_in_seconds, float fade
     }
     if (!enabled_)
         return;
-    g_ScreenManager.SkipNextFrameTime();
+    if (GetScreenHooks().SkipNextFrameTime)
+        GetScreenHooks().SkipNextFrameTime();
     if (music == kv->GetCurrentMusic()) {
         SetMusicVolume(GetMusicVolume(), fade_in_seconds);
         return;
@@ -200,7 +201,8 @@ void AudioManager::Update(float dt) {
     for (const std::function<void()> &call : handed_over_.Take())
         call();
 
-    float step = g_ScreenManager.IsApplicationActive() ? dt : -dt;
+    bool active = !GetScreenHooks().IsApplicationActive || GetScreenHooks().IsApplicationActive();
+    float step = active ? dt : -dt;
     focus_fade_level_ = ClampVolume(focus_fade_level_ + step);
     kv->SetSoundVolume(focus_fade_level_);
 

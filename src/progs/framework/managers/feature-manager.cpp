@@ -5,10 +5,8 @@
 #include <string>
 
 #include "korva-interface.h"
-#include "lua/lua-manager.h"
-#include "managers/feature-manager-lua.h"
 #include "managers/profile-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 
 FeatureManager g_FeatureManager;
 
@@ -55,9 +53,6 @@ bool FeatureManager::Initialize() {
     primary_control_interface_ = control_interfaces_.GetToken(0, ",");
     multithreaded_saving_ =
         !(FeatureExists("NO_MULTITHREADED_SAVING") || FeatureExists("NO_MULTITHREADED_LOADING"));
-    g_LuaManager.AddLuaFunction("FM_ProductFeatureExists", FM_ProductFeatureExists);
-    g_LuaManager.AddLuaFunction("FM_GetProductValue", FM_GetProductValue);
-    g_LuaManager.AddLuaFunction("FM_UsesPackage", FM_UsesPackage);
     return true;
 }
 

@@ -8,8 +8,8 @@
 #include "file-system.h"
 #include "korva-interface.h"
 #include "managers/feature-manager.h"
-#include "managers/program-hooks.h"
-#include "screens/screen-manager.h"
+#include "managers/program-record.h"
+#include "managers/screen-hooks.h"
 #include "script-keep.h"
 
 LocalizationManager g_LocalizationManager;
@@ -119,7 +119,8 @@ bool LocalizationManager::SetLanguage(const char *new_language) {
         minutes_separator_ = format[5];
 
     LoadLocalizedTexts();
-    g_ScreenManager.UpdateLocalizations();
+    if (GetScreenHooks().UpdateLocalizations)
+        GetScreenHooks().UpdateLocalizations();
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include "atomic-file.h"
 #include "file-system.h"
 #include "korva-interface.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 
 namespace {
 

@@ -12,10 +12,9 @@
 #include "managers/feature-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/profile-change-listener.h"
-#include "managers/profile-lua.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
-#include "screens/screen-manager.h"
+#include "managers/program-record.h"
+#include "managers/screen-hooks.h"
 
 ProfileManager g_ProfileManager;
 Profile *g_ActiveProfile = nullptr;
@@ -74,7 +73,6 @@ void ProfileManager::Initialize() {
     // neither told to an earlier start-up's listener nor saved at once for it.
     listener_ = nullptr;
     g_LocalizationManager.Translate("Player");
-    RegisterProfileLuaFunctions();
     LoadProfiles();
 }
 
@@ -476,8 +474,10 @@ void ProfileManager::SetReadyToLogInProfiles() {
 void ProfileManager::Update(float dt) {
     if (g_ActiveProfile && (!listener_ || login_ready_))
         g_ActiveProfile->AddActiveTime(dt);
-    if (IsDeveloperMode() && g_ScreenManager.AreAllScreensPreloaded() && listener_ &&
-        !login_ready_ && !g_ScreenManager.IsScreenInStack("Loading"))
+    const ScreenHooks &screens = GetScreenHooks();
+    bool preloaded = screens.AreAllScreensPreloaded && screens.AreAllScreensPreloaded();
+    bool loading = screens.IsScreenInStack && screens.IsScreenInStack("Loading");
+    if (IsDeveloperMode() && preloaded && listener_ && !login_ready_ && !loading)
         kv->Popup(KV_LOG_WARNING,
                   "Add call to ProfileManager::SetReadyToLogInProfiles() before leaving Loading "
                   "screen and after you've loaded and initialized all your stuff.");

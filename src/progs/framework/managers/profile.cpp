@@ -10,8 +10,8 @@
 #include "data-man.h"
 #include "file-system.h"
 #include "korva-interface.h"
-#include "managers/game-manager.h"
 #include "managers/profile-manager.h"
+#include "managers/save-file-names.h"
 
 namespace {
 
@@ -271,7 +271,7 @@ void Profile::DeleteFiles() {
             continue;
         // The name is read from the profile's file: anything but a saved game's name would let
         // it delete another player's profile or the score table.
-        if (!GameManager::IsSaveFileName(save_file)) {
+        if (!IsSaveFileName(save_file)) {
             kv->Log(KV_LOG_WARNING,
                     "Profile::DeleteFiles '%s' is no saved game's name; the file stays.\n",
                     save_file);

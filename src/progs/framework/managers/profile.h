@@ -89,7 +89,7 @@ class Profile {
     const char *QueryValue(const char *query) const;
 
     // Deletes the timeline save files the profile names (only names the game gives saved games,
-    // GameManager::IsSaveFileName) and its own file, and drops its database. The profile is left
+    // managers/save-file-names.h) and its own file, and drops its database. The profile is left
     // empty.
     void DeleteFiles();
 

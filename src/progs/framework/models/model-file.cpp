@@ -15,7 +15,7 @@
 
 #include "bitmap.h"
 #include "data-man.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "models/model.h"
 
 namespace {

@@ -1,8 +1,9 @@
 #include "models/model-manager.h"
 
-#include "components/ui-comp-host.h"
-
 namespace {
+
+// Asks for the UI edit mode; none until the components install theirs.
+bool (*edit_mode_query)() = nullptr;
 
 // kv->SetRenderStatei states and the cull modes.
 const int32_t kRenderStateCullMode = 12;
@@ -124,7 +125,7 @@ void ModelManager::DrawModel(const Model *model, const Vector3 &position, float 
                          surface->vertices.data(), surface->NumVertices(), surface->indices.data(),
                          surface->NumIndices());
     }
-    if (GetUICompHost()->IsEditModeActive()) {
+    if (edit_mode_query != nullptr && edit_mode_query()) {
         kv->SetRenderStatei(kRenderStateCullMode, kCullNone);
         DrawBox(model->GetBoundsMin(), model->GetBoundsMax());
     }
@@ -133,3 +134,5 @@ void ModelManager::DrawModel(const Model *model, const Vector3 &position, float 
     kv->PopTransform();
     kv->SetRenderStatei(kRenderStateCullMode, kCullNone);
 }
+
+void SetModelEditModeQuery(bool (*query)()) { edit_mode_query = query; }

@@ -49,3 +49,7 @@ class ModelManager {
 };
 
 extern ModelManager g_ModelManager;
+
+// How the model manager asks for the UI edit mode: the components install a question to their host
+// as the program starts (components/ui-comp-host.cpp); without one the mode is off.
+void SetModelEditModeQuery(bool (*query)());

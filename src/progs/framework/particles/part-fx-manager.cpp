@@ -9,7 +9,7 @@
 #include "bitmap.h"
 #include "korva-string.h"
 #include "lua/lua-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "particles/part-fx-manager-lua.h"
 #include "particles/particle-motion.h"
 #include "particles/particle-pool.h"

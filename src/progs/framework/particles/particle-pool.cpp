@@ -6,7 +6,7 @@
 #include <stdio.h>
 
 #include "korva-string.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "particles/part-fx-manager.h"
 #include "particles/particle-draw.h"
 #include "particles/particle-graph.h"

@@ -8,7 +8,7 @@
 #include "korva-names.h"
 #include "korva-string.h"
 #include "managers/held-resources.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "screens/ui-set.h"
 

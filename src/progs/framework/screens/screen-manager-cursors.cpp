@@ -7,7 +7,7 @@
 #include "lua/lua-manager.h"
 #include "managers/audio-manager.h"
 #include "screens/screen-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen.h"
 #include "screens/ui-comp-selector.h"
 #include "screens/ui-set.h"

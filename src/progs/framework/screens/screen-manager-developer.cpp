@@ -7,7 +7,7 @@
 #include "korva-names.h"
 #include "korva-settings.h"
 #include "lua/lua-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 

@@ -6,16 +6,16 @@
 #include "components/ui-comp.h"
 #include "korva-settings.h"
 #include "lua/lua-manager.h"
-#include "managers/achievement-manager.h"
-#include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
 #include "managers/held-resources.h"
-#include "managers/program-hooks.h"
-#include "managers/virtual-buttons.h"
+#include "managers/program-record.h"
+#include "screens/achievement-manager.h"
+#include "screens/ai-player-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-comp-selector.h"
 #include "screens/ui-set.h"
+#include "screens/virtual-buttons.h"
 
 namespace {
 

@@ -1,22 +1,21 @@
 // The screen manager's engine events: who sees each event (the services, the top screen, the
-// cursors), the start-up event, display changes, activation, platform and social results, the
+// cursors), display changes, activation, platform and social results, the
 // exit request with its confirmation screen, hot keys and focus input, and the fast-forward
 // command. Frame thread; events from other threads wait in a queue for the next update.
 #include "components/ui-comp.h"
 #include "korva-names.h"
 #include "lua/lua-manager.h"
-#include "managers/achievement-manager.h"
-#include "managers/ai-player-manager.h"
 #include "managers/feature-manager.h"
-#include "managers/leaderboards-manager.h"
-#include "managers/manager.h"
-#include "managers/news-fetcher.h"
 #include "managers/profile-manager.h"
-#include "managers/program-hooks.h"
-#include "managers/virtual-buttons.h"
+#include "managers/program-record.h"
+#include "screens/achievement-manager.h"
+#include "screens/ai-player-manager.h"
+#include "screens/leaderboards-manager.h"
+#include "screens/news-fetcher.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"
+#include "screens/virtual-buttons.h"
 
 namespace {
 
@@ -60,7 +59,7 @@ std::vector<char **> TextSlots(KvEvent &event) {
 int ScreenManager::OnEvent(KvEvent *event) {
     if (!event)
         return 0;
-    // The start-up event comes before there is a frame thread, and brings the table itself.
+    // The start-up event comes before there is a frame thread.
     if (event->type != KV_EVENT_PRE_VIDEO_INIT && kv && kv->IsMainThread && !kv->IsMainThread()) {
         QueueEvent(*event);
         return 0;
@@ -126,12 +125,6 @@ int ScreenManager::HandleEvent(KvEvent *event) {
     OnPointerEvent(event);
 
     switch (event->type) {
-    case KV_EVENT_PRE_VIDEO_INIT:
-        kv = event->pre_video_init.kv;
-        g_Manager.Initialize();
-        if (event->pre_video_init.parms)
-            event->pre_video_init.parms->windowed = ProgramRecord()->parms.windowed;
-        break;
     case KV_EVENT_REINIT:
         if (event->flag) {
             int width = size_.width, height = size_.height;

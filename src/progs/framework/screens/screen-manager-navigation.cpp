@@ -5,7 +5,7 @@
 #include "components/ui-comp.h"
 #include "korva-names.h"
 #include "managers/feature-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"

@@ -15,7 +15,7 @@
 #include "font.h"
 #include "korva-names.h"
 #include "managers/held-resources.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-comp-selector.h"

@@ -6,7 +6,7 @@
 #include "components/ui-comp.h"
 #include "lua/lua-manager.h"
 #include "managers/localization-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-set.h"

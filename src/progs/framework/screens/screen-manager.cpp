@@ -7,7 +7,8 @@
 #include "components/ui-comp.h"
 #include "lua/lua-manager.h"
 #include "managers/feature-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
+#include "managers/screen-hooks.h"
 #include "particles/part-fx-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-comp-selector.h"
@@ -16,6 +17,20 @@
 ScreenManager g_ScreenManager;
 
 namespace {
+
+// The services below the screens reach the one screen manager through their hook table, filled
+// as the program starts.
+struct ScreenHooksInstaller {
+    ScreenHooksInstaller() {
+        ScreenHooks hooks = {};
+        hooks.IsApplicationActive = [] { return g_ScreenManager.IsApplicationActive(); };
+        hooks.SkipNextFrameTime = [] { g_ScreenManager.SkipNextFrameTime(); };
+        hooks.UpdateLocalizations = [] { g_ScreenManager.UpdateLocalizations(); };
+        hooks.AreAllScreensPreloaded = [] { return g_ScreenManager.AreAllScreensPreloaded(); };
+        hooks.IsScreenInStack = [](const char *name) { return g_ScreenManager.IsScreenInStack(name); };
+        SetScreenHooks(hooks);
+    }
+} screen_hooks_installer;
 
 const char kTemplatesFile[] = "ui/templates.lua";
 const char kAutoexecFile[] = "ui/autoexec.lua";

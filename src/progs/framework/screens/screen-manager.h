@@ -80,8 +80,9 @@ class ScreenManager : public UICompHost {
     void Shutdown();
     void Update(float dt);
     void Draw(float dt);
-    // 0 not handled, 1 handled, 2 exit request taken over by the program. The start-up event
-    // hands over the interface table and runs the framework's first initialisation.
+    // 0 not handled, 1 handled, 2 exit request taken over by the program. The start-up event,
+    // after which the program has started the framework's services, is handled at once on its
+    // own thread.
     int OnEvent(KvEvent *event);
     bool PreloadScreen(Screen *screen);
     // Inserts the screen at a depth from the top (0 is the top) and enters it. A screen not yet

@@ -5,7 +5,7 @@
 // (preloaded by the loader threads like every screen).
 #pragma once
 
-#include "managers/news-fetcher.h"
+#include "screens/news-fetcher.h"
 #include "screens/screen.h"
 
 // The UI file; it defines an Image "NewsImage" and a button "Close".

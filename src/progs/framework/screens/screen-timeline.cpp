@@ -5,7 +5,7 @@
 #include "components/ui-comp-listbox.h"
 #include "data-man.h"
 #include "korva-string.h"
-#include "managers/game-manager.h"
+#include "screens/game-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 

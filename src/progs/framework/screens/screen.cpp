@@ -7,11 +7,12 @@
 
 #include <cmath>
 
+#include "components/ui-comp-host.h"
 #include "components/ui-comp-touchfield.h"
 #include "components/ui-comp.h"
 #include "korva-math.h"
 #include "lua/lua-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "screens/ui-set.h"
 
@@ -32,6 +33,18 @@ float Fade(float trans, float speed, float step, bool out) {
         return trans - moved > 0.0f ? trans - moved : 0.0f;
     return trans + moved < 1.0f ? trans + moved : 1.0f;
 }
+
+// The components ask the screen they sit on through their queries.
+struct ScreenQueriesInstaller {
+    ScreenQueriesInstaller() {
+        UIScreenQueries queries = {};
+        queries.GetName = [](const Screen *screen) { return screen->GetName(); };
+        queries.ClaimsPoint = [](Screen *screen, const Vector2 &point) {
+            return screen->ClaimsPoint(point);
+        };
+        SetUIScreenQueries(queries);
+    }
+} screen_queries_installer;
 
 } // namespace
 

@@ -5,7 +5,7 @@
 #include "korva-interface.h"
 #include "lua/binding-helpers.h"
 #include "lua/lua-manager.h"
-#include "managers/game-manager.h"
+#include "screens/game-manager.h"
 #include "screens/timeline.h"
 
 namespace {

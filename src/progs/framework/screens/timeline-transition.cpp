@@ -3,7 +3,7 @@
 #include "components/ui-comp.h"
 #include "korva-interface.h"
 #include "managers/feature-manager.h"
-#include "managers/news-fetcher.h"
+#include "screens/news-fetcher.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 #include "screens/ui-set.h"

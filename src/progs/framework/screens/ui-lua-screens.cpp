@@ -11,7 +11,7 @@
 #include "lua/binding-helpers.h"
 #include "lua/lua-text.h"
 #include "lua/script-budget.h"
-#include "managers/manager.h"
+#include "managers/display-request.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/ui-lua.h"
@@ -230,7 +230,7 @@ int SwitchScreen(lua_State *L) {
 
 int KorvaReInit(lua_State *L) {
     (void)L;
-    KvVideoParams params = g_Manager.GetRequestedParams();
+    KvVideoParams params = g_DisplayRequest.Get();
     kv->ReinitializeWithParameters(params);
     return 0;
 }

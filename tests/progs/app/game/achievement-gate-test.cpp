@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../game/game-test-env.h"
-#include "managers/achievement-manager.h"
+#include "screens/achievement-manager.h"
 
 namespace {
 

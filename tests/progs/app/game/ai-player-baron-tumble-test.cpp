@@ -8,8 +8,8 @@
 #include "game/ai-player-baron-tumble.h"
 #include "gameplay-env.h"
 #include "korva-names.h"
-#include "managers/ai-player-manager.h"
 #include "screen-test-access.h"
+#include "screens/ai-player-manager.h"
 
 namespace {
 

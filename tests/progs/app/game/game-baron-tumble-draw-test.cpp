@@ -10,7 +10,7 @@
 #include "game/baron-tumble-profile-listener.h"
 #include "gameplay-env.h"
 #include "managers/game-hooks.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "physics/actor-drawing.h"
 #include "startup/game-startup.h"
 

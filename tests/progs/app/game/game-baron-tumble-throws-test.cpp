@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gameplay-env.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screen-manager-test-access.h"
 #include "ui-comp-test-access.h"
 

@@ -20,7 +20,7 @@
 #include "kv-recorder.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "map/world-map.h"
 #include "screen-driver.h"
 #include "screen-game-baron-tumble-test-access.h"

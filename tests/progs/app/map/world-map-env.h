@@ -19,7 +19,7 @@
 #include "data-man.h"
 #include "framework-boot.h"
 #include "kv-recorder.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "map/terrain-types.h"
 #include "map/world-map.h"
 #include "screens/screen-manager.h"

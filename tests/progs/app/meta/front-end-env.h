@@ -19,8 +19,8 @@
 #include "game/character-head.h"
 #include "game/wardrobe.h"
 #include "kv-recorder.h"
-#include "managers/achievement-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
+#include "screens/achievement-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 

@@ -10,9 +10,9 @@
 
 #include "components/ui-comp-button.h"
 #include "korva-names.h"
-#include "managers/achievement-manager.h"
 #include "meta-screen-env.h"
 #include "screen-level-set-test-access.h"
+#include "screens/achievement-manager.h"
 #include "screens/timeline.h"
 #include "test-bitmap.h"
 

@@ -21,13 +21,13 @@
 #include "front-end-env.h"
 #include "input.h"
 #include "korva-names.h"
-#include "managers/filter-noise.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "meta/screen-logo-splash.h"
 #include "program-driver.h"
 #include "screen-loading-test-access.h"
 #include "screen-logo-splash-test-access.h"
+#include "screens/filter-noise.h"
 #include "screens/timeline-transition.h"
 
 namespace {

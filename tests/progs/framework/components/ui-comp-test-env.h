@@ -25,7 +25,7 @@
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "managers/feature-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen.h"
 #include "test-font.h"
 #include "ui-comp-test-access.h"

@@ -18,9 +18,9 @@
 #include "lua-eval.h"
 #include "lua/lua-manager.h"
 #include "managers/leaderboards-client.h"
-#include "managers/leaderboards-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "screens/leaderboards-manager.h"
 #include "temp-tree.h"
 
 namespace {

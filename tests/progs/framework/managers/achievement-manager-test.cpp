@@ -2,7 +2,7 @@
 // Center ("GameCenter" answers every request and records it), the kv table recorded, and the
 // AM_ functions as scripts call them.
 // test-labels: threads
-#include "managers/achievement-manager.h"
+#include "screens/achievement-manager.h"
 
 #include <lauxlib.h>
 #include <lua.h>

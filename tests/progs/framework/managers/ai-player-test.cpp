@@ -10,9 +10,9 @@
 #include "ai-player-test-access.h"
 #include "data-man.h"
 #include "korva-names.h"
-#include "managers/ai-player-manager.h"
-#include "managers/ai-player.h"
 #include "screen-test-access.h"
+#include "screens/ai-player-manager.h"
+#include "screens/ai-player.h"
 #include "ui-comp-test-access.h"
 
 namespace {

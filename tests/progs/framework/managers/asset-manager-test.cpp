@@ -13,7 +13,7 @@
 #include "framework-boot.h"
 #include "kv-recorder.h"
 #include "managers/asset-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "recording-log.h"
 #include "sound-fixtures.h"
 #include "sound-record.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework-boot.h"
-#include "managers/feature-manager-lua.h"
+#include "lua/feature-manager-lua.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "framework-stubs.h"
 #include "managers/feature-manager.h"
 #include "managers/profile-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "recording-log.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "framework-boot.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
-#include "managers/filter-noise.h"
 #include "screen-manager-test-access.h"
+#include "screens/filter-noise.h"
 #include "screens/screen-manager.h"
 #include "test-bitmap.h"
 

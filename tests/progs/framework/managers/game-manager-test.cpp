@@ -10,11 +10,11 @@
 #include "framework-boot.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
-#include "managers/game-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/virtual-buttons.h"
+#include "screens/game-manager.h"
 #include "screens/timeline.h"
+#include "screens/virtual-buttons.h"
 #include "temp-tree.h"
 #include "virtual-button-test-access.h"
 

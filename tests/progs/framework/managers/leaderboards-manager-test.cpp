@@ -1,7 +1,7 @@
 // The leaderboards manager over the real profiles and the local score table in a temporary user
 // folder, with a fake Game Center ("GameCenter" answers every request and records it) and the
 // LM_ functions as scripts call them.
-#include "managers/leaderboards-manager.h"
+#include "screens/leaderboards-manager.h"
 
 #include <lauxlib.h>
 #include <lua.h>

@@ -20,7 +20,7 @@
 #include "korva-interface.h"
 #include "kv-recorder.h"
 #include "managers/localization-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "managers/translation-table.h"
 #include "recording-log.h"
 #include "screen-manager-test-access.h"

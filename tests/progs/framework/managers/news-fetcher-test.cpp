@@ -1,7 +1,7 @@
 // The news fetcher against a small news service on 127.0.0.1: what it asks, what it makes of the
 // replies, when it asks again, when it shows an item, what it reports and remembers.
 // test-labels: threads
-#include "managers/news-fetcher.h"
+#include "screens/news-fetcher.h"
 
 #include <string.h>
 

@@ -1,6 +1,6 @@
 // The profile functions as scripts call them, in a Lua state of the Lua manager's (which knows
 // every registered function), over the real profile manager with saving at once.
-#include "managers/profile-lua.h"
+#include "lua/profile-lua.h"
 
 #include <algorithm>
 #include <climits>

@@ -21,7 +21,7 @@
 #include "managers/audio-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "recording-log.h"
 #include "temp-tree.h"
 

@@ -8,10 +8,10 @@
 
 #include "framework-boot.h"
 #include "kv-recorder.h"
-#include "managers/program-hooks.h"
-#include "managers/virtual-buttons.h"
+#include "managers/program-record.h"
 #include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
+#include "screens/virtual-buttons.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "bitmap-test-env.h"
 #include "kv-recorder.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "model-files.h"
 
 namespace {

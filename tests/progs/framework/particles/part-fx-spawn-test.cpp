@@ -13,7 +13,7 @@
 #include "font.h"
 #include "kv-recorder.h"
 #include "managers/audio-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "particles/particle-draw.h"
 #include "particles/particle-pool.h"
 #include "sound-record.h"

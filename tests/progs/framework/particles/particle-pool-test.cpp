@@ -15,7 +15,7 @@
 #include "allocation-counter.h"
 #include "framework-stubs.h"
 #include "kv-recorder.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "particle-pool-test-access.h"
 #include "particles/part-fx-manager.h"
 #include "particles/particle-draw.h"

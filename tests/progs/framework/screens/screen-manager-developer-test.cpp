@@ -16,7 +16,7 @@
 #include "korva-names.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
 #include "screen-test-access.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "korva-names.h"
-#include "managers/virtual-buttons.h"
 #include "recording-log.h"
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
 #include "screen-test-access.h"
+#include "screens/virtual-buttons.h"
 #include "ui-comp-test-access.h"
 
 namespace {

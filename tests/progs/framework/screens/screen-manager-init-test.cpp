@@ -13,7 +13,7 @@
 #include "framework-boot.h"
 #include "framework-stubs.h"
 #include "kv-recorder.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screen-manager-test-access.h"
 #include "screens/ui-set.h"
 #include "test-font.h"

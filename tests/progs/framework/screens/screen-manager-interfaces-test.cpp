@@ -9,7 +9,7 @@
 #include "framework-boot.h"
 #include "korva-names.h"
 #include "kv-recorder.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 

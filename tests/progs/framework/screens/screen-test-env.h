@@ -24,7 +24,7 @@
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
 #include "managers/localization-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen-template.h"

@@ -10,7 +10,7 @@
 
 #include "boot-tree.h"
 #include "manager-test-access.h"
-#include "managers/manager.h"
+#include "program/manager.h"
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
 #include "screen-test-access.h"

@@ -1,5 +1,6 @@
 // The analytics Lua functions; none returns a value, and all do nothing while analytics is off.
-// Registered by Analyst::RegisterLuaFunctions; called on the thread that runs the script.
+// Registered at the late start-up, whether analytics is on or not; called on the thread that runs
+// the script.
 #pragma once
 
 struct lua_State;
@@ -10,3 +11,6 @@ int Analyst_LogEvent(lua_State *L);
 int Analyst_LogEventLevelTime(lua_State *L);
 // (name, key, value); a nil key or value is empty.
 int Analyst_LogEventWithKeyValue(lua_State *L);
+
+// Analyst_LogEvent, Analyst_LogEventLevelTime and Analyst_LogEventWithKeyValue.
+void RegisterAnalystLuaFunctions();

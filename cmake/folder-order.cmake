@@ -1,7 +1,9 @@
-# Checks that the game's folders include each other only downward: a source of one folder may
-# include the headers of its own folder and of the folders before it in the order, never of one
-# after it, and every folder of the game has a place in the order.
-#   cmake -DKV_FOLDER_ROOT=<folder of the game's sources> -DKV_FOLDER_ORDER=<a,b,c> -P folder-order.cmake
+# Checks that the folders of one library (the game's, the framework's) include each other only
+# downward: a source of one folder may include the headers of its own folder and of the folders
+# before it in the order, never of one after it, and every folder has a place in the order.
+# The files directly in the root stand outside the order, and the other libraries' headers are
+# left alone.
+#   cmake -DKV_FOLDER_ROOT=<folder of the library's sources> -DKV_FOLDER_ORDER=<a,b,c> -P folder-order.cmake
 # Fails, naming each offending file and include, when one does not.
 cmake_minimum_required(VERSION 3.18)
 if(NOT KV_FOLDER_ROOT OR NOT KV_FOLDER_ORDER)
@@ -34,7 +36,7 @@ foreach(source ${sources})
   foreach(line ${includes})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/.*$" "\\1" target "${line}")
     if(NOT target IN_LIST folders)
-      continue() # the engine's and the framework's headers
+      continue() # another library's headers
     endif()
     list(FIND order "${target}" target_rank)
     if(target_rank GREATER rank)
@@ -46,8 +48,8 @@ endforeach()
 
 if(faults)
   string(REPLACE ";" "\n  " faults "${faults}")
-  message(FATAL_ERROR "The game's folders include only downward, in the order "
+  message(FATAL_ERROR "The folders of ${KV_FOLDER_ROOT} include only downward, in the order "
                       "${KV_FOLDER_ORDER}:\n  ${faults}\n"
-                      "Reach a higher folder through an interface below it (game/map-progress.h, "
-                      "a screen opened or messaged by name, a hook it installs at start-up).")
+                      "Reach a higher folder through an interface below it (a hook table or a "
+                      "registration it fills at start-up, a screen opened or messaged by name).")
 endif()

@@ -1,8 +1,9 @@
-#include "managers/analyst-lua.h"
+#include "lua/analyst-lua.h"
 
 #include <lua.h>
 
 #include "lua/binding-helpers.h"
+#include "lua/lua-manager.h"
 #include "managers/analyst.h"
 
 namespace {
@@ -30,4 +31,10 @@ int Analyst_LogEventLevelTime(lua_State *L) {
 int Analyst_LogEventWithKeyValue(lua_State *L) {
     g_Analyst.LogEventWithKeyValue(Text(L, 1), Text(L, 2), Text(L, 3));
     return 0;
+}
+
+void RegisterAnalystLuaFunctions() {
+    g_LuaManager.AddLuaFunction("Analyst_LogEvent", Analyst_LogEvent);
+    g_LuaManager.AddLuaFunction("Analyst_LogEventLevelTime", Analyst_LogEventLevelTime);
+    g_LuaManager.AddLuaFunction("Analyst_LogEventWithKeyValue", Analyst_LogEventWithKeyValue);
 }

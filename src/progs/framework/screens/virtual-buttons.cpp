@@ -1,7 +1,7 @@
-#include "managers/virtual-buttons.h"
+#include "screens/virtual-buttons.h"
 
 #include "draw.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen-size.h"
 
 VirtualButtons g_VirtualButtons;

@@ -1,4 +1,4 @@
-#include "managers/program-hooks.h"
+#include "program/program-hooks.h"
 
 #include <math.h>
 #include <string.h>
@@ -9,14 +9,15 @@
 #include "lua/lua-manager.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
-#include "managers/filter-noise-lua.h"
-#include "managers/filter-noise.h"
 #include "managers/game-hooks.h"
 #include "managers/held-resources.h"
-#include "managers/manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "managers/program-record.h"
 #include "particles/part-fx-manager.h"
+#include "program/manager.h"
+#include "screens/filter-noise-lua.h"
+#include "screens/filter-noise.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline.h"
@@ -29,9 +30,6 @@ namespace {
 const int kFastForwardSteps = 100;
 const float kFastForwardMinStep = 0.01f;
 const float kFastForwardMaxStep = 0.1f;
-const int32_t kNinetySecondsMs = 90000;
-
-KvProgram program_record;
 
 float NoiseEffectOfActiveProfile() {
     // Without a profile (none could be made) the filter still starts with the usual grain.
@@ -75,6 +73,7 @@ void DrawCornerFrame() {
 } // namespace
 
 KvProgram *GetKvProgram() {
+    KvProgram &program_record = *ProgramRecord();
     memset(&program_record, 0, sizeof(program_record));
     program_record.interface_version = KV_API_VERSION;
     program_record.Init = ProgramInit;
@@ -90,16 +89,11 @@ KvProgram *GetKvProgram() {
     return &program_record;
 }
 
-KvProgram *ProgramRecord() { return &program_record; }
-
-bool IsDeveloperMode() { return program_record.parms.developer_mode; }
-
-bool IsFrameThread() { return kv == nullptr || kv->IsMainThread == nullptr || kv->IsMainThread(); }
-
 bool ProgramInit() {
     // Written only when it changes: a profile save started at start-up may be reading it.
-    if (program_record.kv && kv != program_record.kv)
-        kv = program_record.kv;
+    KvProgram *record = ProgramRecord();
+    if (record->kv && kv != record->kv)
+        kv = record->kv;
     g_ScreenManager.SetScreenCentered(true);
     const GameHooks &hooks = GetGameHooks();
     if (hooks.profile_listener)
@@ -122,7 +116,7 @@ bool ProgramInit() {
 }
 
 void ProgramUpdate(float dt) {
-    if (g_FeatureManager.FeatureExists("CAPTURE_SPLASH") || program_record.parms.console_open)
+    if (g_FeatureManager.FeatureExists("CAPTURE_SPLASH") || ProgramRecord()->parms.console_open)
         return;
     if (g_FeatureManager.FeatureExists("FAST_FORWARD")) {
         for (int i = 0; i < kFastForwardSteps; ++i)
@@ -145,6 +139,14 @@ void ProgramDraw(float dt) {
 }
 
 int ProgramOnEvent(KvEvent event) {
+    // The core's start-up event brings its table: the framework's services start with it, and the
+    // windowed flag they chose goes back in the core's parameters.
+    if (event.type == KV_EVENT_PRE_VIDEO_INIT) {
+        kv = event.pre_video_init.kv;
+        g_Manager.Initialize();
+        if (event.pre_video_init.parms)
+            event.pre_video_init.parms->windowed = ProgramRecord()->parms.windowed;
+    }
     if (IsDeveloperMode() && event.type == KV_EVENT_KEY_DOWN) {
         if (event.key_code == PROGRAM_KEY_RELOAD_EFFECTS) {
             g_PartFXManager.ReloadAll();
@@ -158,9 +160,3 @@ int ProgramOnEvent(KvEvent event) {
 }
 
 void ProgramShutdown() { g_Manager.Shutdown(); }
-
-bool HasRunForNinetySeconds() {
-    if (!g_ActiveProfile)
-        return false;
-    return kv->GetTime() > kNinetySecondsMs;
-}

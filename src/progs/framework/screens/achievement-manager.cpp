@@ -1,4 +1,4 @@
-#include "managers/achievement-manager.h"
+#include "screens/achievement-manager.h"
 
 #include <math.h>
 
@@ -8,7 +8,6 @@
 #include "korva-math.h"
 #include "korva-settings.h"
 #include "lua/lua-manager.h"
-#include "managers/achievement-manager-lua.h"
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
@@ -16,7 +15,8 @@
 #include "managers/localization-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
+#include "screens/achievement-manager-lua.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "korva-interface.h"
-#include "managers/ai-player.h"
+#include "screens/ai-player.h"
 
 class DataManArray;
 class Screen;

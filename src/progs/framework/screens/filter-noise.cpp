@@ -1,4 +1,4 @@
-#include "managers/filter-noise.h"
+#include "screens/filter-noise.h"
 
 #include <math.h>
 #include <stdlib.h>

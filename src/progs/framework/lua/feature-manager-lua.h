@@ -1,5 +1,5 @@
 // The feature manager's Lua functions; each reads argument 1 as a string (anything else counts
-// as none). Registered by FeatureManager::Initialize; called from any script's thread.
+// as none). Registered at start-up, right after the features are read; called from any script's thread.
 #pragma once
 
 struct lua_State;
@@ -10,3 +10,6 @@ int FM_ProductFeatureExists(lua_State *L);
 int FM_GetProductValue(lua_State *L);
 // (name) -> boolean
 int FM_UsesPackage(lua_State *L);
+
+// FM_ProductFeatureExists, FM_GetProductValue and FM_UsesPackage.
+void RegisterFeatureLuaFunctions();

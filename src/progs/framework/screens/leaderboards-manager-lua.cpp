@@ -1,10 +1,10 @@
-#include "managers/leaderboards-manager-lua.h"
+#include "screens/leaderboards-manager-lua.h"
 
 #include <lua.h>
 
 #include "lua/binding-helpers.h"
 #include "managers/leaderboards-client.h"
-#include "managers/leaderboards-manager.h"
+#include "screens/leaderboards-manager.h"
 
 namespace {
 

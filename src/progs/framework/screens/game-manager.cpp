@@ -1,4 +1,4 @@
-#include "managers/game-manager.h"
+#include "screens/game-manager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,10 +7,11 @@
 #include "korva-string.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
-#include "managers/virtual-buttons.h"
+#include "managers/program-record.h"
+#include "managers/save-file-names.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
+#include "screens/virtual-buttons.h"
 
 GameManager g_GameManager;
 
@@ -20,11 +21,6 @@ namespace {
 // before the manager's.
 GameImplementation *registered_games[GameManager::MAX_GAMES];
 int registered_count;
-
-const char *const kSaveFolder = "user://profiles/saves";
-const char *const kSaveFilePrefix = "profiles/saves/save-game-";
-const char *const kSaveFileFormat = "profiles/saves/save-game-%.3d.dat";
-const int kLastSlot = 999;
 
 // The active timeline's file, under which the profile keeps the saved event.
 const char *TimelineFile() { return g_Timeline.GetActiveTimeline(); }
@@ -47,19 +43,6 @@ void RecordEvent(const char *event, GameImplementation *game) {
 } // namespace
 
 GameManager::GameManager() : active_(nullptr) { memset(loaded_, 0, sizeof(loaded_)); }
-
-bool GameManager::IsSaveFileName(const char *name) {
-    size_t prefix = strlen(kSaveFilePrefix);
-    if (name == nullptr || strncmp(name, kSaveFilePrefix, prefix) != 0)
-        return false;
-    const char *digits = name + prefix;
-    for (int i = 0; i < 3; i++) {
-        if (digits[i] < '0' || digits[i] > '9')
-            return false;
-    }
-    int slot = (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
-    return slot >= 1 && slot <= kLastSlot && strcmp(digits + 3, ".dat") == 0;
-}
 
 void GameManager::RegisterGame(GameImplementation *game) {
     if (registered_count >= MAX_GAMES)
@@ -173,11 +156,11 @@ void GameManager::SaveGameState(const char *event) {
         g_ProfileManager.SaveProfiles();
         return;
     }
-    kv->CreateDirectory(kSaveFolder);
+    kv->CreateDirectory(SAVE_FILE_FOLDER);
     char path[512] = "";
     char relative[64];
-    for (int slot = 1; slot <= kLastSlot; slot++) {
-        snprintf(relative, sizeof(relative), kSaveFileFormat, slot);
+    for (int slot = 1; slot <= SAVE_FILE_LAST_SLOT; slot++) {
+        snprintf(relative, sizeof(relative), SAVE_FILE_FORMAT, slot);
         snprintf(path, sizeof(path), "user://%s", relative);
         if (KVFS_FileExists(path))
             continue;

@@ -1,4 +1,4 @@
-#include "managers/profile-lua.h"
+#include "lua/profile-lua.h"
 
 #include <stdio.h>
 #include <string.h>

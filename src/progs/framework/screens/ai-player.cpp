@@ -1,4 +1,4 @@
-#include "managers/ai-player.h"
+#include "screens/ai-player.h"
 
 #include <math.h>
 #include <string.h>
@@ -6,7 +6,7 @@
 #include "components/ui-comp.h"
 #include "korva-interface.h"
 #include "korva-names.h"
-#include "managers/ai-player-manager.h"
+#include "screens/ai-player-manager.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 

@@ -1,8 +1,8 @@
-#include "managers/achievement-manager-lua.h"
+#include "screens/achievement-manager-lua.h"
 
 #include <lua.h>
 
-#include "managers/achievement-manager.h"
+#include "screens/achievement-manager.h"
 
 namespace {
 

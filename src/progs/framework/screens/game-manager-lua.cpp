@@ -3,8 +3,8 @@
 
 #include "lua/binding-helpers.h"
 #include "lua/lua-manager.h"
-#include "managers/game-manager.h"
-#include "managers/virtual-buttons.h"
+#include "screens/game-manager.h"
+#include "screens/virtual-buttons.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "managers/ai-player-manager.h"
+#include "screens/ai-player-manager.h"
 
 #include "data-man.h"
 #include "file-system.h"
@@ -8,7 +8,7 @@
 #include "managers/feature-manager.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "screens/screen.h"
 
 namespace {

@@ -1,7 +1,8 @@
-#include "managers/feature-manager-lua.h"
+#include "lua/feature-manager-lua.h"
 
 #include <lua.h>
 
+#include "lua/lua-manager.h"
 #include "managers/feature-manager.h"
 
 namespace {
@@ -29,4 +30,10 @@ int FM_GetProductValue(lua_State *L) {
 int FM_UsesPackage(lua_State *L) {
     lua_pushboolean(L, g_FeatureManager.UsesPackage(StringArgument(L)));
     return 1;
+}
+
+void RegisterFeatureLuaFunctions() {
+    g_LuaManager.AddLuaFunction("FM_ProductFeatureExists", FM_ProductFeatureExists);
+    g_LuaManager.AddLuaFunction("FM_GetProductValue", FM_GetProductValue);
+    g_LuaManager.AddLuaFunction("FM_UsesPackage", FM_UsesPackage);
 }

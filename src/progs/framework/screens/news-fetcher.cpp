@@ -1,4 +1,4 @@
-#include "managers/news-fetcher.h"
+#include "screens/news-fetcher.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -10,7 +10,7 @@
 #include "file-system.h"
 #include "korva-settings.h"
 #include "managers/feature-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "managers/web-query.h"
 #include "screens/screen-manager.h"
 #include "screens/screen-pravel-news.h"

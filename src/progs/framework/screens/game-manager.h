@@ -70,11 +70,6 @@ class GameManager {
     // The active game's InitLevel; false without an active game.
     bool InitGameLevel(const char *level);
 
-    // True for a name SaveGameState gives a saved state, relative to user://
-    // ("profiles/saves/save-game-001.dat" to "...-999.dat"). Only such files are ever deleted
-    // for a profile: the name comes from the profile's file.
-    static bool IsSaveFileName(const char *name);
-
     bool SaveGameExists();
     // Records the timeline, the event and the game in the profile, with the game's saved state
     // in a new slot when the game saves.

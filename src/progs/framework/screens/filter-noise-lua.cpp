@@ -1,8 +1,8 @@
-#include "managers/filter-noise-lua.h"
+#include "screens/filter-noise-lua.h"
 
 #include <lua.h>
 
-#include "managers/filter-noise.h"
+#include "screens/filter-noise.h"
 
 int FilterNoiseFade(lua_State *L) {
     g_FilterNoise.DrawFade((float)lua_tonumber(L, 1));

@@ -4,11 +4,10 @@
 #pragma once
 
 #include "korva-interface.h"
+#include "managers/display-request.h"
 
 class Manager {
   public:
-    Manager();
-
     // Lua, features, the windowed flag, audio, localisation, profiles and the Lua commands of the
     // particle effects and the game manager; true.
     bool Initialize();
@@ -16,15 +15,9 @@ class Manager {
     bool LateInitialize();
     void Shutdown();
 
-    // The display settings scripts ask for: a copy of the program record's, taken at the late
-    // start-up; they take effect only when a script asks the core to re-initialise.
-    const KvVideoParams &GetRequestedParams() const { return requested_params_; }
-    void RequestWindowed(bool windowed) { requested_params_.windowed = windowed; }
-
-  private:
-    friend struct ManagerTestAccess;
-
-    KvVideoParams requested_params_;
+    // The display settings scripts ask for (managers/display-request.h).
+    const KvVideoParams &GetRequestedParams() const { return g_DisplayRequest.Get(); }
+    void RequestWindowed(bool windowed) { g_DisplayRequest.RequestWindowed(windowed); }
 };
 
 extern Manager g_Manager;

@@ -3,6 +3,8 @@
 // audio manager, particle effects, text tokens, the framework's XML databases (data-man-lua.cpp),
 // running further Lua files, localisation, time formatting, the developer-mode flag and printing.
 // Arguments are read by position as the engine bindings read them (binding-helpers.h).
+#include "program/general-lua.h"
+
 #include <lauxlib.h>
 
 #include <cmath>
@@ -18,9 +20,9 @@
 #include "managers/audio-manager.h"
 #include "managers/held-resources.h"
 #include "managers/localization-manager.h"
-#include "managers/manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "particles/part-fx-manager.h"
+#include "program/manager.h"
 #include "script-keep.h"
 #include "sound-record.h"
 
@@ -280,7 +282,7 @@ const luaL_Reg kGeneralFunctions[] = {
 
 } // namespace
 
-void LuaManager::RegisterGeneralFunctions() {
+void RegisterGeneralLuaFunctions() {
     for (const luaL_Reg &function : kGeneralFunctions)
-        AddLuaFunction(function.name, function.func);
+        g_LuaManager.AddLuaFunction(function.name, function.func);
 }

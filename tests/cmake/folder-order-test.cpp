@@ -1,6 +1,7 @@
-// The build's check that the game's folders include each other only downward, run over small
-// trees of its own: it passes a tree whose includes go down or stay in their folder, and fails,
-// naming the file and the include, on one that reaches up or has a folder out of the order.
+// The build's check that a library's folders (the game's, the framework's) include each other
+// only downward, run over small trees of its own: it passes a tree whose includes go down or stay
+// in their folder, and fails, naming the file and the include, on one that reaches up or has a
+// folder out of the order.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "managers/leaderboards-manager.h"
+#include "screens/leaderboards-manager.h"
 
 #include <string.h>
 #include <time.h>
@@ -10,11 +10,11 @@
 #include "managers/feature-manager.h"
 #include "managers/game-center.h"
 #include "managers/leaderboards-client.h"
-#include "managers/leaderboards-manager-lua.h"
 #include "managers/leaderboards-server.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
+#include "screens/leaderboards-manager-lua.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "script-keep.h"

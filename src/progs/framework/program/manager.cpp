@@ -1,24 +1,28 @@
-#include "managers/manager.h"
+#include "program/manager.h"
 
 #include <string.h>
 
 #include "korva-string.h"
+#include "lua/analyst-lua.h"
+#include "lua/feature-manager-lua.h"
 #include "lua/lua-manager.h"
-#include "managers/achievement-manager.h"
-#include "managers/ai-player-manager.h"
+#include "lua/profile-lua.h"
 #include "managers/analyst.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
-#include "managers/filter-noise.h"
 #include "managers/game-hooks.h"
 #include "managers/held-resources.h"
-#include "managers/game-manager.h"
-#include "managers/leaderboards-manager.h"
 #include "managers/localization-manager.h"
-#include "managers/news-fetcher.h"
 #include "managers/profile-manager.h"
-#include "managers/program-hooks.h"
+#include "managers/program-record.h"
 #include "particles/part-fx-manager.h"
+#include "program/general-lua.h"
+#include "screens/achievement-manager.h"
+#include "screens/ai-player-manager.h"
+#include "screens/filter-noise.h"
+#include "screens/game-manager.h"
+#include "screens/leaderboards-manager.h"
+#include "screens/news-fetcher.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline.h"
 
@@ -38,8 +42,6 @@ bool DeveloperModeAtStartUp() {
 
 } // namespace
 
-Manager::Manager() { memset(&requested_params_, 0, sizeof(requested_params_)); }
-
 bool Manager::Initialize() {
     // Unpacked development data is searched after everything else. The user folder is never a
     // search path: user files are always named with their "user://" prefix.
@@ -47,10 +49,13 @@ bool Manager::Initialize() {
         kv->AddSearchPath("res://data-src", false);
     KvVideoParams &parms = ProgramRecord()->parms;
     g_LuaManager.Initialize();
+    RegisterGeneralLuaFunctions();
     g_FeatureManager.Initialize();
+    RegisterFeatureLuaFunctions();
     parms.windowed = !g_FeatureManager.FeatureExists("START_FULLSCREEN");
     g_AudioManager.Initialize();
     g_LocalizationManager.Initialize();
+    RegisterProfileLuaFunctions();
     g_ProfileManager.Initialize();
     g_PartFXManager.RegisterCommands();
     g_GameManager.Initialize();
@@ -61,7 +66,7 @@ bool Manager::Initialize() {
 }
 
 bool Manager::LateInitialize() {
-    requested_params_ = ProgramRecord()->parms;
+    g_DisplayRequest.Take(ProgramRecord()->parms);
     g_LocalizationManager.LoadLocalizedTexts();
     g_AIPlayerManager.Initialize();
     if (g_FeatureManager.FeatureExists("AUTO_TESTING_MODE"))
@@ -71,10 +76,11 @@ bool Manager::LateInitialize() {
     if (g_FeatureManager.FeatureExists("LEADERBOARDS"))
         g_LeaderboardsManager.Initialize();
     // Scripts may call the analytics functions in every build; only the feature sends anything.
-    g_Analyst.RegisterLuaFunctions();
+    RegisterAnalystLuaFunctions();
     if (g_FeatureManager.FeatureExists("ANALYST"))
         g_Analyst.Enable();
-    g_ScreenManager.Init(requested_params_.reference_width, requested_params_.reference_height);
+    g_ScreenManager.Init(g_DisplayRequest.Get().reference_width,
+                         g_DisplayRequest.Get().reference_height);
     if (g_FeatureManager.FeatureExists("NEWS") &&
         !g_FeatureManager.FeatureExists("NO_EXTERNAL_LINKS")) {
         // The virtual screen size is the one the screen manager has just set up.
