@@ -10,5 +10,5 @@ struct ScreenWorldLabObjectSelectorTestAccess {
         : strip(s.strip_), cell_size(s.cell_size_) {}
 
     UICompTouchField *&strip;
-    float &cell_size;
+    const float &cell_size;
 };
