@@ -16,10 +16,8 @@ struct CharacterHeadTestAccess {
 
     const float &emotion_time;
     const Vector2 &position;
-    const float &angle;
-    float &blink_timer;
-    const float &scale, &alpha;
-    float &ring_timer;
+    const float &angle, &scale, &alpha;
+    float &blink_timer, &ring_timer;
     const AssetManager &assets;
     const HeadPartSet &small, &medium;
     HeadPartSet *const &current;
