@@ -8,21 +8,20 @@
 
 struct CharacterHeadTestAccess {
     explicit CharacterHeadTestAccess(CharacterHead &h)
-        : emotion(h.emotion_), emotion_time(h.emotion_time_), position(h.position_),
-          angle(h.angle_), scale(h.scale_), alpha(h.alpha_), blink_timer(h.blink_timer_),
-          ring_timer(h.ring_timer_), loaded(h.loaded_), assets(h.assets_), small(h.small_),
-          medium(h.medium_), current(h.current_), size(h.size_), particles(h.particles_),
-          ring_scale_graph(h.ring_scale_graph_), ring_alpha_graph(h.ring_alpha_graph_) {}
+        : emotion_time(h.emotion_time_), position(h.position_), angle(h.angle_), scale(h.scale_),
+          alpha(h.alpha_), blink_timer(h.blink_timer_), ring_timer(h.ring_timer_),
+          assets(h.assets_), small(h.small_), medium(h.medium_), current(h.current_), size(h.size_),
+          particles(h.particles_), ring_scale_graph(h.ring_scale_graph_),
+          ring_alpha_graph(h.ring_alpha_graph_) {}
 
-    Emotion &emotion;
-    float &emotion_time;
-    Vector2 &position;
-    float &angle, &scale, &alpha, &blink_timer, &ring_timer;
-    bool &loaded;
-    AssetManager &assets;
-    HeadPartSet &small, &medium;
-    HeadPartSet *&current;
-    int &size;
+    const float &emotion_time;
+    const Vector2 &position;
+    const float &angle, &scale, &alpha;
+    float &blink_timer, &ring_timer;
+    const AssetManager &assets;
+    const HeadPartSet &small, &medium;
+    HeadPartSet *const &current;
+    const int &size;
     ParticlePool &particles;
-    ParticleGraph &ring_scale_graph, &ring_alpha_graph;
+    const ParticleGraph &ring_scale_graph, &ring_alpha_graph;
 };

@@ -9,6 +9,6 @@ struct ScreenAchievementsTestAccess {
     explicit ScreenAchievementsTestAccess(ScreenAchievements &s)
         : selected(s.selected_), selector(s.selector_) {}
 
-    int &selected;
-    KvBitmap *&selector;
+    const int &selected;
+    KvBitmap *const &selector;
 };

@@ -10,7 +10,7 @@ struct ScreenGameBaronTumbleTestAccess {
         : pause_button(s.pause_button_), restart_button(s.restart_button_),
           tutorial_text(s.tutorial_text_) {}
 
-    UIComp *&pause_button;
-    UIComp *&restart_button;
-    UIComp *&tutorial_text;
+    UIComp *const &pause_button;
+    UIComp *const &restart_button;
+    UIComp *const &tutorial_text;
 };

@@ -12,10 +12,10 @@ struct ScreenHallOfDiamondsTestAccess {
           selected_level(h.selected_level_), levels(h.levels_), flashes(h.flashes_),
           diamonds_won(h.diamonds_won_) {}
 
-    DynArray<int> &cell_order;
-    OwnedString &selected_terrain;
-    int &selected_level;
-    DynArray<HallOfDiamondsLevel> &levels;
-    ParticlePool &flashes;
-    int &diamonds_won;
+    const DynArray<int> &cell_order;
+    const OwnedString &selected_terrain;
+    const int &selected_level;
+    const DynArray<HallOfDiamondsLevel> &levels;
+    const ParticlePool &flashes;
+    const int &diamonds_won;
 };

@@ -10,8 +10,8 @@ struct ScreenLevelSetTemplateTestAccess {
         : set_name(s.set_name_), selected(s.selected_), revealed(s.revealed_),
           particles(s.particles_) {}
 
-    OwnedString &set_name;
-    int &selected;
-    bool &revealed;
+    const OwnedString &set_name;
+    const int &selected;
+    const bool &revealed;
     ParticlePool &particles;
 };

@@ -12,12 +12,12 @@ struct ScreenLoadingTestAccess {
           start_time(s.start_time_), cover_alpha(s.cover_alpha_), screen_time(s.screen_time_),
           halloween_intro(s.halloween_intro_), halloween_time(s.halloween_time_) {}
 
-    bool &loader_started;
+    const bool &loader_started;
     float &intro_time;
     bool &started;
     float &start_time;
-    float &cover_alpha;
+    const float &cover_alpha;
     float &screen_time;
-    bool &halloween_intro;
+    const bool &halloween_intro;
     float &halloween_time;
 };

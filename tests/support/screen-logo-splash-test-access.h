@@ -9,6 +9,6 @@ struct ScreenLogoSplashTestAccess {
     explicit ScreenLogoSplashTestAccess(ScreenLogoSplash &s)
         : splash_timer(s.splash_timer_), noise_restored(s.noise_restored_) {}
 
-    float &splash_timer;
-    bool &noise_restored;
+    const float &splash_timer;
+    const bool &noise_restored;
 };

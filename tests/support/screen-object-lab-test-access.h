@@ -13,5 +13,5 @@ struct ScreenObjectLabTestAccess {
     ActorShape *&shape;
     float &zoom;
     Vector2 &grid_center;
-    int32_t &dragged_point;
+    const int32_t &dragged_point;
 };

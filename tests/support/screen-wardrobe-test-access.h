@@ -9,6 +9,6 @@ struct ScreenWardrobeTestAccess {
     explicit ScreenWardrobeTestAccess(ScreenWardrobe &s)
         : selected(s.selected_), particles(s.particles_) {}
 
-    int &selected;
+    const int &selected;
     ParticlePool &particles;
 };

@@ -9,6 +9,6 @@ struct ScreenWorldLabObjectSelectorTestAccess {
     explicit ScreenWorldLabObjectSelectorTestAccess(ScreenWorldLabObjectSelector &s)
         : strip(s.strip_), cell_size(s.cell_size_) {}
 
-    UICompTouchField *&strip;
-    float &cell_size;
+    UICompTouchField *const &strip;
+    const float &cell_size;
 };

@@ -13,9 +13,9 @@ struct ScreenWorldLabTestAccess {
           selected_actor(s.selected_actor_), mode(s.mode_) {}
 
     ActorShape *&placing_shape;
-    int32_t &shape_index;
+    const int32_t &shape_index;
     float &placing_angle;
     float &placing_scale;
     Actor *&selected_actor;
-    int32_t &mode;
+    const int32_t &mode;
 };

@@ -10,8 +10,8 @@ struct ScreenWorldPreviewsTestAccess {
     explicit ScreenWorldPreviewsTestAccess(ScreenWorldPreviews &s)
         : origin(s.origin_), selected(s.selected_), previous(s.previous_), previews(s.previews_) {}
 
-    Vector2 &origin;
-    int &selected;
-    int &previous;
-    DynArray<WorldPreview *> &previews;
+    const Vector2 &origin;
+    const int &selected;
+    const int &previous;
+    const DynArray<WorldPreview *> &previews;
 };

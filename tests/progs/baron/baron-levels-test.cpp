@@ -110,7 +110,8 @@ class BaronLevelsTest : public BaronLevelFixture {
             ActorShapeTestAccess(g_ShapeCache.GetShapeByIndex(i)).last_hit_sound_ms = -1000;
         // The head blinks and rings at random, on timers that ran on through the last level.
         CharacterHeadTestAccess head(access.head);
-        head.blink_timer = head.ring_timer = head.emotion_time = 0.0f;
+        head.blink_timer = head.ring_timer = 0.0f;
+        access.head.SetEmotionTime(0.0f);
         head.particles.Clear();
         srand(seed);
         const Actor *swing = nullptr;

@@ -170,7 +170,7 @@ TEST_F(ObjectLabTest, PromptsChangeOnlyWhatTheirAnswerNames) {
     EXPECT_EQ("STATIC", Text("Type"));
     EXPECT_EQ("wood", Text("Material"));
     EXPECT_EQ("TANK", Text("Behavior"));
-    ActorShapeTestAccess(shape).behavior = ActorBehavior::GetDefault();
+    shape->SetBehavior(ActorBehavior::GetDefault());
 }
 
 // What was saved is what the editor, the previews and the game read next, over the packed file
@@ -257,7 +257,8 @@ TEST_F(ObjectLabTest, PressesThatEditNothing) {
     EXPECT_EQ(ScreenObjectLab::kNoPoint, ScreenObjectLabTestAccess(lab()).dragged_point);
 
     // Until a draw fitted the zoom, points cannot be measured: nothing is placed or moved.
-    ActorShapeTestAccess(shape).vertices.resize(3);
+    while (shape->GetVertexCount() > 3)
+        shape->RemoveLastVertex();
     ScreenObjectLabTestAccess(lab()).zoom = 0.0f;
     ASSERT_TRUE(Press(0, 0));
     ASSERT_TRUE(Press(0, 0, KV_EVENT_POINTER_MOVE));
@@ -302,11 +303,12 @@ TEST_F(ObjectLabTest, TheOutlineIsDrawnOverThePictureAtTheFittedZoom) {
     };
     for (const auto &c : cases) {
         lab().SelectObject(c.file);
-        for (size_t i = 0; i < c.points.size(); i++)
-            ActorShapeTestAccess(ScreenObjectLabTestAccess(lab()).shape).vertices[i] = c.points[i];
-        if (!c.points.empty())
-            ActorShapeTestAccess(ScreenObjectLabTestAccess(lab()).shape)
-                .vertices.resize(c.points.size());
+        if (!c.points.empty()) {
+            ActorShape *shape = ScreenObjectLabTestAccess(lab()).shape;
+            shape->ClearVertices();
+            for (const Vector2 &point : c.points)
+                shape->AddVertex(point);
+        }
         recorder->Clear();
         lab().Draw(0.016f);
         // The shape comes last: its picture between the two filter switches, then its lines.

@@ -295,7 +295,7 @@ class PaletteTest : public PanelsTest {
         PanelsTest::SetUp();
         if (HasFatalFailure())
             return;
-        ScreenWorldLabTestAccess(lab()).mode = ScreenWorldLab::ModeEdit;
+        lab().SetMode(ScreenWorldLab::ModeEdit);
         Push(palette());
         recorder->Clear();
     }

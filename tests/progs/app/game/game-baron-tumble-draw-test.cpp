@@ -66,11 +66,11 @@ TEST_F(GameDrawTest, TheLevelsNameShowsForItsFirstSecondAndAHalf) {
 TEST_F(GameDrawTest, TargetsAboveTheViewGetAMarkerThatFadesInWithTheirHeight) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
     // Targets and ammunition of dynamic bodies only; the still target stays in view.
-    access.world.CreateActor(g_ShapeCache.GetShape("actors/target.xml"), Vector2(0.0f, -200.0f), 0,
+    game.GetWorld()->CreateActor(g_ShapeCache.GetShape("actors/target.xml"), Vector2(0.0f, -200.0f), 0,
                            1, LAYER_FOREGROUND);
-    Actor *low = access.world.CreateActor(g_ShapeCache.GetShape("actors/target.xml"),
+    Actor *low = game.GetWorld()->CreateActor(g_ShapeCache.GetShape("actors/target.xml"),
                                         Vector2(5.0f, 0.0f), 0, 1, LAYER_FOREGROUND);
-    access.world.CreateActor(g_ShapeCache.GetShape("actors/crate.xml"), Vector2(-5.0f, -200.0f), 0, 1,
+    game.GetWorld()->CreateActor(g_ShapeCache.GetShape("actors/crate.xml"), Vector2(-5.0f, -200.0f), 0, 1,
                            LAYER_FOREGROUND);
     // Just above the top edge: 6 pixels above it.
     Vector2 edge = game.GetWorld()->ScreenToWorld(Vector2(500.0f, -6.0f));
@@ -151,7 +151,7 @@ TEST_F(GameDrawTest, TheBossBarShowsTheBossesHealthUntilItIsGone) {
         EXPECT_NEAR(c.share * w, rects[1].numbers[2], 1e-3);
     }
     ActorShapeTestAccess(access.level.boss->GetShape()).settings.hit_points = hit_points;
-    access.world.FreeActor(access.level.boss);
+    game.GetWorld()->FreeActor(access.level.boss);
     env.recorder->Clear();
     game.DrawHUD();
     EXPECT_EQ(nullptr, game.GetBoss());
@@ -234,7 +234,7 @@ TEST_F(GameDrawTest, TheSwingIsPosedForTheStateAndTheTongueReachesOutOnlyWhenItS
     game.DrawBaronAndSwing(swing);
     EXPECT_FLOAT_EQ(1.0f, game.GetTongueExtension());
     EXPECT_FLOAT_EQ(-5.0f, swing->GetPosition().y);
-    Vector2 mouth = access.head.GetMouthPosition();
+    Vector2 mouth = game.GetSwingHead()->GetMouthPosition();
     float a = access.swing.angle;
     EXPECT_NEAR(mouth.x + game.GetTongueLength() * cosf(a), game.GetTongueTip().x, 1e-4);
     EXPECT_NEAR(mouth.y + game.GetTongueLength() * sinf(a), game.GetTongueTip().y, 1e-4);
@@ -251,12 +251,12 @@ TEST_F(GameDrawTest, TheSwingIsPosedForTheStateAndTheTongueReachesOutOnlyWhenItS
     EXPECT_EQ(EMOTION_SAD, access.head.GetEmotion());
 
     // Tried out from the editor, he neither comes down nor leaves: the swing stays put.
-    access.editor.from_editor = true;
+    game.SetPlayingFromEditor(true);
     game.SetState(BARON_EXIT, 1.0f);
     access.swing.state_progress = 0.9f;
     game.DrawBaronAndSwing(swing);
     EXPECT_FLOAT_EQ(-5.0f, swing->GetPosition().y);
-    access.editor.from_editor = false;
+    game.SetPlayingFromEditor(false);
     game.DrawBaronAndSwing(swing);
     EXPECT_LT(swing->GetPosition().y, -10.0f);
 }

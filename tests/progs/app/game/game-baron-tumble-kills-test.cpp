@@ -26,7 +26,7 @@ class GameKillTest : public ::testing::Test {
         DynArray<Actor *> targets =
             game.GetWorld()->GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
         for (int i = 0; i < targets.Count(); i++) {
-            access.world.DestroyActor(targets[i]);
+            game.GetWorld()->DestroyActor(targets[i]);
             queue.push_back(game.Ammo().Queued());
         }
         return queue;
@@ -125,7 +125,7 @@ TEST_F(GameKillTest, AKillOfAnythingButATargetOnlyForgetsTheProjectile) {
     Actor *crate = game.GetWorld()->FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"));
     access.projectile.actor = crate;
     access.level.combo_count = 2;
-    access.world.DestroyActor(crate);
+    game.GetWorld()->DestroyActor(crate);
     EXPECT_EQ(nullptr, access.projectile.actor);
     EXPECT_EQ(2, access.level.combo_count);
     EXPECT_EQ(0, env.profile.GetStatisticsInt("ENEMIES_DESTROYED"));
@@ -135,8 +135,8 @@ TEST_F(GameKillTest, AKillOfAnythingButATargetOnlyForgetsTheProjectile) {
 TEST_F(GameKillTest, OnlyContactsWithWhatIsNoTargetRestartTheProjectilesDistance) {
     env.PlayLevel("ROCK", GameplayEnv::StillTargets(1) + Placed("actors/crate.xml", 0, 7));
     Actor *crate = game.GetWorld()->FindActorByShape(g_ShapeCache.GetShape("actors/crate.xml"));
-    Actor *target = access.world.FindActorWithFlags(ActorFlags::REQUIRED_TARGET);
-    Actor *rock = access.world.CreateActor(g_ShapeCache.GetAmmoShape("ROCK"), Vector2(0, -3), 0, 1,
+    Actor *target = game.GetWorld()->FindActorWithFlags(ActorFlags::REQUIRED_TARGET);
+    Actor *rock = game.GetWorld()->CreateActor(g_ShapeCache.GetAmmoShape("ROCK"), Vector2(0, -3), 0, 1,
                                          LAYER_FOREGROUND);
     access.projectile.actor = rock;
     PhysicsEventListener *listener = game.GetWorld()->GetEventListener();
@@ -209,7 +209,7 @@ TEST(GameKillOverlay, TheDevelopersViewOfTheLastThrowNeedsKeyIInDeveloperMode) {
         GameBaronTumble &game = g_GameBaronTumble;
         GameBaronTumbleTestAccess access{game};
         env.PlayLevel("ROCK", GameplayEnv::StillTargets(1));
-        PhysicsGameHooks *hooks = access.world.GetGameHooks();
+        PhysicsGameHooks *hooks = game.GetWorld()->GetGameHooks();
         ASSERT_NE(nullptr, hooks);
         auto drawn = [&] {
             env.recorder->Clear();

@@ -91,7 +91,7 @@ TEST_F(TimingSearchTest, EachThrowGoesAtItsProgrammedTimeWithoutTheSwingClock) {
     EXPECT_NEAR(17.34f, access.projectile.release_velocity.x, 0.05f);
     EXPECT_NEAR(0.0f, access.projectile.release_velocity.y, 0.05f);
     // The rock is taken away so that it decides nothing.
-    access.world.DestroyActor(access.projectile.actor);
+    game.GetWorld()->DestroyActor(access.projectile.actor);
     access.projectile.actor = nullptr;
 
     // The clock stands still between throws.
@@ -176,7 +176,7 @@ TEST_F(TimingSearchTest, AnAttemptAtRestCountsAWinOrALossAndTheNextOneFollows) {
     access.search.times[0] = 40;
     DynArray<Actor *> targets = game.GetWorld()->GetActorsWithFlags(ActorFlags::REQUIRED_TARGET);
     for (int i = 0; i < targets.Count(); i++)
-        access.world.DestroyActor(targets[i]);
+        game.GetWorld()->DestroyActor(targets[i]);
     env.Run(0.2f);
     EXPECT_EQ(0, access.search.wins) << "decided only after a moment at rest";
     env.Run(0.1f);
@@ -192,7 +192,7 @@ TEST_F(TimingSearchTest, AnAttemptAtRestCountsAWinOrALossAndTheNextOneFollows) {
         game.Update(1.0f / 60.0f);
         DynArray<Actor *> thrown = game.GetWorld()->GetActorsWithFlags(ActorFlags::AMMO);
         for (int k = 0; k < thrown.Count(); k++)
-            access.world.DestroyActor(thrown[k]);
+            game.GetWorld()->DestroyActor(thrown[k]);
     }
     EXPECT_EQ(1, access.search.losses);
     EXPECT_EQ(std::vector<int>({80, 0}), Times());
@@ -231,7 +231,7 @@ TEST_F(TimingSearchTest, AnAttemptIsDecidedDespiteAPatrolButNotWhileABombBurns) 
             Actor *bomb =
                 game.GetWorld()->FindActorByShape(g_ShapeCache.GetShape("actors/ammo-bomb.xml"));
             ASSERT_NE(nullptr, bomb);
-            access.world.DestroyActor(bomb);
+            game.GetWorld()->DestroyActor(bomb);
         }
         env.Run(c.undecided_for);
         EXPECT_EQ(0, Losses());

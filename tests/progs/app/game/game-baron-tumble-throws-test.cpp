@@ -264,7 +264,7 @@ TEST_F(GameThrowTest, APressOnTheThrownPauseButtonWhereItIsDrawnPressesThePauseB
         ASSERT_EQ(mirrored, game.IsMirrored());
         ActorShape *button = g_ShapeCache.GetAmmoShape("PAUSE_BUTTON");
         Actor *piece =
-            access.world.CreateActor(button, Vector2(-8.0f, -5.0f), 0.0f, 1.0f, LAYER_FOREGROUND);
+            game.GetWorld()->CreateActor(button, Vector2(-8.0f, -5.0f), 0.0f, 1.0f, LAYER_FOREGROUND);
         ASSERT_NE(nullptr, piece);
         Vector2 at = game.GetWorld()->WorldToScreen(piece->GetPosition());
         float middle = (float)(ProgramRecord()->parms.width / 2);

@@ -34,7 +34,7 @@ class GameUpdateTest : public ::testing::Test {
         DynArray<Actor *> targets = game.GetWorld()->GetActorsWithFlags(flags);
         for (int i = 0; i < targets.Count(); i++)
             if (!still_only || targets[i]->GetShape()->GetSettings().body_type != BODY_DYNAMIC)
-                access.world.DestroyActor(targets[i]);
+                game.GetWorld()->DestroyActor(targets[i]);
     }
 
     GameBaronTumble &game = g_GameBaronTumble;
@@ -348,7 +348,7 @@ TEST_F(GameUpdateTest, ALateKillWinsALostLevelWhateverItBrings) {
         if (c.onto_the_swing) {
             // Just above the swing at (-10, -5): it lands on it within a second.
             ASSERT_NE(nullptr,
-                      access.world.CreateActor(g_ShapeCache.GetShape("actors/target.xml"),
+                      game.GetWorld()->CreateActor(g_ShapeCache.GetShape("actors/target.xml"),
                                              Vector2(-10.0f, -7.0f), 0.0f, 1.0f, LAYER_FOREGROUND));
         }
         KillTargets(ActorFlags::REQUIRED_TARGET, /*still_only=*/true);
@@ -386,7 +386,7 @@ TEST_F(GameUpdateTest, ABombKeepsTheLevelOpenOnlyWhileItCanStillGoOff) {
         ASSERT_NE(nullptr, placed);
         if (c.lit) {
             Frames(0.5f);
-            access.world.DestroyActor(placed); // the first blow lights the fuse
+            game.GetWorld()->DestroyActor(placed); // the first blow lights the fuse
             ASSERT_EQ(placed, game.GetWorld()->FindActorByShape(bomb_shape));
         }
         if (c.open_for > 0.0f) {

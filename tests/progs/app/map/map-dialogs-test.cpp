@@ -94,15 +94,14 @@ class MapDialogsTest : public FrontEndTest {
 
     void TearDown() override {
         // The preview holds bitmaps of this test's core.
-        delete WorldMapTestAccess(g_WorldMap).preview;
-        WorldMapTestAccess(g_WorldMap).preview = nullptr;
+        g_WorldMap.FreePreview();
         g_WorldMap.SetHoveredCell(nullptr);
         g_WorldMap.FreeCells();
         WorldMapTestAccess(g_WorldMap).name = OwnedString();
         WorldMapTestAccess(g_WorldMap).info_path = OwnedString();
         WorldMapTestAccess(g_WorldMap).avatar_x = WorldMapTestAccess(g_WorldMap).avatar_y = -1;
         g_DataMan.UnloadDatabase("map-t/info.xml");
-        GameBaronTumbleTestAccess(g_GameBaronTumble).editor.open_on_enter = false;
+        g_GameBaronTumble.TakeEditorRequest(); // an Edit's request the level never took
         g_Wardrobe.SetLevelEffects(nullptr);
         FrontEndTest::TearDown();
     }
@@ -246,7 +245,7 @@ TEST_P(MapDialogsPlayTest, PlayAndEditStartTheCellsLevelWithItsDistrictsEffects)
     EXPECT_STREQ("LOW_GRAVITY,EXTRA_BOMB", g_Wardrobe.GetLevelEffects());
     ASSERT_TRUE(g_ScreenManager.IsInStack(&g_TimelineTransition));
     EXPECT_STREQ("ISOLATED_LEVEL", g_TimelineTransition.GetEventId());
-    EXPECT_EQ(edit, GameBaronTumbleTestAccess(g_GameBaronTumble).editor.open_on_enter);
+    EXPECT_EQ(edit, g_GameBaronTumble.TakeEditorRequest());
     EXPECT_FALSE(g_ScreenEditCell.IsLeaving()) << "the timeline takes the dialog away";
 }
 
@@ -339,8 +338,7 @@ TEST_F(MapDialogsTest, TheCellDialogsShowTheCellsLevelInTheirBox) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         g_WorldMap.SetHoveredCell(c.with_cell ? cell : nullptr);
-        delete WorldMapTestAccess(g_WorldMap).preview;
-        WorldMapTestAccess(g_WorldMap).preview = nullptr;
+        g_WorldMap.FreePreview();
         if (!c.screen->IsPreloaded())
             Preload(c.screen);
         recorder->Clear();

@@ -29,8 +29,7 @@ class MetaScreenTest : public FrontEndTest {
   protected:
     void TearDown() override {
         // The map's preview holds bitmaps of this test's core.
-        delete WorldMapTestAccess(g_WorldMap).preview;
-        WorldMapTestAccess(g_WorldMap).preview = nullptr;
+        g_WorldMap.FreePreview();
         if (map_used_) {
             g_WorldMap.FreeCells();
             WorldMapTestAccess(g_WorldMap).name = OwnedString();

@@ -336,7 +336,7 @@ TEST_F(LoadingTest, TheHeadWaitsThenSmilesThenRagesWhereItsComponentIs) {
         loading.intro_time = c.intro;
         loading.start_time = c.start;
         g_ScreenLoading.OnDrawComp(head);
-        EXPECT_EQ(c.emotion, CharacterHeadTestAccess(HeadMedium).emotion)
+        EXPECT_EQ(c.emotion, HeadMedium.GetEmotion())
             << c.intro << ", " << c.start;
     }
     Vector2 at = head->GetStaticPosition();

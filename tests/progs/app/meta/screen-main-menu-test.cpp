@@ -110,7 +110,7 @@ TEST_F(MainMenuTest, DrawHeadSmallDrawsTheSmallFaceCentredThereUpright) {
     HeadSmall.SetAngle(0.3f);
     recorder->Clear();
     ASSERT_EQ("", Lua("BT_DrawHeadSmall (100, 50, 1, 'HAPPY')"));
-    EXPECT_EQ(EMOTION_HAPPY, CharacterHeadTestAccess(HeadSmall).emotion);
+    EXPECT_EQ(EMOTION_HAPPY, HeadSmall.GetEmotion());
     EXPECT_EQ(0, CharacterHeadTestAccess(HeadSmall).size);
     EXPECT_FLOAT_EQ(CharacterHead::kUpright, CharacterHeadTestAccess(HeadSmall).angle);
     // The head's frame for its ink ring (the ring's pool pushes one of its own inside it), then
@@ -149,7 +149,7 @@ TEST_F(MainMenuTest, TheEmotionIsNamedExactlyAndAMissingOneIsIdleWithoutAWarning
         HeadMedium.SetEmotion(EMOTION_SAD);
         recorder->Clear();
         ASSERT_EQ("", Lua(std::string("BT_DrawHeadMedium (10, 20, 1, ") + c.argument + ")"));
-        EXPECT_EQ(c.emotion, CharacterHeadTestAccess(HeadMedium).emotion);
+        EXPECT_EQ(c.emotion, HeadMedium.GetEmotion());
         std::vector<std::string> warnings = Logs(KV_LOG_WARNING);
         EXPECT_EQ(c.warning[0] ? std::vector<std::string>{c.warning} : std::vector<std::string>{},
                   warnings);
@@ -201,7 +201,7 @@ TEST_F(MainMenuTest, TheMenuDrawsTheIdleHeadOnItsComponentAndAnimatesIt) {
     HeadMedium.SetAlpha(0.3f);
     recorder->Clear();
     g_ScreenMainMenu.Draw(0.016f);
-    EXPECT_EQ(EMOTION_IDLE, CharacterHeadTestAccess(HeadMedium).emotion);
+    EXPECT_EQ(EMOTION_IDLE, HeadMedium.GetEmotion());
     EXPECT_EQ(1, CharacterHeadTestAccess(HeadMedium).size);
     EXPECT_FLOAT_EQ(CharacterHead::kUpright, CharacterHeadTestAccess(HeadMedium).angle);
     EXPECT_FLOAT_EQ(0.5f, CharacterHeadTestAccess(HeadMedium).scale);

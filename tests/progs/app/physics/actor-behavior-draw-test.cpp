@@ -176,7 +176,7 @@ TEST_F(DefaultDrawingTest, SquishyActorsStretchOneWayWhileTheyShrinkTheOther) {
                                            InfoNode("tags", "DRAW_SQUISHY"));
     Actor *actor = Place(shape, 2.0f, 3.0f);
     ActorTestAccess(*actor).phase = 0.0f;
-    ActorTestAccess(*actor).fade_out = 0.5f;
+    actor->FadeFurther(0.5f);
     SetWaveTime(500); // sin w = 1
     actor->GetBehavior()->Draw(actor);
     EXPECT_EQ(0, physics.recorder.Count("DrawBitmapRS"));

@@ -52,7 +52,8 @@ TEST_F(SwingTest, AHeadShotDestroysRequiredTargetsAndAmmunitionAndEarnsARock) {
         PhysicsServices::SetGame(c.game ? &physics.game : nullptr);
         manager.SetCameraCenter(Vector2(10.0f, 5.0f));
         Actor *other = Place(Behaving("DEFAULT", InfoNode("tags", c.tags)), 2.0f, 1.0f);
-        ActorTestAccess(*other).dying = c.dying_already;
+        if (c.dying_already)
+            other->StartDying();
 
         EXPECT_TRUE(swing_actor->GetBehavior()->OnContact(swing_actor, other, nullptr));
 

@@ -155,7 +155,7 @@ TEST_F(PhysicsManagerTest, AStallRunsNoMoreThanTheCappedSubStepsAndTheWorldRunsS
 TEST_F(PhysicsManagerTest, FadesFollowTheFrameTimeOncePerSubStep) {
     ActorShape *box = Shape("box", "");
     Actor *dying = Place(box, 0.0f, 0.0f);
-    ActorTestAccess(*dying).dying = true;
+    dying->StartDying();
     Actor *shield = Place(box, 2.0f, 0.0f);
     shield->AddFlags(ActorFlags::FORCEFIELD);
     Actor *lost_shield = Place(box, 4.0f, 0.0f);
@@ -205,8 +205,8 @@ TEST_F(PhysicsManagerTest, FreeingADyingActorSkipsNoUpdateOfTheActorAfterIt) {
     Actor *first = Place(box, 0.0f, 0.0f, 1);
     Place(box, 2.0f, 0.0f, 2);
     Place(box, 4.0f, 0.0f, 3);
-    ActorTestAccess(*first).dying = true;
-    ActorTestAccess(*first).fade_out = 0.95f;
+    first->StartDying();
+    first->FadeFurther(0.95f);
     size_t start = physics.journal.size();
 
     manager.Update(0.016f);
@@ -556,7 +556,7 @@ TEST_F(PhysicsManagerTest, ABodyThatTurnsNonFiniteIsRemovedWithOneWarningAndHear
     ActorShape *crate = Shape("crate", "");
     Actor *lost = Place(box, 0.0f, 0.0f, 1);
     Actor *fading = Place(crate, 3.0f, 0.0f, 2);
-    ActorTestAccess(*fading).dying = true;
+    fading->StartDying();
     Actor *kept = Place(box, 6.0f, 0.0f, 3);
     lost->GetBody()->SetLinearVelocity(b2Vec2(kNaN, 0.0f));
     fading->GetBody()->SetAngularVelocity(kInf);
@@ -781,7 +781,7 @@ TEST_F(PhysicsManagerTest, PatrolsAccelerateTowardsTheirRangeAndCoastWhenNotPush
     }
 
     Actor *dying = Place(Shape("dying", InfoNode("tags", "NO_GRAVITY,MOVE_LEFT_RIGHT")), 0, 0);
-    ActorTestAccess(*dying).dying = true;
+    dying->StartDying();
     manager.UpdatePatrolMovement(dying, 0.02f);
     EXPECT_EQ(0, dying->GetMoveDirection());
     EXPECT_FLOAT_EQ(0.0f, dying->GetLinearVelocity().x);
@@ -884,7 +884,7 @@ TEST_F(PhysicsManagerTest, TheWorldIsAtRestWhileNoAwakeActorMovesFasterThanTheLi
     }
     // A dying actor counts like the others.
     Actor *dying = Place(box, 0.0f, 0.0f);
-    ActorTestAccess(*dying).dying = true;
+    dying->StartDying();
     dying->SetLinearVelocity(Vector2(1.0f, 0.0f));
     EXPECT_FALSE(manager.IsWorldAtRest(0));
 }

@@ -322,7 +322,7 @@ TEST_F(WorldFileTest, TerrainReplacementReplacesEachMatchingActorOnceInAnyMode) 
                                actors.c_str()));
         manager.SetEditorMode(c.editor);
         ASSERT_TRUE(manager.LoadWorld("levels/w.xml"));
-        ActorTestAccess(*manager.GetActors()[3]).dying = true; // fading out: left alone
+        manager.GetActors()[3]->StartDying(); // fading out: left alone
 
         // The new word holds the old one, so new actors match again.
         manager.ReplaceTerrainActors("blueish");
