@@ -222,6 +222,9 @@ TEST_F(BaronLevelNamesWindowTest, EveryLevelsNameReadsAgainstItsSkyAtItsStart) {
             // Its first moments, when the name shows.
             GameBaronTumbleTestAccess(g_GameBaronTumble).level.ms_in_level = 0;
             name_shown = name;
+            // The recorder swaps the interface's rows: the profiles' saving thread, which calls
+            // through them, is let finish first (the frame thread, held here, starts no other).
+            g_ProfileManager.WaitForSaving();
             frame_recorder = new KvRecorder();
             measured = false;
             measure_wanted = true;
@@ -229,6 +232,7 @@ TEST_F(BaronLevelNamesWindowTest, EveryLevelsNameReadsAgainstItsSkyAtItsStart) {
         ASSERT_TRUE(PumpUntil([] { return measured.load(); })) << "no frame was drawn";
         {
             FrameGateLock gate;
+            g_ProfileManager.WaitForSaving();
             delete frame_recorder;
             frame_recorder = nullptr;
         }
