@@ -15,8 +15,6 @@ class DisplayRequest {
     void RequestWindowed(bool windowed) { params_.windowed = windowed; }
 
   private:
-    friend struct ManagerTestAccess;
-
     KvVideoParams params_;
 };
 

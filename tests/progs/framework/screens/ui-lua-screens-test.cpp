@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "boot-tree.h"
-#include "manager-test-access.h"
+#include "managers/display-request.h"
 #include "program/manager.h"
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
@@ -300,13 +300,14 @@ TEST_F(UILuaScreensTest, CursorShapesKnownInAnyCaseAndEveryNameGoesToThePlatform
 }
 
 TEST_F(UILuaScreensTest, ReInitAsksForTheRequestedVideoParameters) {
-    KvVideoParams &requested = ManagerTestAccess().requested_params;
-    KvVideoParams saved = requested;
+    KvVideoParams saved = g_DisplayRequest.Get();
+    KvVideoParams requested = saved;
     requested.width = 800;
     requested.height = 600;
     requested.windowed = true;
+    g_DisplayRequest.Take(requested);
     Run(Lua(lower), "KorvaReInit ()");
-    requested = saved;
+    g_DisplayRequest.Take(saved);
     ASSERT_EQ(1u, reinit_requests.size());
     EXPECT_EQ(800, reinit_requests[0].width);
     EXPECT_EQ(600, reinit_requests[0].height);
