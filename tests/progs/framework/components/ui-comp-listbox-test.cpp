@@ -99,11 +99,11 @@ TEST_F(UICompListboxTest, LineOperationsRefuseIndicesOutOfRangeAndClearKeepsTheS
         EXPECT_EQ(c.reads, lua_isnil(env.L, 2) ? std::string("nil") : env.Value());
     }
 
-    Access().selected = 2;
+    list->Select(2);
     Access().top_line = 1.0f;
     list->Clear();
     EXPECT_EQ(0, list->GetNumLines());
-    EXPECT_EQ(2, Access().selected);
+    EXPECT_EQ(2, list->GetSelected());
     EXPECT_FLOAT_EQ(1.0f, Access().top_line);
 }
 
@@ -243,7 +243,7 @@ TEST_F(UICompListboxTest, EveryChangeThatWidensAnIconWidensTheColumnAfterItWasMe
 
 TEST_F(UICompListboxTest, KeysMoveTheSelectionWithinTheListAndKeepItInView) {
     EXPECT_TRUE(list->OnKeyDown(40));
-    EXPECT_EQ(-1, Access().selected) << "an empty list has nothing to select";
+    EXPECT_EQ(-1, list->GetSelected()) << "an empty list has nothing to select";
     EXPECT_FALSE(list->OnKeyDown(37));
     Access().pending_scroll = 0;
     // Content 400 - 40 of padding over lines of 10: 36 a page.
@@ -255,7 +255,7 @@ TEST_F(UICompListboxTest, KeysMoveTheSelectionWithinTheListAndKeepItInView) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_TRUE(list->OnKeyDown(c.key));
-        EXPECT_EQ(c.selected, Access().selected);
+        EXPECT_EQ(c.selected, list->GetSelected());
     }
     EXPECT_FLOAT_EQ(99.0f - 34.0f, Access().top_line + Access().pending_scroll)
         << "the end in view";
@@ -293,7 +293,7 @@ TEST_F(UICompListboxTest, ATapPicksTheLineAndADragScrollsAndGlidesOn) {
     Vector2 p = list->GetAlignedPosition();
     env.host.button_held = true;
     EXPECT_TRUE(list->OnCursorDrag(nullptr, Vector2(p.x + 50, p.y + 20 + 14 * 3 + 1), 0.016f));
-    EXPECT_EQ(3, Access().selected);
+    EXPECT_EQ(3, list->GetSelected());
 
     env.host.locked = list;
     KvEvent down = Pointer(KV_EVENT_BUTTON_DOWN, 100, 200);
@@ -311,7 +311,7 @@ TEST_F(UICompListboxTest, ATapPicksTheLineAndADragScrollsAndGlidesOn) {
     EXPECT_TRUE(list->OnInputEvent(&pull));
     EXPECT_FLOAT_EQ(1.0f, Access().pending_scroll) << "up by one line of 14";
     EXPECT_TRUE(list->OnCursorDrag(nullptr, Vector2(p.x, p.y + 25), 0.016f));
-    EXPECT_EQ(3, Access().selected) << "no picking while dragging";
+    EXPECT_EQ(3, list->GetSelected()) << "no picking while dragging";
     KvEvent up = Pointer(KV_EVENT_BUTTON_UP, 100, 176);
     EXPECT_TRUE(list->OnInputEvent(&up));
     EXPECT_FALSE(Access().dragging);
@@ -327,7 +327,7 @@ TEST_F(UICompListboxTest, DrawsTheVisibleLinesInsideTheScissorAndIconsScaledToTh
     list->AddLine(icon, "zero");
     Lines(2);
     list->SetLineTextRight(2, "right");
-    Access().selected = 1;
+    list->Select(1);
     Vector2 p = list->GetAlignedPosition();
     auto calls = Draw();
     ASSERT_GE(FindCall(calls, "PushScissorRectangle"), 0);
