@@ -11,8 +11,7 @@ struct UICompListboxTestAccess {
         : padding_left(l.padding_left_), padding_right(l.padding_right_),
           padding_top(l.padding_top_), padding_bottom(l.padding_bottom_),
           content_width(l.content_width_), content_height(l.content_height_), dragging(l.dragging_),
-          top_line(l.top_line_),
-          pending_scroll(l.pending_scroll_), line_height(l.line_height_),
+          top_line(l.top_line_), pending_scroll(l.pending_scroll_), line_height(l.line_height_),
           icon_column(l.icon_column_) {}
     explicit UICompListboxTestAccess(UICompListbox *l) : UICompListboxTestAccess(*l) {}
 

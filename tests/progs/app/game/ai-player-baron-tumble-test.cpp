@@ -8,8 +8,8 @@
 #include "game/ai-player-baron-tumble.h"
 #include "gameplay-env.h"
 #include "korva-names.h"
-#include "screen-test-access.h"
 #include "screens/ai-player-manager.h"
+#include "screens/screen.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST_F(BaronTumbleAITest, ClicksAfterFourSecondsThenAtRandomGapsInTheMiddleBand)
     env.SwingWith("ROCK,ROCK");
     // The screens take input once they are preloaded and the game screen has faded in.
     g_ScreenManager.SetAllScreensPreloaded(true);
-    ScreenTestAccess(Screen::FindScreen("GameBaronTumble")).trans = 1.0f;
+    Screen::FindScreen("GameBaronTumble")->SetTrans(1.0f);
     ParkPointer();
     // The timer runs only while UpdateGame is called: 3.95 s is not enough.
     for (int i = 0; i < 79; i++)

@@ -365,9 +365,10 @@ class GameplayEnv {
   private:
     static void Forget(Screen *screen) {
         delete screen->DetachUISet();
-        ScreenTestAccess(screen).preloaded = false;
         ScreenTestAccess access(screen);
-        access.in_stack = access.entered = access.left = access.fully_entered = false;
+        access.preloaded = false;
+        screen->MarkUnstacked();
+        access.entered = access.left = false;
     }
 
     void WriteImage(const std::string &relative) {

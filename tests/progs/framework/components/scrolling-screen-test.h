@@ -44,7 +44,7 @@ class ScrollingScreenTest : public ::testing::Test {
         ASSERT_TRUE(screen->LoadUI("ui/scrolling.lua"));
         ScreenTestAccess(screen).preloaded = true;
         m.PushScreen(screen, 0);
-        ScreenTestAccess(screen).trans = 1.0f;
+        screen->SetTrans(1.0f);
         comp = screen->GetComp(comp_name);
         play = screen->GetComp("Play");
         ASSERT_NE(nullptr, comp);

@@ -89,7 +89,7 @@ class AIPlayerTest : public ::testing::Test {
         env.Adopt(ground);
         ScreenTestAccess(ground).preloaded = true;
         g_ScreenManager.PushScreen(ground, 0);
-        ScreenTestAccess(ground).trans = 1.0f;
+        ground->SetTrans(1.0f);
     }
     // Afresh, with the player running on an empty stack.
     void Start() {

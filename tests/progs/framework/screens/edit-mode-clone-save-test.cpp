@@ -8,8 +8,8 @@
 #include "components/ui-comp-aligner.h"
 #include "components/ui-comp-image.h"
 #include "screen-manager-test-access.h"
-#include "screen-test-access.h"
 #include "screen-test-env.h"
+#include "screens/screen.h"
 #include "ui-comp-aligner-test-access.h"
 #include "ui-comp-image-test-access.h"
 
@@ -35,12 +35,12 @@ TEST(EditModeCloneSaveTest, ClonesAreSavedAndReadBackAsTheirSources) {
 
     ScreenManager &m = g_ScreenManager;
     ScreenManagerTestAccess(m).stack.Add(menu);
-    ScreenTestAccess(menu).in_stack = true;
+    menu->MarkStacked();
     for (const char *name : {"Walk", "Row"})
         ASSERT_NE(nullptr, m.CloneComponent(menu->GetUISet()->GetComp(name))) << name;
     ScreenManagerTestAccess(m).selected_comp = nullptr;
     ScreenManagerTestAccess(m).stack.Clear();
-    ScreenTestAccess(menu).in_stack = false;
+    menu->MarkUnstacked();
     ASSERT_TRUE(menu->GetUISet()->Export("ui/menu.lua"));
 
     TestScreen *again = env.MakeScreen("CloneMenuAgain");

@@ -147,7 +147,7 @@ class ScreenBrowserTest : public ::testing::Test {
 
     void Enter(ScreenScreenBrowser *which) {
         g_ScreenManager.PushScreen(which, 0);
-        ScreenTestAccess(which).trans = 1.0f;
+        which->SetTrans(1.0f);
     }
     // Through the screen manager's routing, to the browser on top.
     void Press(ScreenScreenBrowser *which, int key) {

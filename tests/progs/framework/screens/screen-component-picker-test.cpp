@@ -50,13 +50,13 @@ class ComponentPickerTest : public ::testing::Test {
 
     void TearDown() override {
         m.LeaveScreen(&picker);
-        ScreenTestAccess(picker).in_stack = false;
+        picker.MarkUnstacked();
         ScreenComponentPickerTestAccess(picker).list.ClearItems();
         ScreenManagerTestAccess(m).overlay_screens.Clear();
         ScreenManagerTestAccess(m).edit_mode = false;
         ScreenManagerTestAccess(m).selected_comp = ScreenManagerTestAccess(m).highlighted_comp =
             nullptr;
-        ScreenTestAccess(screen).in_stack = false;
+        screen->MarkUnstacked();
         ScreenManagerTestAccess(m).stack.Clear();
     }
 
@@ -420,8 +420,7 @@ TEST_F(ComponentPickerTest, TheScreenManagerHandsTheOpenPickerItsEventsFirst) {
          [&] { ScreenManagerTestAccess(m).isolated_comp = nullptr; }},
         {"edit mode off", [&] { ScreenManagerTestAccess(m).edit_mode = false; },
          [&] { ScreenManagerTestAccess(m).edit_mode = true; }},
-        {"a picker leaving", [&] { ScreenTestAccess(picker).leaving = true; },
-         [&] { ScreenTestAccess(picker).leaving = false; }},
+        {"a picker leaving", [&] { picker.StartLeaving(); }, [&] { picker.StopLeaving(); }},
     };
     for (Case &c : cases) {
         m.ShowSelectPicker(Vector2(5.0f, 5.0f), "select", options);

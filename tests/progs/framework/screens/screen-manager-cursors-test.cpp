@@ -70,8 +70,8 @@ class ScreenManagerCursorsTest : public ::testing::Test {
         env.LoadTemplates("");
         screen = new ClickScreen("Buttons" + std::to_string(serial++));
         ASSERT_TRUE(screen->LoadUI("ui/buttons.lua"));
-        ScreenTestAccess(screen).trans = 1.0f;
-        ScreenTestAccess(screen).in_stack = true;
+        screen->SetTrans(1.0f);
+        screen->MarkStacked();
         play = AddButton("Play", 100.0f);
         quit = AddButton("Quit", 300.0f);
         ScreenManagerTestAccess(m).stack.Add(screen);
@@ -194,8 +194,11 @@ TEST_F(ScreenManagerCursorsTest, ScreensStillFadingInOrNotOnTopTakeNoClicks) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         play->clicks = 0;
-        ScreenTestAccess(screen).trans = c.trans;
-        ScreenTestAccess(screen).leaving = c.leaving;
+        screen->SetTrans(c.trans);
+        if (c.leaving)
+            screen->StartLeaving();
+        else
+            screen->StopLeaving();
         if (!c.on_top)
             ScreenManagerTestAccess(g_ScreenManager).stack.Add(cover);
         g_ScreenManager.ClickComponent(play, screen->GetUISet());
@@ -203,8 +206,8 @@ TEST_F(ScreenManagerCursorsTest, ScreensStillFadingInOrNotOnTopTakeNoClicks) {
         if (!c.on_top)
             ScreenManagerTestAccess(g_ScreenManager).stack.RemoveLast();
     }
-    ScreenTestAccess(screen).trans = 1.0f;
-    ScreenTestAccess(screen).leaving = false;
+    screen->SetTrans(1.0f);
+    screen->StopLeaving();
     // Null and inactive components are no clicks either.
     g_ScreenManager.ClickComponent(nullptr, screen->GetUISet());
     g_ScreenManager.ClickComponent(play, static_cast<UISet *>(nullptr));
@@ -400,7 +403,7 @@ TEST_F(ScreenManagerCursorsTest, TheRightButtonDuringADragPutsTheComponentBack) 
 TEST_F(ScreenManagerCursorsTest, APushResetsTheCursorsAndTheClocksFollowThem) {
     ScreenManager &m = g_ScreenManager;
     ScreenTestAccess(screen).preloaded = true;
-    ScreenTestAccess(screen).leaving = false;
+    screen->StopLeaving();
     Move(At(play).x, At(play).y);
     m.UpdateCursors(0.0f);
     m.UpdateScreen(screen, 0.1f);

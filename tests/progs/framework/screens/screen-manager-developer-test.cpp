@@ -294,7 +294,7 @@ class ScreenshotKeyTest : public DeveloperKeysTest {
     }
     void TearDown() override {
         ScreenManagerTestAccess(m).stack.Clear();
-        ScreenTestAccess(comps_screen).in_stack = false;
+        comps_screen->MarkUnstacked();
         g_DataMan.UnloadDatabase("res://developer.xml");
         DeveloperKeysTest::TearDown();
     }
@@ -437,14 +437,14 @@ TEST_F(ScreenSizeTest, ANewSizeReachesThePreloadedStackedScreensBetweenTwoSizePa
     m.PushScreen(lower, 0);
     m.PushScreen(upper, 0);
     ScreenManagerTestAccess(m).stack.Add(unloaded);
-    ScreenTestAccess(unloaded).in_stack = true;
+    unloaded->MarkStacked();
     (void)outside;
     calls.clear();
     m.SetScreenSize(800, 10);
     EXPECT_EQ((std::vector<std::string>{"Size LowerComp", "Size UpperComp", "Lower resize 800x16",
                                         "Upper resize 800x16", "Size LowerComp", "Size UpperComp"}),
               calls);
-    ScreenTestAccess(unloaded).in_stack = false;
+    unloaded->MarkUnstacked();
 }
 
 } // namespace

@@ -58,7 +58,7 @@ class EditModeTest : public ::testing::Test {
         ScreenTestAccess(screen).preloaded = true;
         ScreenManagerTestAccess(m).stack.Clear();
         ScreenManagerTestAccess(m).stack.Add(screen);
-        ScreenTestAccess(screen).in_stack = true;
+        screen->MarkStacked();
         m.ResetCursors();
         ScreenManagerTestAccess(m).edit_mode = true;
         for (int key : {(int)KV_KEY_SHIFT, (int)KV_KEY_CONTROL})
@@ -723,7 +723,7 @@ TEST_F(EditModeTest, DAIAndPOpenThePickerInTheirModeAndNotWhileOneIsOpen) {
         EXPECT_EQ(1, ScreenManagerTestAccess(m).overlay_screens.Count());
         EXPECT_STREQ(c.mode, picker.GetMode());
         m.LeaveScreen(&picker);
-        ScreenTestAccess(picker).in_stack = false;
+        picker.MarkUnstacked();
         ScreenComponentPickerTestAccess(picker).list.ClearItems();
         ScreenManagerTestAccess(m).overlay_screens.Clear();
     }

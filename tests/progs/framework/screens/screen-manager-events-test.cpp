@@ -87,7 +87,7 @@ class ScreenEventsTest : public ScreenFlowTest {
     FlowScreen *Stacked(const std::string &name) {
         FlowScreen *screen = Make(name, std::string("SCREEN = '") + name + "'\n" + kNoteScript);
         m.PushScreen(screen, 0);
-        ScreenTestAccess(screen).trans = 1.0f;
+        screen->SetTrans(1.0f);
         calls.clear();
         return screen;
     }
@@ -196,13 +196,13 @@ TEST_F(ScreenEventsTest, AHotKeyClicksTheFirstComponentOnlyAndFocusComponentsGet
     EXPECT_EQ(0.0f, second->GetHoverRamp());
 
     // While the screen fades in neither the screen nor the hot key act; the focus still hears.
-    ScreenTestAccess(screen).trans = 0.5f;
+    screen->SetTrans(0.5f);
     calls.clear();
     Send(Key(KV_EVENT_KEY_DOWN, 'K'));
     EXPECT_EQ((std::vector<std::string>{"Field key 75"}), calls);
 
     // A hot key whose required features are missing is passed over.
-    ScreenTestAccess(screen).trans = 1.0f;
+    screen->SetTrans(1.0f);
     UICompTestAccess(first).features_present = false;
     calls.clear();
     Send(Key(KV_EVENT_KEY_DOWN, 'K'));
@@ -256,8 +256,11 @@ TEST_F(ScreenEventsTest, TheTopScreenAndItsLuaHearKeysAndButtonsOnceItHasFadedIn
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ScreenTestAccess(top).trans = c.trans;
-        ScreenTestAccess(top).leaving = c.leaving;
+        top->SetTrans(c.trans);
+        if (c.leaving)
+            top->StartLeaving();
+        else
+            top->StopLeaving();
         m.SetAllScreensPreloaded(c.preloaded_all);
         calls.clear();
         Send(Key(KV_EVENT_KEY_DOWN, 'A'));

@@ -46,7 +46,7 @@ class ScreenNavigationTest : public ::testing::Test {
         ASSERT_TRUE(screen->LoadUI("ui/row.lua"));
         ScreenTestAccess(screen).preloaded = true;
         m.PushScreen(screen, 0);
-        ScreenTestAccess(screen).trans = 1.0f;
+        screen->SetTrans(1.0f);
     }
     void TearDown() override {
         for (int key : held_)

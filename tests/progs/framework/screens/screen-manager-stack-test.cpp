@@ -99,7 +99,7 @@ TEST_F(ScreenStackTest, AScreenThatCannotBePreloadedIsNotPushedAndLeavesTheTopAs
 TEST_F(ScreenStackTest, EnterAndLeaveRunInTheirOrders) {
     FlowScreen *menu = Make("FlowMenu", kScript);
     ScreenTestAccess(menu).timer = 7.0;
-    ScreenTestAccess(menu).trans = 1.0f;
+    menu->SetTrans(1.0f);
     m.PushScreen(menu, 0);
     EXPECT_EQ((std::vector<std::string>{"Load Logo", "OnEnter", "OnEntered", "Comp enter Logo",
                                         "Lua OnEnter", "Lua OnUpdate 0", "Update 0"}),
@@ -140,7 +140,7 @@ TEST_F(ScreenStackTest, APoppedScreenKeepsItsPlaceUntilRemoved) {
     EXPECT_TRUE(calls.empty());
     // A screen never pushed: without fade nothing, with fade only its flag.
     FlowScreen *stray = Make("PopStray");
-    ScreenTestAccess(stray).leaving = false;
+    stray->StopLeaving();
     EXPECT_EQ(nullptr, m.PopScreen(stray, false));
     EXPECT_FALSE(stray->IsLeaving());
     EXPECT_EQ(stray, m.PopScreen(stray, true));

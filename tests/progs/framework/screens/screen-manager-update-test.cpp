@@ -12,7 +12,7 @@
 #include "korva-names.h"
 #include "screen-flow-env.h"
 #include "screen-manager-test-access.h"
-#include "screen-test-access.h"
+#include "screens/screen.h"
 #include "ui-comp-test-access.h"
 
 namespace {
@@ -33,7 +33,7 @@ class ScreenUpdateTest : public ScreenFlowTest {
     FlowScreen *Pushed(const std::string &name, const std::string &script = "") {
         FlowScreen *screen = Make(name, script);
         m.PushScreen(screen, 0);
-        ScreenTestAccess(screen).trans = 1.0f;
+        screen->SetTrans(1.0f);
         ScreenManagerTestAccess(m).skip_next_frame_time = false; // entering loaded its resources
         calls.clear();
         return screen;
@@ -63,7 +63,7 @@ TEST_F(ScreenUpdateTest, AStepIsCutAt200SecondsAndSkippedOnRequest) {
 TEST_F(ScreenUpdateTest, AScreenBelowTheTopCanBeHeldStillWhileItsClocksRun) {
     FlowScreen *below = Pushed("HeldBelow", kUpdateScript);
     below->SetUpdatesOnlyWhenTop(true);
-    ScreenTestAccess(below).trans = 0.5f;
+    below->SetTrans(0.5f);
     UIComp *logo = below->GetUISet()->GetComps()[0];
     logo->SetFading(false);
     UICompTestAccess(logo).fading_akey = 0.0f;
@@ -109,7 +109,7 @@ TEST_F(ScreenUpdateTest, AFinishedFadeOutLeavesAndIsRemovedInTheNextStep) {
 TEST_F(ScreenUpdateTest, AFadeOfNoDurationNeverTurnsIntoNaN) {
     const float instant = std::numeric_limits<float>::infinity();
     FlowScreen *screen = Pushed("FadeInstant");
-    ScreenTestAccess(screen).trans = 0.0f;
+    screen->SetTrans(0.0f);
     screen->SetEnterSpeed(instant);
     screen->SetLeaveSpeed(instant);
     m.SkipNextFrameTime();

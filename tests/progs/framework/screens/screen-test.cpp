@@ -102,8 +102,11 @@ TEST_F(ScreenTest, TheTransitionIsFinishedAtTheEndItIsHeadingFor) {
     };
     TestScreen *screen = env.MakeScreen("Fading");
     for (const Case &c : cases) {
-        ScreenTestAccess(screen).leaving = c.leaving;
-        ScreenTestAccess(screen).trans = c.trans;
+        if (c.leaving)
+            screen->StartLeaving();
+        else
+            screen->StopLeaving();
+        screen->SetTrans(c.trans);
         EXPECT_EQ(c.finished, screen->IsTransitionFinished()) << c.leaving << " " << c.trans;
     }
 }

@@ -63,7 +63,7 @@ class ScreenTimelineTest : public ::testing::Test {
 
     void Enter() {
         g_ScreenManager.PushScreen(&g_ScreenTimeline, 0);
-        ScreenTestAccess(g_ScreenTimeline).trans = 1.0f;
+        g_ScreenTimeline.SetTrans(1.0f);
     }
     std::vector<std::string> Lines() {
         std::vector<std::string> lines;

@@ -17,7 +17,6 @@
 #include "lua/lua-manager.h"
 #include "managers/profile-manager.h"
 #include "news-service.h"
-#include "screen-test-access.h"
 #include "screens/news-fetcher.h"
 #include "screens/screen-manager.h"
 #include "screens/screen-pravel-news.h"
@@ -231,7 +230,7 @@ TEST_F(TimelineTransitionTest, OnlyTheBlackCoverIsDrawn) {
     for (const Case &c : cases) {
         recorder->Clear();
         g_TimelineTransition.SetTransitionType(c.type);
-        ScreenTestAccess(g_TimelineTransition).trans = c.trans;
+        g_TimelineTransition.SetTrans(c.trans);
         g_TimelineTransition.Draw(0.016f);
         std::vector<KvRecorder::Call> rects = recorder->Calls("DrawRect");
         ASSERT_EQ(c.rects, (int)rects.size()) << c.type;

@@ -150,7 +150,7 @@ TEST_F(UILuaScreensTest, PopFadesOutTheNamedTheCallersOrTheTopScreen) {
         SCOPED_TRACE(c.what);
         ScreenManagerTestAccess(m).stack.Clear();
         for (FlowScreen *screen : {lower, upper, third})
-            ScreenTestAccess(screen).leaving = false;
+            screen->StopLeaving();
         ScreenManagerTestAccess(m).stack.Add(lower);
         ScreenManagerTestAccess(m).stack.Add(upper);
         Run(c.caller ? Lua(c.caller) : ownerless, c.code);
@@ -161,11 +161,11 @@ TEST_F(UILuaScreensTest, PopFadesOutTheNamedTheCallersOrTheTopScreen) {
 }
 
 TEST_F(UILuaScreensTest, ScreenStateReadsTheCallingOrTheNamedScreen) {
-    ScreenTestAccess(upper).trans = 0.25f;
+    upper->SetTrans(0.25f);
     ScreenTestAccess(upper).anim_key = 0.5f;
     ScreenTestAccess(upper).timer = 3.5;
-    ScreenTestAccess(upper).leaving = true;
-    ScreenTestAccess(lower).leaving = false;
+    upper->StartLeaving();
+    lower->StopLeaving();
     UISet *free_set = env.LoadFreeSet("ui/free.lua"); // a set without a screen
     lua_State *free_lua = free_set->GetLua();
     env.core.log->Clear();

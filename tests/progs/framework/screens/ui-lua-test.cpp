@@ -11,8 +11,8 @@
 #include "components/ui-comp-emitter.h"
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-touchfield.h"
-#include "screen-test-access.h"
 #include "screen-test-env.h"
+#include "screens/screen.h"
 #include "ui-comp-emitter-test-access.h"
 #include "ui-comp-listbox-test-access.h"
 #include "ui-comp-test-access.h"
@@ -254,8 +254,8 @@ TEST_F(UILuaTest, PathsReachComponentsAndScreensOfAnySet) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ScreenTestAccess(main_screen).trans = 0.5f;
-        ScreenTestAccess(options).trans = 0.5f;
+        main_screen->SetTrans(0.5f);
+        options->SetTrans(0.5f);
         Comp(main_screen, "Play")->SetVisible(true);
         env.core.log->Clear();
         Run(c.state, c.code);
@@ -267,7 +267,7 @@ TEST_F(UILuaTest, PathsReachComponentsAndScreensOfAnySet) {
 // Screen properties are read by the names they are set by, letter case as given; a name the screens
 // do not know is warned about as a component's unknown property is, one only set gives nothing.
 TEST_F(UILuaTest, ScreenPropertiesAreReadByTheirExactNames) {
-    ScreenTestAccess(options).trans = 0.5f;
+    options->SetTrans(0.5f);
     struct Case {
         const char *path;
         const char *shown;
