@@ -435,7 +435,7 @@ InputScreen *StackInputScreen() {
     ScreenTestAccess(screen).preloaded = true;
     if (!g_ScreenManager.IsInStack(&screen))
         g_ScreenManager.PushScreen(&screen, 0);
-    screen->SetTrans(1.0f);
+    screen.SetTrans(1.0f);
     g_ScreenManager.SetAllScreensPreloaded(true);
     screen.heard.clear();
     return &screen;

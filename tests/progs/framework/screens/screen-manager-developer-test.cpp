@@ -294,7 +294,7 @@ class ScreenshotKeyTest : public DeveloperKeysTest {
     }
     void TearDown() override {
         ScreenManagerTestAccess(m).stack.Clear();
-        comps_screen->MarkUnstacked();
+        comps_screen.MarkUnstacked();
         g_DataMan.UnloadDatabase("res://developer.xml");
         DeveloperKeysTest::TearDown();
     }

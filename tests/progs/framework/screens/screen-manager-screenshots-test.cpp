@@ -104,7 +104,7 @@ class ScreenshotTest : public ::testing::Test {
     void TearDown() override {
         recorder.reset();
         ScreenManagerTestAccess(m).stack.Clear();
-        painted->MarkUnstacked();
+        painted.MarkUnstacked();
         boot.core.Shutdown();
         if (locked)
             window.UnlockContext();
@@ -190,7 +190,7 @@ TEST_F(ScreenshotTest, ShotsNotSavedSaySoWithTheirSize) {
 
 TEST_F(ScreenshotTest, AScreenRendersAloneIntoABitmapAndTheStackIsPutBack) {
     ScreenManagerTestAccess(m).stack.Clear();
-    painted->MarkUnstacked();
+    painted.MarkUnstacked();
     ScreenTestAccess(backdrop).preloaded = true;
     m.PushScreen(&backdrop, 0);
     KvBitmap *target = kv->CreateBitmap("rendered", 32, 24, true);
@@ -214,7 +214,7 @@ TEST_F(ScreenshotTest, AScreenRendersAloneIntoABitmapAndTheStackIsPutBack) {
     EXPECT_TRUE(ScreenManagerTestAccess(m).skip_next_frame_time);
     kv->ReleaseBitmap(target);
     ScreenManagerTestAccess(m).stack.Clear();
-    backdrop->MarkUnstacked();
+    backdrop.MarkUnstacked();
 }
 
 class SplashScreenshotTest : public ScreenshotTest {
