@@ -322,14 +322,19 @@ void KVI_Frame() {
     KVI_LimitFrameRate();
 
     KVI_LockCoreMutex(KV_MUTEX_MAIN_LOOP);
-    int32_t step_ms = (int32_t)(1000.0f * kv_state.frame_time);
-    if (step_ms > KV_MAX_FRAME_STEP_MS) {
+    // Compared before the conversion: a stall of weeks (a machine woken from sleep, the clock's
+    // wrap) is more milliseconds than an int holds.
+    const float frame_ms = 1000.0f * kv_state.frame_time;
+    int32_t step_ms;
+    if (frame_ms > (float)KV_MAX_FRAME_STEP_MS) {
         step_ms = KV_STALL_STEP_MS;
-    } else if (step_ms < 0) {
+    } else if (frame_ms <= -1.0f) {
         if (kv_state.developer_mode)
             kv->Log(KV_LOG_WARNING,
-                    "********************* Found negative time delta in KVI_Frame: %d", step_ms);
+                    "********************* Found negative time delta in KVI_Frame: %.0f", frame_ms);
         step_ms = 1;
+    } else {
+        step_ms = (int32_t)frame_ms;
     }
     float step = 0.001f * (float)step_ms;
 

@@ -1,5 +1,7 @@
 // The screen manager's stack: pushing at a depth, the enter and leave procedures, popping with and
 // without a fade, the queries, re-localisation, shutdown and screen messages. Frame thread.
+#include <climits>
+
 #include "components/ui-comp.h"
 #include "lua/lua-manager.h"
 #include "screens/screen-manager.h"
@@ -241,9 +243,12 @@ void ScreenManager::SkipNextFrameTime() { skip_next_frame_time_ = true; }
 bool ScreenManager::IsIntervalElapsed(float seconds) { return IsIntervalElapsedWithOffset(seconds, 0); }
 
 bool ScreenManager::IsIntervalElapsedWithOffset(float seconds, int offset_ms) {
-    int ms = (int)(seconds * 1000.0f);
-    // A script may ask for 0: no interval ever elapses rather than a division by zero.
-    if (ms < 1)
+    // A script may ask for 0, a negative interval, or one longer than the clock counts or not a
+    // number at all: no such interval ever elapses, rather than a division by zero or a
+    // conversion out of an int's range.
+    const float wanted_ms = seconds * 1000.0f;
+    if (!(wanted_ms >= 1.0f && wanted_ms < (float)INT_MAX))
         return false;
+    const int ms = (int)wanted_ms;
     return (previous_ms_clock_ - offset_ms) / ms != (ms_clock_ - offset_ms) / ms;
 }

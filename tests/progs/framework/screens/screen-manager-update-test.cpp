@@ -141,6 +141,9 @@ TEST_F(ScreenUpdateTest, IntervalsElapseWhenTheClockPassesAMultiple) {
         {90, 100, 0.1f, 5, false},  {100, 110, 0.1f, 5, true},
         // Below a millisecond nothing elapses (and nothing divides by zero).
         {0, 1000, 0.0f, 0, false},  {0, 1000, 0.0004f, 0, false}, {0, 1000, -1.0f, 0, false},
+        // Nor does an interval longer than the clock counts, or none a script could mean.
+        {0, 1000, 3.0e6f, 0, false}, {0, 1000, std::numeric_limits<float>::infinity(), 0, false},
+        {0, 1000, std::numeric_limits<float>::quiet_NaN(), 0, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to) + " every " +
