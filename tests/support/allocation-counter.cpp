@@ -4,14 +4,33 @@
 #include <cstdlib>
 #include <new>
 
+#include "korva-sanitizers.h"
+
+#if defined(KV_TSAN_BUILD)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<int> allocations{0};
-} // namespace
 
-void *operator new(size_t size) {
+void CountAllocation() {
     if (counting)
         allocations++;
+}
+} // namespace
+
+#if defined(KV_TSAN_BUILD)
+// ThreadSanitizer's runtime brings its own operator new (clang links it in statically, beside which
+// a second one cannot link): the count comes from the runtime's allocation hook instead, which sees
+// operator new and malloc alike.
+namespace {
+void OnAllocation(const volatile void *, size_t) { CountAllocation(); }
+void OnRelease(const volatile void *) {}
+} // namespace
+#else
+void *operator new(size_t size) {
+    CountAllocation();
     void *p = malloc(size ? size : 1);
     if (!p)
         throw std::bad_alloc();
@@ -21,10 +40,15 @@ void *operator new(size_t size) {
 // operator new above for a mismatched pair (-Wmismatched-new-delete).
 __attribute__((noinline)) void operator delete(void *p) noexcept { free(p); }
 __attribute__((noinline)) void operator delete(void *p, size_t) noexcept { free(p); }
+#endif
 
 namespace AllocationCounter {
 
 void Start() {
+#if defined(KV_TSAN_BUILD)
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(OnAllocation, OnRelease);
+    (void)hooked;
+#endif
     allocations = 0;
     counting = true;
 }

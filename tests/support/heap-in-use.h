@@ -7,13 +7,15 @@
 
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include "korva-sanitizers.h"
+
+#if defined(KV_ASAN_BUILD) || defined(KV_TSAN_BUILD)
 // The sanitisers' runtime answers it (the compiler's own headers do not always declare it).
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
 inline size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(KV_ASAN_BUILD) || defined(KV_TSAN_BUILD)
     return __sanitizer_get_current_allocated_bytes();
 #else
     struct mallinfo2 info = mallinfo2();

@@ -10,13 +10,14 @@
 #include <atomic>
 #include <thread>
 
+#include "korva-sanitizers.h"
 #include "threads.h"
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(KV_TSAN_BUILD)
 const long long kGuardMs = 10 * 60 * 1000;
-#elif defined(__SANITIZE_ADDRESS__)
+#elif defined(KV_ASAN_BUILD)
 const long long kGuardMs = 5 * 60 * 1000;
 #else
 const long long kGuardMs = 2 * 60 * 1000;

@@ -15,6 +15,7 @@
 
 #include "core-state.h"
 #include "display.h"
+#include "korva-sanitizers.h"
 #include "linux-platform.h"
 #include "log.h"
 #include "main-thread-queue.h"
@@ -708,7 +709,7 @@ void AppShell::Terminate() {
 }
 
 bool LinuxEndsWithoutTeardown(const AppShellOptions &options, bool shutdown_complete) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(KV_ASAN_BUILD) || defined(KV_TSAN_BUILD)
     // The leak checker runs at the process's end and must see the whole teardown.
     (void)options;
     (void)shutdown_complete;

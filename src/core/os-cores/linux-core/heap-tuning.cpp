@@ -9,13 +9,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "korva-sanitizers.h"
+
 namespace {
 
 const size_t kPopulatePiece = 1024 * 1024;
+#if defined(__GLIBC__) && !defined(KV_ASAN_BUILD) && !defined(KV_TSAN_BUILD)
 // The blocks a thread's heap is readied in: below the size that gets a mapping of its own, with
 // room for the heap's own bookkeeping.
 const size_t kPrefaultBlock = (size_t)kLinuxHeapOwnMapBytes - 64 * 1024;
 const size_t kMostPrefaultBlocks = (size_t)kLinuxHeapKeptBytes / kPrefaultBlock + 1;
+#endif
 
 } // namespace
 
@@ -49,7 +53,7 @@ size_t LinuxPopulatePages(void *start, size_t bytes) {
 }
 
 size_t LinuxPrefaultThreadHeap(size_t bytes, const std::atomic<bool> *stop) {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__GLIBC__) && !defined(KV_ASAN_BUILD) && !defined(KV_TSAN_BUILD)
     if (bytes == 0 || bytes > (size_t)kLinuxHeapKeptBytes)
         return 0;
     // All come from the thread's heap, one after the other; given back last first, they join its

@@ -28,6 +28,7 @@
 #include "core-boot.h"
 #include "core-state.h"
 #include "engine-database.h"
+#include "korva-sanitizers.h"
 #include "library-pin.h"
 #include "linux-platform.h"
 #include "main-thread-queue.h"
@@ -783,7 +784,7 @@ class AppShellQuitDeadlineTest : public AppShellSignalTest {
     AppShellQuitDeadlineTest() { quit_deadlines.clear(); }
 
     void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
+#if defined(KV_TSAN_BUILD)
         GTEST_SKIP() << "the ended process is a copy, which ThreadSanitizer cannot follow";
 #endif
         AppShellSignalTest::SetUp();

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "korva-sanitizers.h"
+
 namespace {
 
 const size_t kPage = (size_t)sysconf(_SC_PAGESIZE);
@@ -90,7 +92,7 @@ TEST(HeapTuningTest, OnlyWholePagesInsideTheRangeAreAskedFor) {
 }
 
 TEST(HeapTuningTest, AThreadsHeapMappedInAheadServesItsNextAllocations) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(KV_ASAN_BUILD) || defined(KV_TSAN_BUILD)
     GTEST_SKIP() << "the sanitizers' allocators keep freed blocks aside";
 #else
     // As the game runs: blocks of this size come from the heap, and freed ones stay in it.
@@ -124,7 +126,7 @@ TEST(HeapTuningTest, AThreadsHeapMappedInAheadServesItsNextAllocations) {
 // The heap made ready ahead is all asked for, unless the caller's work begins first: a stop
 // set before the start readies nothing, and more than the heap keeps free is not readied at all.
 TEST(HeapTuningTest, APrefaultReadiesWhatItIsAskedForUnlessStopped) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(KV_ASAN_BUILD) || defined(KV_TSAN_BUILD)
     GTEST_SKIP() << "the sanitizers' allocators keep freed blocks aside";
 #else
     LinuxTuneHeap();
@@ -144,7 +146,7 @@ TEST(HeapTuningTest, APrefaultReadiesWhatItIsAskedForUnlessStopped) {
 // freed: the heap stays the size it was, however many levels are played, where it used to keep
 // every level's blocks as holes the next level's could not reuse and grow by megabytes a level.
 TEST(HeapTuningTest, ALevelsPicturesAndTexturesFreedLeaveTheHeapNoBigger) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
+#if defined(KV_ASAN_BUILD) || defined(KV_TSAN_BUILD) || !defined(__GLIBC__)
     GTEST_SKIP() << "the sanitizers' allocators keep freed blocks aside";
 #else
     LinuxTuneHeap();
