@@ -303,7 +303,8 @@ TEST(NumericTest, ClampsAndMinMax) {
     EXPECT_EQ(KV_Clamp(2.5f, 0.0f, 1.0f), 1.0f);
     EXPECT_EQ(KV_Clamp(-2.5f, -1.0f, 1.0f), -1.0f);
     EXPECT_EQ(KV_Clamp(0.75f, 0.0f, 1.0f), 0.75f);
-    EXPECT_EQ(KV_Clamp(2.7f, 0, 10), 2);
+    const float between = 2.7f;
+    EXPECT_EQ(KV_Clamp(between, 0, 10), 2);
 
     EXPECT_EQ(KV_Clamp01(-0.5f), 0.0f);
     EXPECT_EQ(KV_Clamp01(1.5f), 1.0f);

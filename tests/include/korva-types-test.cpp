@@ -231,7 +231,8 @@ TEST(DynArray, CopiesAreDeepAtTheBlockLevel) {
     target = a;
     ASSERT_EQ(target.Count(), 3);
     EXPECT_STREQ(target[0].Get(), "one");
-    target = target; // a no-op, not a release of its own block
+    DynArray<OwnedString> &same = target;
+    target = same; // a no-op, not a release of its own block
     EXPECT_STREQ(target[2].Get(), "three");
 }
 

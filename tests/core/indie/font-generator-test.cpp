@@ -31,6 +31,8 @@ class TestFont {
     KvFont *get() { return &font_; }
     KvFont *operator->() { return &font_; }
     KvGlyph &Glyph(int index) { return font_.glyphs[index]; }
+    // Entry `before` of glyph `index`'s kerning row: the pair with `index` drawn after `before`.
+    int Kerning(int index, int before) { return font_.glyphs[index].kerning[before]; }
 
   private:
     KvFont font_;
@@ -361,20 +363,20 @@ TEST_F(FontGeneratorTest, KerningRowsSkipSpacesDashesAndDisabledGlyphs) {
                 "\t\t<node id=\"95\" />\n");
     TestFont font("fonts/kern.mft");
     ASSERT_TRUE(KVI_GenerateFontFromSource(font.get(), 1.0f));
-    EXPECT_EQ(-7, font.Glyph('V').kerning['A']) << "entry A of V's row: V drawn after A";
-    EXPECT_EQ(-7, font.Glyph('A').kerning['V']);
-    EXPECT_EQ(0, font.Glyph('-').kerning['A']) << "a dash keeps its width";
-    EXPECT_EQ(0, font.Glyph('A').kerning['_']);
-    EXPECT_EQ(-7, font.Glyph('D').kerning['A']) << "only the whole word disables kerning";
+    EXPECT_EQ(-7, font.Kerning('V', 'A')) << "entry A of V's row: V drawn after A";
+    EXPECT_EQ(-7, font.Kerning('A', 'V'));
+    EXPECT_EQ(0, font.Kerning('-', 'A')) << "a dash keeps its width";
+    EXPECT_EQ(0, font.Kerning('A', '_'));
+    EXPECT_EQ(-7, font.Kerning('D', 'A')) << "only the whole word disables kerning";
     for (int other = 0; other < 256; other++) {
-        EXPECT_EQ(0, font.Glyph('C').kerning[other]) << other;
-        EXPECT_EQ(0, font.Glyph(other).kerning['C']) << other;
+        EXPECT_EQ(0, font.Kerning('C', other)) << other;
+        EXPECT_EQ(0, font.Kerning(other, 'C')) << other;
     }
 
     // Padding is added to every value; a total beyond a signed byte's safe range is reported.
     KVI_DetermineKernPairs(font.get(), 3, 0.75f);
-    EXPECT_EQ(-4, font.Glyph('V').kerning['A']);
-    EXPECT_EQ(3, font.Glyph('-').kerning['A']);
+    EXPECT_EQ(-4, font.Kerning('V', 'A'));
+    EXPECT_EQ(3, font.Kerning('-', 'A'));
     env.log->Clear();
     KVI_DetermineKernPairs(font.get(), 125, 0.75f);
     EXPECT_EQ(1, env.log->CountContaining(RecordingLog::POPUP,
@@ -395,13 +397,13 @@ TEST_F(FontGeneratorTest, KerningBeyondASignedByteIsHeldAtItsLimit) {
     ASSERT_EQ(-199, KVI_GetKernDistance(font.get(), 'W', 'M', 0.75f));
 
     KVI_DetermineKernPairs(font.get(), 0, 0.75f);
-    EXPECT_EQ(-128, font.Glyph('M').kerning['W']);
+    EXPECT_EQ(-128, font.Kerning('M', 'W'));
     EXPECT_EQ(1, env.log->CountContaining(RecordingLog::POPUP,
                                           "Sanity check fail: KVI_DetermineKernPairs for chars "
                                           "#87 and #77 has too large padding (-199)"));
     KVI_DetermineKernPairs(font.get(), 250, 0.75f);
-    EXPECT_EQ(51, font.Glyph('M').kerning['W']) << "-199 + 250 fits";
-    EXPECT_EQ(127, font.Glyph('M').kerning['-']) << "0 + 250 does not";
+    EXPECT_EQ(51, font.Kerning('M', 'W')) << "-199 + 250 fits";
+    EXPECT_EQ(127, font.Kerning('M', '-')) << "0 + 250 does not";
 }
 
 // ---------------------------------------------------------------------------
@@ -485,7 +487,7 @@ TEST_F(FontGeneratorTest, AFontWithoutMftIsGeneratedSavedAndReadBack) {
     KVI_SetFontGenerator(nullptr);
     ASSERT_NE(nullptr, font);
     EXPECT_EQ(9, font->height);
-    EXPECT_EQ(6, font->glyphs['b'].image.width);
+    EXPECT_EQ(6, font->glyphs[int('b')].image.width);
     std::string written = TempTree::Read(env.tree.ResPath("fonts/menu.mft"));
     ASSERT_GT(written.size(), 12u);
     EXPECT_EQ(0, memcmp(written.data(), "SOR_Font_v6", 11));

@@ -408,7 +408,8 @@ TEST(OwnedStringTest, SettingFromItsOwnTextIsSafe) {
     OwnedString s("self reference");
     s.Set(s.Get());
     EXPECT_TRUE(s.Equals("self reference"));
-    s = s;
+    OwnedString &same = s;
+    s = same;
     EXPECT_TRUE(s.Equals("self reference"));
     s.Set(s.Get() + 5);
     EXPECT_TRUE(s.Equals("reference"));

@@ -90,7 +90,7 @@ TEST_F(BaronContentTest, TheConsoleFontDrawsEveryPrintableCharacterAndTheAccente
     KvFont *font = kv->LoadFont("core/console.mft");
     ASSERT_NE(nullptr, font);
     ASSERT_GE(font->glyph_count, 127);
-    EXPECT_GT(font->glyphs[' '].advance, 0);
+    EXPECT_GT(font->glyphs[int(' ')].advance, 0);
     for (int code = 33; code <= 126; code++) {
         const KvGlyph &glyph = font->glyphs[code];
         EXPECT_GT(glyph.advance, 0) << (char)code;

@@ -75,7 +75,7 @@ TEST_F(BaronGameplayTest, TheFirstWorldIsPlayedAndWonWithEveryFileFound) {
                   throws += aimed ? 1 : 0;
                   return aimed;
               },
-              [&game] { return !game.IsLevelRunning(); }, 60 * 60);
+              [&] { return !game.IsLevelRunning(); }, 60 * 60);
     EXPECT_FALSE(game.IsLevelRunning());
     EXPECT_TRUE(g_ScreenManager.IsScreenInStack("LevelCompleted"));
     EXPECT_FALSE(g_ScreenManager.IsScreenInStack("LevelFailed"));

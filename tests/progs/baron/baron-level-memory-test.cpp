@@ -99,7 +99,7 @@ class BaronLevelMemoryTest : public ::testing::Test {
         ASSERT_NE(nullptr, terrain) << level << ": " << game.GetWorld()->GetBackgroundName().CStr();
         g_ScreenManager.PushScreen(terrain, 1);
         PlayLevel([this] { core.Frame(kStepMs); },
-                  [&game](int) { return game.IsLevelRunning() && AimedAtATarget(); },
+                  [&](int) { return game.IsLevelRunning() && AimedAtATarget(); },
                   [] { return false; }, kFramesPerLevel);
         ASSERT_TRUE(EmptyScreenStack(core)) << TopName();
     }

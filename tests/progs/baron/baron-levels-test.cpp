@@ -166,7 +166,7 @@ class BaronLevelsTest : public BaronLevelFixture {
             frame++;
         };
         if (game.IsLevelRunning())
-            StepUntil(frame_then_throw, [&game] { return !game.IsLevelRunning(); }, 120 * 60);
+            StepUntil(frame_then_throw, [&] { return !game.IsLevelRunning(); }, 120 * 60);
         outcome.frames = frame;
         outcome.random_next = rand();
         outcome.throws = game.Ammo().Throws();

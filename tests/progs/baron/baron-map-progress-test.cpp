@@ -706,8 +706,8 @@ TEST_F(BaronMapProgressTest, TheMapsPictureLiesUnderItsCellsAtEveryZoom) {
         if (m.zoom_progress > 0.0f) {
             map.ZoomOut();
             float until = m.zoom_progress;
-            ASSERT_TRUE(RunUntil(run.core, [&map, until] {
-                return WorldMapTestAccess(map).zoom_progress >= until;
+            ASSERT_TRUE(RunUntil(run.core, [until] {
+                return WorldMapTestAccess(g_WorldMap).zoom_progress >= until;
             }));
         }
         std::unique_ptr<KvRecorder> recorder(new KvRecorder());

@@ -31,8 +31,8 @@ namespace {
 // Texts the table holds for what the walk does not meet: the hint of the other control
 // interfaces, and the level editor's Play button when a level is tried out from the game.
 const char *const kNotMetByTheWalk[] = {
-    "Press |img scale=0.6 color=#ffffff src='gamepad/button-action.png' offset=1| to release the "
-    "rock. Try hit the tank.",
+    ("Press |img scale=0.6 color=#ffffff src='gamepad/button-action.png' offset=1| to release the "
+     "rock. Try hit the tank."),
     "Tap the touchscreen to release the rock. Try hit the tank.", "Save & Play"};
 
 class BaronTextsTest : public ::testing::Test {

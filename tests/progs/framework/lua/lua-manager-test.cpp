@@ -659,8 +659,8 @@ TEST_F(ScriptTimeLimitTest, ScriptsThatNeverReturnEndWithAnErrorThatNamesThem) {
         "while true do load(function() while true do end end) end",
         // An xpcall handler that loops, reached from the count hook and from a string search.
         "xpcall(function() while true do end end, function() while true do end end)",
-        "xpcall(function() string.find(string.rep('a', 4000), string.rep('a.-', 7) .. 'b') "
-        "end, function() while true do end end)",
+        ("xpcall(function() string.find(string.rep('a', 4000), string.rep('a.-', 7) .. 'b') "
+         "end, function() while true do end end)"),
     };
     int n = 0;
     for (const char *loop : loops) {
