@@ -541,9 +541,10 @@ TEST_F(HttpTest, ARequestIsGivenUpAtItsDeadlineHoweverSteadilyTheServerDrips) {
 }
 
 TEST_F(HttpTest, AnEndlessHeaderIsRefused) {
+    // Before the server: its thread may still be sending when the test body ends.
+    std::atomic<size_t> sent{0};
     TinyServer server;
     ASSERT_TRUE(server.ok());
-    std::atomic<size_t> sent{0};
     server.SetHandler([&sent](int fd, const std::string &) {
         std::string line = "X-Filler: " + std::string(100, 'f') + "\r\n";
         if (!SendAll(fd, "HTTP/1.0 200 OK\r\n"))
