@@ -1,13 +1,16 @@
 #include "allocation-counter.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "korva-sanitizers.h"
 
 #if defined(KV_TSAN_BUILD)
-#include <sanitizer/allocator_interface.h>
+// The sanitisers' runtime answers it (GCC's headers do not declare it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void *, size_t), void (*free_hook)(const volatile void *));
 #endif
 
 namespace {
@@ -51,6 +54,15 @@ void Start() {
 #endif
     allocations = 0;
     counting = true;
+    // The counter must see an allocation, or every "allocates nothing" would pass unseen. A call
+    // of the operator itself, which no compiler may leave out as it may a new-expression.
+    void *const probe = ::operator new(16);
+    ::operator delete(probe);
+    if (allocations.load() == 0) {
+        fprintf(stderr, "AllocationCounter: an allocation went uncounted\n");
+        abort();
+    }
+    allocations = 0;
 }
 
 int Stop() {
