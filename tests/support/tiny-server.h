@@ -36,6 +36,8 @@ class TinyServer {
     // "http://<address>:<port><path>".
     std::string Url(const std::string &path) const;
 
+    // The handler may still run on the server's thread until the server is destroyed: what it
+    // captures by reference is declared before the server, so that it outlives it.
     void SetHandler(Handler handler);
     // Replies these bytes to every request.
     void SetReply(const std::string &reply);
