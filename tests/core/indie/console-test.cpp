@@ -674,7 +674,8 @@ std::string WideConsoleFont() {
     for (int i = 0; i < 256; i++) {
         glyphs[i].code = (uint32_t)i;
         if (i > ' ' && i < 127)
-            glyphs[i] = {(uint32_t)i, 2, 0, 12, 10, 14, {}, testfont::Pixels(10, 14, (uint8_t)i), 0};
+            glyphs[i] = {
+                (uint32_t)i, 2, 0, 12, 10, 14, {}, testfont::Pixels(10, 14, (uint8_t)i), 0};
     }
     glyphs[int(' ')] = {' ', 0, 0, 6, 0, 0, {}, {}, 0};
     return testfont::BuildV6("LATIN-1", 16, 18, 20, glyphs);
@@ -732,7 +733,8 @@ class ConsoleGlyphTest : public ::testing::Test {
                     quad.right = std::max(quad.right, list.vertices[v].x);
                     quad.middle_y += list.vertices[v].y / 6.0f;
                 }
-                if (lines.empty() || std::fabs(quad.middle_y - lines.back().back().middle_y) > 10.0f)
+                if (lines.empty() ||
+                    std::fabs(quad.middle_y - lines.back().back().middle_y) > 10.0f)
                     lines.emplace_back();
                 lines.back().push_back(quad);
             }
@@ -767,8 +769,8 @@ TEST_F(ConsoleGlyphTest, EveryCharacterOfAHistoryLineIsDrawnClearOfTheOneBefore)
     EXPECT_EQ(expected, read);
     for (size_t i = 1; i < line->size(); i++)
         EXPECT_GE((*line)[i].left, (*line)[i - 1].right)
-            << "'" << (*line)[i].code << "' (character " << i << ") over '"
-            << (*line)[i - 1].code << "' in " << read;
+            << "'" << (*line)[i].code << "' (character " << i << ") over '" << (*line)[i - 1].code
+            << "' in " << read;
 }
 
 } // namespace

@@ -19,8 +19,8 @@
 #include "baron-play.h"
 #include "bitmap.h"
 #include "components/ui-comp-textbox.h"
-#include "game/character-head.h"
 #include "game-baron-tumble-test-access.h"
+#include "game/character-head.h"
 #include "physics/actor-behavior.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
@@ -435,9 +435,9 @@ LayoutRect OnScreen(const Vector2 &centre, float radius) {
     const GameBaronTumble &game = g_GameBaronTumble;
     const PhysicsManager &world = *game.GetWorld();
     Vector2 c = game.AsDrawn(world.WorldToScreen(centre));
-    float r = radius * (world.WorldToScreen(centre + Vector2(1.0f, 0.0f)) -
-                        world.WorldToScreen(centre))
-                           .Length();
+    float r =
+        radius *
+        (world.WorldToScreen(centre + Vector2(1.0f, 0.0f)) - world.WorldToScreen(centre)).Length();
     return {c - Vector2(r, r), c + Vector2(r, r)};
 }
 
@@ -482,7 +482,8 @@ LayoutRect SweptBySwing() {
             if (KV_StrEqual(world.GetActors()[i]->GetShape()->GetName(), kSwingShapeName))
                 face = world.GetActors()[i]->GetPosition();
         swept = Union(swept, OnScreen(face, head.GetPictureRadius() * units));
-        swept = Union(swept, OnScreen(held.position, HalfDiagonalOf(held.shape->GetBitmap()) * units));
+        swept =
+            Union(swept, OnScreen(held.position, HalfDiagonalOf(held.shape->GetBitmap()) * units));
         Vector2 mouth = head.GetMouthPosition(), tip = game.GetTongueTip();
         const float tongue_half_width = 14.0f * GetScreenSize().reference_scale;
         for (int step = 0; step <= 16; step++) {
@@ -546,7 +547,8 @@ TEST_F(BaronLevelLayoutTest, TheHintMovesOutOfTheWayOfASwingWhereverItHangs) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         char swing[128];
-        snprintf(swing, sizeof swing, "  <node actor=\"actors/game-swing.xml\" x=\"%g\" y=\"-10\" />\n",
+        snprintf(swing, sizeof swing,
+                 "  <node actor=\"actors/game-swing.xml\" x=\"%g\" y=\"-10\" />\n",
                  (double)c.swing_x);
         std::string xml = std::string(R"(<?xml version="1.0" encoding="iso-8859-1"?>
 <root>

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "bitmap.h"
+#include "components/ui-comp.h"
 #include "game/game-baron-tumble.h"
 #include "game/level-start.h"
 #include "game/map-progress.h"
-#include "bitmap.h"
-#include "components/ui-comp.h"
 #include "game/wardrobe.h"
 #include "managers/audio-manager.h"
 #include "managers/feature-manager.h"
@@ -250,10 +250,9 @@ const float kHintClearance = 8.0f;
 const float kTongueHalfWidth = 14.0f;
 
 float HalfDiagonal(const KvBitmap *bitmap) {
-    return bitmap != nullptr
-               ? 0.5f * sqrtf((float)bitmap->width * (float)bitmap->width +
-                              (float)bitmap->height * (float)bitmap->height)
-               : 0.0f;
+    return bitmap != nullptr ? 0.5f * sqrtf((float)bitmap->width * (float)bitmap->width +
+                                            (float)bitmap->height * (float)bitmap->height)
+                             : 0.0f;
 }
 
 } // namespace
@@ -298,7 +297,8 @@ void GameBaronTumble::PlaceHint(UIComp *hint) {
     // Aside, away from the Baron, while the screen has room; else below his swing.
     const float width = (float)screen.width, height = (float)screen.height;
     const float dx = drawn.x < screen.origin.x + 0.5f * width ? high.x - left : low.x - right;
-    if (left + dx >= screen.origin.x + clearance && right + dx <= screen.origin.x + width - clearance)
+    if (left + dx >= screen.origin.x + clearance &&
+        right + dx <= screen.origin.x + width - clearance)
         hint->SetOffset(dx / width, 0.0f);
     else
         hint->SetOffset(0.0f, (high.y - top) / height);
