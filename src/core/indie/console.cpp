@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,11 @@ namespace {
 
 const char *const kConsoleFontName = "core/console.mft";
 const int kHighlightSize = 512;
+// A history line: its number, time and thread drawn a little smaller, from these columns, then its
+// text this far right of the thread.
+const float kPrefixScale = 0.9f;
+const float kNumberColumn = 10.0f, kTimeColumn = 60.0f, kThreadColumn = 110.0f;
+const float kTextGap = 10.0f;
 
 const KvConsoleFontAccess *font_access = nullptr;
 
@@ -258,14 +264,24 @@ void DrawHistoryLine(KvConsole *console, const ShownLine &line, const char *filt
         break;
     }
     float y = line.y;
-    kv->SetTextTransform(0.9f, 0.9f, 0.0f);
-    kv->DrawText(console->font, 10.0f, y + 2.0f, "#%.4d: ", line.line_number);
-    kv->DrawText(console->font, 60.0f, y + 2.0f, "[%.2d:%.2d]", line.hour, line.minute);
+    // The prefix's three parts keep their columns where the font leaves them room; a wider font
+    // moves each one on to where the part before it ends, instead of over its last letters.
+    char number[24], time[24];
+    FormatInto(number, sizeof(number), "#%.4d: ", line.line_number);
+    FormatInto(time, sizeof(time), "[%.2d:%.2d]", line.hour, line.minute);
     // The "..." marker has no thread.
-    float w = kv->DrawText(console->font, 110.0f, y + 2.0f, "[%s]>", line.thread_name.c_str());
+    std::string thread = "[" + line.thread_name + "]>";
+    kv->SetTextTransform(kPrefixScale, kPrefixScale, 0.0f);
+    float x = kNumberColumn;
+    kv->DrawText(console->font, x, y + 2.0f, "%s", number);
+    x = std::max(kTimeColumn, x + kv->GetTextWidth(console->font, "%s", number));
+    kv->DrawText(console->font, x, y + 2.0f, "%s", time);
+    x = std::max(kThreadColumn, x + kv->GetTextWidth(console->font, "%s", time));
+    kv->DrawText(console->font, x, y + 2.0f, "%s", thread.c_str());
+    x += kv->GetTextWidth(console->font, "%s", thread.c_str());
     kv->SetTextTransform(1.0f, 1.0f, 0.0f);
 
-    float x = 10.0f + (float)(int)(100.0f + 0.9f * w + 10.0f);
+    x = (float)(int)x + kTextGap;
     const char *text = line.text.c_str();
     char highlighted[kHighlightSize];
     if (filter && (int)strlen(text) < kHighlightSize) {

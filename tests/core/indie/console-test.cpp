@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
@@ -13,10 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "bitmap-test-env.h"
 #include "core-state.h"
+#include "draw-batcher.h"
+#include "font.h"
 #include "headless-platform.h"
 #include "log.h"
 #include "test-clock.h"
+#include "test-font.h"
 #include "test-program.h"
 #include "threads.h"
 #include "wait-for.h"
@@ -398,9 +404,11 @@ struct DrawCall {
     float x, y, w, h;
     std::string text;
     float alpha;
+    float scale; // the text transform's
 };
 std::vector<DrawCall> draw_calls;
 float current_alpha = 1.0f;
+float current_scale = 1.0f;
 int fake_font_record = 0;
 KvFont *const kFakeFont = reinterpret_cast<KvFont *>(&fake_font_record);
 const float kTextWidth = 40.0f; // of every drawn text
@@ -420,7 +428,7 @@ float FakeDrawText(KvFont *, float x, float y, const char *format, ...) {
     va_start(args, format);
     vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
-    draw_calls.push_back({"text", x, y, 0, 0, buffer, current_alpha});
+    draw_calls.push_back({"text", x, y, 0, 0, buffer, current_alpha, current_scale});
     return kTextWidth;
 }
 float FakeGetTextWidth(KvFont *, const char *format, ...) {
@@ -432,9 +440,10 @@ float FakeGetTextWidth(KvFont *, const char *format, ...) {
     return 8.0f * (float)length;
 }
 void FakeDrawRect(float x, float y, float w, float h) {
-    draw_calls.push_back({"rect", x, y, w, h, "", current_alpha});
+    draw_calls.push_back({"rect", x, y, w, h, "", current_alpha, current_scale});
 }
 void FakeSetAlpha(float alpha) { current_alpha = alpha; }
+void FakeSetTextTransform(float scale_x, float, float) { current_scale = scale_x; }
 void Ignore3(float, float, float) {}
 void Ignore1(float) {}
 void IgnoreAlign(KvTextAlign) {}
@@ -445,6 +454,7 @@ class ConsoleDrawTest : public ConsoleTest {
     void SetUp() override {
         ConsoleTest::SetUp();
         draw_calls.clear();
+        current_alpha = current_scale = 1.0f;
         KVI_SetConsoleFontAccess(&kFontAccess);
         kv->GetFont = FakeGetFont;
         kv->DrawText = FakeDrawText;
@@ -452,7 +462,7 @@ class ConsoleDrawTest : public ConsoleTest {
         kv->DrawRect = FakeDrawRect;
         kv->SetAlpha = FakeSetAlpha;
         kv->SetColor = Ignore3;
-        kv->SetTextTransform = Ignore3;
+        kv->SetTextTransform = FakeSetTextTransform;
         kv->SetTextboxWidth = Ignore1;
         kv->SetTextAlign = IgnoreAlign;
         kv->SetBlend = IgnoreBlend;
@@ -474,11 +484,12 @@ class ConsoleDrawTest : public ConsoleTest {
         KVI_UnlockLog();
     }
 
-    // The history texts drawn, newest first (they are the texts right of the thread column).
+    // The history texts drawn, newest first (they are the full-size texts right of the thread
+    // column; the number, time and thread are drawn smaller).
     std::vector<std::string> DrawnTexts() {
         std::vector<std::string> texts;
         for (const DrawCall &call : draw_calls)
-            if (call.what == "text" && call.x > 110.0f)
+            if (call.what == "text" && call.x > 110.0f && call.scale == 1.0f)
                 texts.push_back(call.text);
         return texts;
     }
@@ -514,10 +525,15 @@ TEST_F(ConsoleDrawTest, NewestLinesComeFirstWithTheirNumbersAndThreads) {
     }
     EXPECT_TRUE(numbered);
     EXPECT_TRUE(threaded);
-    // The text column starts after the thread column: 10 + int(100 + 0.9 * 40 + 10).
+    // Each part starts where the one before it ends (the fake font measures 8 pixels a
+    // character, wider than the columns allow): the time at 10 + 56, the thread at 66 + 56 and
+    // the text at int(122 + 56) + 10.
     for (const DrawCall &call : draw_calls) {
+        if (call.text == "[MAIN]>") {
+            EXPECT_FLOAT_EQ(122.0f, call.x);
+        }
         if (call.text == "second") {
-            EXPECT_FLOAT_EQ(156.0f, call.x);
+            EXPECT_FLOAT_EQ(188.0f, call.x);
         }
     }
 }
@@ -647,6 +663,114 @@ TEST_F(ConsoleDrawTest, WhatTheDrawingItselfLogsIsDropped) {
     // Only the drawing is quiet: the thread logs again once it is done.
     kv->Log(KV_LOG_INFO, "after drawing");
     EXPECT_EQ(before + 1, kv_console.history.Count());
+}
+
+// --- The drawn prefix, glyph by glyph -------------------------------------------------------
+
+// A font as wide as the game's console font: every printable letter 10 pixels wide and 12 apart,
+// the blank 6.
+std::string WideConsoleFont() {
+    std::vector<testfont::FileGlyph> glyphs(256);
+    for (int i = 0; i < 256; i++) {
+        glyphs[i].code = (uint32_t)i;
+        if (i > ' ' && i < 127)
+            glyphs[i] = {
+                (uint32_t)i, 2, 0, 12, 10, 14, {}, testfont::Pixels(10, 14, (uint8_t)i), 0};
+    }
+    glyphs[int(' ')] = {' ', 0, 0, 6, 0, 0, {}, {}, 0};
+    return testfont::BuildV6("LATIN-1", 16, 18, 20, glyphs);
+}
+
+struct GlyphQuad {
+    char code;
+    float left, right, middle_y;
+};
+
+// The console drawn by the real text layout into the recording renderer, in that font.
+class ConsoleGlyphTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        KVI_CreateThreadRecordMutex();
+        platform.Install();
+        kv_draw_batcher.Reset();
+        ASSERT_TRUE(env.tree.WriteRes("core/console.mft", WideConsoleFont()));
+        kv_state.console = true;
+        ASSERT_TRUE(KVI_OpenLog(&kv_console));
+        kv_state.initialized = true;
+        KvVideoParams *video = KVI_GetCurrentParams();
+        video->width = 800;
+        video->height = 600;
+        kv_console.open = 1;
+        kv_console.slide = 1.0f;
+    }
+    void TearDown() override {
+        KVI_CloseLog(&kv_console);
+        KVI_ResetLogState();
+        kv_draw_batcher.DestroyBuffers();
+        KVI_DestroyThreadRecordMutex();
+    }
+
+    // The glyphs drawn, in drawing order, cut into lines where the next glyph sits a line lower
+    // or higher.
+    std::vector<std::vector<GlyphQuad>> DrawnLines() {
+        env.renderer.triangles.clear();
+        KVI_DrawConsole(&kv_console);
+        kv_draw_batcher.Flush();
+        std::map<RendImpTexture *, char> code_of;
+        KvFont *font = kv_console.font;
+        for (int i = 0; font != nullptr && i < font->glyph_count; i++)
+            if (font->glyphs[i].image.hw.texture)
+                code_of[font->glyphs[i].image.hw.texture] = (char)font->glyphs[i].code;
+        std::vector<std::vector<GlyphQuad>> lines;
+        for (const kvtest::RecordedTriangles &list : env.renderer.triangles) {
+            auto found = code_of.find(list.texture);
+            if (found == code_of.end())
+                continue;
+            for (size_t q = 0; q + 6 <= list.vertices.size(); q += 6) {
+                GlyphQuad quad = {found->second, 1e9f, -1e9f, 0.0f};
+                for (size_t v = q; v < q + 6; v++) {
+                    quad.left = std::min(quad.left, list.vertices[v].x);
+                    quad.right = std::max(quad.right, list.vertices[v].x);
+                    quad.middle_y += list.vertices[v].y / 6.0f;
+                }
+                if (lines.empty() ||
+                    std::fabs(quad.middle_y - lines.back().back().middle_y) > 10.0f)
+                    lines.emplace_back();
+                lines.back().push_back(quad);
+            }
+        }
+        return lines;
+    }
+
+    HeadlessPlatform platform;
+    BitmapTestEnv env;
+};
+
+// The number, time and thread before each history line are drawn in a font wider than their
+// columns were laid out for: every character is drawn, left to right, none over another.
+TEST_F(ConsoleGlyphTest, EveryCharacterOfAHistoryLineIsDrawnClearOfTheOneBefore) {
+    KVI_LockLog();
+    KVI_LogText(&kv_console, KV_LOG_INFO, "rock");
+    const KvLogLine &logged = kv_console.history[kv_console.history.Count() - 1];
+    char expected[64];
+    snprintf(expected, sizeof(expected), "#%.4d:[%.2d:%.2d][%s]>rock", logged.line_number,
+             logged.hour, logged.minute, logged.thread_name ? logged.thread_name : "");
+    KVI_UnlockLog();
+
+    std::vector<std::vector<GlyphQuad>> lines = DrawnLines();
+    const std::vector<GlyphQuad> *line = nullptr;
+    for (const std::vector<GlyphQuad> &drawn : lines)
+        if (drawn.back().code == 'k' && drawn.front().code == '#')
+            line = &drawn;
+    ASSERT_NE(nullptr, line) << "no line ends with the logged text";
+    std::string read;
+    for (const GlyphQuad &quad : *line)
+        read += quad.code;
+    EXPECT_EQ(expected, read);
+    for (size_t i = 1; i < line->size(); i++)
+        EXPECT_GE((*line)[i].left, (*line)[i - 1].right)
+            << "'" << (*line)[i].code << "' (character " << i << ") over '" << (*line)[i - 1].code
+            << "' in " << read;
 }
 
 } // namespace

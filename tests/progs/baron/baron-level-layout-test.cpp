@@ -14,13 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "baron-layout.h"
 #include "baron-levels.h"
 #include "baron-play.h"
 #include "bitmap.h"
+#include "components/ui-comp-textbox.h"
+#include "game-baron-tumble-test-access.h"
+#include "game/character-head.h"
 #include "physics/actor-behavior.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
 #include "physics/box2d-compat.h"
+#include "physics/game-names.h"
 #include "physics/physics-manager.h"
 
 namespace {
@@ -419,6 +424,154 @@ TEST_F(BaronLevelLayoutTest, TheLayoutCheckFindsWhatMovesOverlapsOrLeavesTheView
         EXPECT_EQ(c.faults.empty(), faults.empty()) << all;
         for (const std::string &expected : c.faults)
             EXPECT_NE(std::string::npos, all.find(expected)) << all;
+    }
+}
+
+// --- The hint and the Baron's swing ------------------------------------------------------------
+
+// A circle of the given radius round a point, both in world units, as a rectangle on the screen
+// as the level is drawn (a mirrored level's world is drawn in the mirror).
+LayoutRect OnScreen(const Vector2 &centre, float radius) {
+    const GameBaronTumble &game = g_GameBaronTumble;
+    const PhysicsManager &world = *game.GetWorld();
+    Vector2 c = game.AsDrawn(world.WorldToScreen(centre));
+    float r =
+        radius *
+        (world.WorldToScreen(centre + Vector2(1.0f, 0.0f)) - world.WorldToScreen(centre)).Length();
+    return {c - Vector2(r, r), c + Vector2(r, r)};
+}
+
+LayoutRect Union(const LayoutRect &a, const LayoutRect &b) {
+    return {Vector2(std::min(a.low.x, b.low.x), std::min(a.low.y, b.low.y)),
+            Vector2(std::max(a.high.x, b.high.x), std::max(a.high.y, b.high.y))};
+}
+
+float HalfDiagonalOf(const KvBitmap *bitmap) {
+    return bitmap != nullptr ? 0.5f * std::hypot((float)bitmap->width, (float)bitmap->height)
+                             : 0.0f;
+}
+
+// The Baron's face as the program shows it (a game unloaded by an earlier test in the process
+// has given it back).
+bool BaronsFaceLoaded() {
+    CharacterHead &head = GameBaronTumbleTestAccess(g_GameBaronTumble).head;
+    head.Load();
+    return head.GetPictureRadius() > 0.0f;
+}
+
+// What the Baron sweeps on the screen while he swings with a piece on his tongue, played frame
+// by frame over two whole swings: his face round its place, the tongue along its length (half
+// its picture's width round the line from his mouth to its tip) and the piece it holds round
+// that tip. Empty (low above high) when he never swung with a piece.
+LayoutRect SweptBySwing() {
+    GameBaronTumble &game = g_GameBaronTumble;
+    const float dt = 1.0f / 60.0f;
+    LayoutRect swept = {Vector2(1e9f, 1e9f), Vector2(-1e9f, -1e9f)};
+    int swinging = 0;
+    for (int frame = 0; frame < 30 * 60 && swinging < 8 * 60; frame++) {
+        PlayFrame(dt);
+        PhysicsHeldAmmo held = game.GetHeldAmmo();
+        if (game.GetState() != BARON_SWING || held.shape == nullptr)
+            continue;
+        swinging++;
+        const PhysicsManager &world = *game.GetWorld();
+        const float units = world.GetUnitsPerPixel();
+        CharacterHead &head = GameBaronTumbleTestAccess(game).head;
+        Vector2 face;
+        for (int i = 0; i < world.GetActors().Count(); i++)
+            if (KV_StrEqual(world.GetActors()[i]->GetShape()->GetName(), kSwingShapeName))
+                face = world.GetActors()[i]->GetPosition();
+        swept = Union(swept, OnScreen(face, head.GetPictureRadius() * units));
+        swept =
+            Union(swept, OnScreen(held.position, HalfDiagonalOf(held.shape->GetBitmap()) * units));
+        Vector2 mouth = head.GetMouthPosition(), tip = game.GetTongueTip();
+        const float tongue_half_width = 14.0f * GetScreenSize().reference_scale;
+        for (int step = 0; step <= 16; step++) {
+            LayoutRect along = OnScreen(mouth + (tip - mouth) * (step / 16.0f), 0.0f);
+            along.low -= Vector2(tongue_half_width, tongue_half_width);
+            along.high += Vector2(tongue_half_width, tongue_half_width);
+            swept = Union(swept, along);
+        }
+    }
+    return swept;
+}
+
+// Every level with a hint shows it while the Baron swings, clear of his face, his tongue and the
+// rock on it, whichever side of the screen he hangs on.
+TEST_F(BaronLevelLayoutTest, EveryLevelsHintStaysClearOfTheBaronsSwing) {
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    ASSERT_NE(nullptr, g_ActiveProfile);
+    UICompTextbox *hint = game_screen->GetComp<UICompTextbox>("Tutorial");
+    ASSERT_NE(nullptr, hint);
+    ASSERT_TRUE(BaronsFaceLoaded());
+    std::string report;
+    int hinted = 0, mirrored = 0;
+    for (const Level &level : Levels()) {
+        if (!level.playable)
+            continue;
+        SCOPED_TRACE(level.file + " " + level.effects);
+        ASSERT_EQ("", StartLevel(level));
+        const PhysicsManager &world = *g_GameBaronTumble.GetWorld();
+        if (world.GetWorldHint().IsEmpty() && !world.GetWorldTags().Contains("TUTORIAL"))
+            continue;
+        ASSERT_NE(nullptr, hint->GetText());
+        LayoutRect swept = SweptBySwing();
+        ASSERT_LT(swept.low.x, swept.high.x) << "the Baron never swung with a rock";
+        LayoutRect shown = RectOf(hint);
+        if (shown.Overlaps(swept))
+            report += "\n" + level.file + ": the hint " + shown.Text() + " over the swing " +
+                      swept.Text();
+        if (!shown.Inside(ScreenRect()))
+            report += "\n" + level.file + ": the hint " + shown.Text() + " leaves the screen";
+        hinted++;
+        mirrored += GameBaronTumbleTestAccess(g_GameBaronTumble).level.mirrored ? 1 : 0;
+    }
+    EXPECT_EQ("", report);
+    EXPECT_LE(15, hinted);
+    EXPECT_LE(1, mirrored);
+}
+
+// The rule that places the hint, over a level of its own that puts the swing right where the
+// hint's place in the UI file is: it moves aside when he hangs on the left, the other way when
+// he hangs on the right, and below his swing when he hangs in the middle.
+TEST_F(BaronLevelLayoutTest, TheHintMovesOutOfTheWayOfASwingWhereverItHangs) {
+    ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
+    ASSERT_NE(nullptr, g_ActiveProfile);
+    UICompTextbox *hint = game_screen->GetComp<UICompTextbox>("Tutorial");
+    ASSERT_NE(nullptr, hint);
+    ASSERT_TRUE(BaronsFaceLoaded());
+    const struct {
+        const char *name;
+        float swing_x;
+    } cases[] = {{"left", -4.0f}, {"right", 24.0f}, {"middle", 10.0f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        char swing[128];
+        snprintf(swing, sizeof swing,
+                 "  <node actor=\"actors/game-swing.xml\" x=\"%g\" y=\"-10\" />\n",
+                 (double)c.swing_x);
+        std::string xml = std::string(R"(<?xml version="1.0" encoding="iso-8859-1"?>
+<root>
+ <array id="info">
+  <node id="background" value="Terrain_white" />
+  <node id="ammos" value="ROCK,ROCK" />
+  <node id="world_bounds" x1="-10" y1="-18" x2="30" y2="12" />
+  <node id="hint" value="A hint as long as the longest that the levels give, over two lines." />
+ </array>
+ <array id="actors">
+)") + swing + R"(  <node actor="actors/terrain-white-ground.xml" x="10" y="11" />
+  <node actor="actors/enemy-human.xml" x="12" y="8.667" />
+ </array>
+</root>
+)";
+        std::string file = std::string("levels/hint-") + c.name + ".xml";
+        ASSERT_TRUE(core.tree.WriteUser(file, xml));
+        ASSERT_EQ("", StartLevel({"user://" + file, "", true, ""}));
+        LayoutRect swept = SweptBySwing();
+        ASSERT_LT(swept.low.x, swept.high.x) << "the Baron never swung with a rock";
+        LayoutRect shown = RectOf(hint);
+        EXPECT_FALSE(shown.Overlaps(swept)) << shown.Text() << " over " << swept.Text();
+        EXPECT_TRUE(shown.Inside(ScreenRect())) << shown.Text();
     }
 }
 

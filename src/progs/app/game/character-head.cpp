@@ -237,6 +237,16 @@ void CharacterHead::DrawMouth(const HeadPartSet &set) {
 }
 
 Vector2 CharacterHead::GetMouthPosition() {
-    float d = UnitsPerPixel() * current_->scale * (g_Wardrobe.GetMouthOffset().y - kMouthToTongue);
-    return position_ + Vector2(cosf(angle_), sinf(angle_)) * d;
+    return position_ + Vector2(cosf(angle_), sinf(angle_)) * GetMouthDistance();
+}
+
+float CharacterHead::GetMouthDistance() const {
+    return UnitsPerPixel() * current_->scale * (g_Wardrobe.GetMouthOffset().y - kMouthToTongue);
+}
+
+float CharacterHead::GetPictureRadius() const {
+    const KvBitmap *base = current_ != nullptr ? current_->head_base : nullptr;
+    if (base == nullptr)
+        return 0.0f;
+    return 0.5f * sqrtf((float)(base->width * base->width + base->height * base->height));
 }

@@ -84,6 +84,11 @@ class CharacterHead : public PhysicsHead {
     // Where the tongue starts, in the coordinates of the position: along the head's angle by the
     // mouth's height in the current physics world's units.
     Vector2 GetMouthPosition() override;
+    // How far from the position the tongue starts, in the current physics world's units.
+    float GetMouthDistance() const;
+    // Half the diagonal of the face's picture, in its own pixels: however it turns, the face
+    // stays within this of its position (times its scale). 0 before Load.
+    float GetPictureRadius() const;
 
   private:
     friend struct CharacterHeadTestAccess;

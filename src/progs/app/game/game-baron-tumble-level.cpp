@@ -1,7 +1,11 @@
 // Setting a level up: the wardrobe and the head for the map, the world file, the level
 // modifiers of the map's district, the ammunition queue and the music.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "bitmap.h"
+#include "components/ui-comp.h"
 #include "game/game-baron-tumble.h"
 #include "game/level-start.h"
 #include "game/map-progress.h"
@@ -18,6 +22,7 @@
 #include "physics/game-names.h"
 #include "physics/shape-cache.h"
 #include "screens/screen-manager.h"
+#include "screens/screen-size.h"
 #include "screens/screen.h"
 
 namespace {
@@ -235,6 +240,69 @@ void GameBaronTumble::CheckPlayable(const char *file, bool has_ammo) {
               "ends as lost.",
               file, has_swing ? "" : "no swing", !has_swing && !has_ammo ? " and " : "",
               has_ammo ? "" : nothing.CStr());
+}
+
+namespace {
+
+// Room the hint keeps from what the swing sweeps, and from the screen's edges when it moves
+// aside (reference pixels); and half the width of the tongue's picture.
+const float kHintClearance = 8.0f;
+const float kTongueHalfWidth = 14.0f;
+
+float HalfDiagonal(const KvBitmap *bitmap) {
+    return bitmap != nullptr ? 0.5f * sqrtf((float)bitmap->width * (float)bitmap->width +
+                                            (float)bitmap->height * (float)bitmap->height)
+                             : 0.0f;
+}
+
+} // namespace
+
+// While the Baron swings his face turns round the swing's centre, and the tongue, as long as it
+// gets, reaches from his mouth anywhere below it, with the piece it holds round its tip: that
+// is the rectangle the hint keeps clear of, on the screen as the level is drawn.
+void GameBaronTumble::PlaceHint(UIComp *hint) {
+    if (hint == nullptr)
+        return;
+    if (hint->GetOffset().x != 0.0f || hint->GetOffset().y != 0.0f) {
+        hint->SetOffset(0.0f, 0.0f);
+        UIChainPass::Invalidate();
+    }
+    if (FindActorOfShape(kSwingShapeName) == nullptr || world_.GetWorld() == nullptr)
+        return;
+    const float units = world_.GetUnitsPerPixel();
+    float piece = HalfDiagonal(ammo_.Held() != nullptr ? ammo_.Held()->GetBitmap() : nullptr);
+    for (int i = 0; i < ammo_.Queued(); i++)
+        piece = std::max(piece, HalfDiagonal(ammo_.Entry(i).shape->GetBitmap()));
+    piece *= units;
+    const float face = head_.GetPictureRadius() * units;
+    const float tongue = fabsf(head_.GetMouthDistance()) + swing_.tongue_length;
+
+    const Vector2 centre = world_.WorldToScreen(swing_.rest_position);
+    const float pixels_per_unit =
+        (world_.WorldToScreen(swing_.rest_position + Vector2(1.0f, 0.0f)) - centre).Length();
+    const ScreenSize &screen = GetScreenSize();
+    const float clearance = kHintClearance * screen.reference_scale;
+    const float tip = std::max(piece * pixels_per_unit, kTongueHalfWidth * screen.reference_scale);
+    const float below = std::max(tongue * pixels_per_unit + tip, face * pixels_per_unit);
+    const float above = std::max(face * pixels_per_unit, tip);
+    const Vector2 drawn = AsDrawn(centre);
+    const Vector2 low = drawn - Vector2(below + clearance, above + clearance);
+    const Vector2 high = drawn + Vector2(below + clearance, below + clearance);
+
+    const Vector2 at = hint->GetAlignedPosition();
+    const float left = at.x, right = at.x + hint->GetWidth();
+    const float top = at.y, bottom = at.y + hint->GetHeight();
+    if (right <= low.x || high.x <= left || bottom <= low.y || high.y <= top)
+        return;
+    // Aside, away from the Baron, while the screen has room; else below his swing.
+    const float width = (float)screen.width, height = (float)screen.height;
+    const float dx = drawn.x < screen.origin.x + 0.5f * width ? high.x - left : low.x - right;
+    if (left + dx >= screen.origin.x + clearance &&
+        right + dx <= screen.origin.x + width - clearance)
+        hint->SetOffset(dx / width, 0.0f);
+    else
+        hint->SetOffset(0.0f, (high.y - top) / height);
+    UIChainPass::Invalidate();
 }
 
 bool GameBaronTumble::ApplyWorldModifiers() {

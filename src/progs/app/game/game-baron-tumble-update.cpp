@@ -104,6 +104,8 @@ void GameBaronTumble::Update(float dt) {
     bool swinging = swing_.state == BARON_SWING && targets > 0;
     projectile_.aim_alpha = KV_Clamp01(projectile_.aim_alpha + (swinging && ammo_.Held() != nullptr ? 3.0f : -2.0f) * dt);
 
+    if (!world_.GetWorldHint().IsEmpty() || world_.GetWorldTags().Contains("TUTORIAL"))
+        PlaceHint(GetScreenComp("Tutorial"));
     if (!world_.GetWorldHint().IsEmpty())
         g_ScreenManager.SetCompFading(GetScreenComp("Tutorial"), !swinging, false);
     if (world_.GetWorldTags().Contains("TUTORIAL")) {

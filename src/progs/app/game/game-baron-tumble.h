@@ -230,6 +230,10 @@ class GameBaronTumble : public GameImplementation, public PhysicsGame {
     bool ApplyWorldModifiers();
     bool BuildAmmoQueue();
     void CheckPlayable(const char *file, bool has_ammo);
+    // The hint stays clear of what the Baron's swing sweeps over the screen: where its place in
+    // the UI file lies in that, it moves aside, away from him, or below the swing when the
+    // screen has no room beside it.
+    void PlaceHint(UIComp *hint);
     void ApplyActorModifiers();
     void StartLevelMusic();
     // The frame's parts (-update.cpp).
