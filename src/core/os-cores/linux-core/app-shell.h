@@ -67,8 +67,8 @@ class AppShell : public LinuxWindowController {
     // Stops the frame thread, destroys the window and leaves SDL.
     void Finish();
 
-    // 0 after a clean run; 1 when start-up or the core's initialisation failed or the shutdown
-    // did not finish; 128 + the signal's number after a run ended by SIGINT, SIGTERM or SIGHUP (as
+    // 0 after a clean run; 1 when start-up or the core's initialisation failed, the shutdown
+    // did not finish or the display was lost (the process then ends in EndWithoutDisplay); 128 + the signal's number after a run ended by SIGINT, SIGTERM or SIGHUP (as
     // a shell reports a process the signal ended).
     int ExitCode() const;
     bool Running() const { return running_; }
@@ -95,6 +95,11 @@ class AppShell : public LinuxWindowController {
   private:
     // Start up to the frames; false as Start says.
     bool Begin();
+    // The display is gone (display-loss.h): the quit's orderly shutdown on the frame thread, then
+    // the process ends with LINUX_DISPLAY_LOST_STATUS, without the teardown of the window, the GL
+    // driver and SDL, whose connection is broken. Main thread.
+    [[noreturn]] void EndWithoutDisplay();
+    static void EndRunWithoutDisplay(void *shell);
     InputContext CurrentInputContext() const;
     // The window moved, changed size or display.
     void Reshape();
