@@ -1,8 +1,8 @@
 // The application: SDL, the core's pre-initialisation and initialisation, the game window and
-// its modes (F11 toggles full screen, Ctrl+Q, the close button, SIGINT, SIGTERM and SIGHUP quit),
-// the event loop that feeds input to the core and runs the main-thread work queue, and the orderly
-// end of the run: the core shuts down on the frame thread while the main thread waits for it
-// (10 s at most). The windowed window fits the desktop's usable area and may be resized; the
+// its modes (F11 toggles full screen, Ctrl+Q, the close button, SIGINT, SIGTERM and SIGHUP quit,
+// and so does the loss of the display), the event loop that feeds input to the core and runs the
+// main-thread work queue, and the orderly end of the run: the core shuts down on the frame thread
+// while the main thread waits for it (10 s at most). The windowed window fits the desktop's usable area and may be resized; the
 // game keeps its own size and is shown in it, and in full screen, with its aspect kept.
 // Main thread only, except Terminate.
 #pragma once
