@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core-state.h"
+#include "display-loss.h"
 #include "display.h"
 #include "korva-sanitizers.h"
 #include "linux-platform.h"
@@ -39,7 +40,9 @@ Uint32 wake_event_type = SDL_USEREVENT;
 
 void PushWakeEvent() {
     std::lock_guard<std::mutex> lock(wake_lock);
-    if (!wake_events_live)
+    // Without the display SDL's wake-up of a waiting loop goes to a broken connection; the main
+    // loop looks for the loss by itself.
+    if (!wake_events_live || LinuxDisplayLost())
         return;
     SDL_Event event;
     SDL_zero(event);
@@ -167,6 +170,7 @@ bool AppShell::Begin() {
     // Before SDL and any other thread: the environment is still safe to change.
     LinuxQuietAudioLibraries();
     LinuxClearQuitSignal();
+    LinuxClearDisplayLost();
     LinuxStartQuitSignals(PushWakeEvent);
     std::string error;
     // No warm-up draws: the main thread waits for the context they would delay, and that wait
@@ -235,6 +239,8 @@ bool AppShell::Begin() {
         return false;
     }
     LinuxStartupMark("window created");
+    // From here on a lost display ends the run as a quit does.
+    LinuxStartWatchingDisplay(window_.GLConnection(), EndRunWithoutDisplay, this);
     state->game_framebuffer = window_.DrawFramebuffer();
     state->last_display = SDL_GetWindowDisplayIndex(window_.Window());
     state->controller = this;
@@ -259,6 +265,22 @@ bool AppShell::Begin() {
     return true;
 }
 
+void AppShell::EndRunWithoutDisplay(void *shell) {
+    static_cast<AppShell *>(shell)->EndWithoutDisplay();
+}
+
+void AppShell::EndWithoutDisplay() {
+    running_ = false;
+    exit_code_ = LINUX_DISPLAY_LOST_STATUS;
+    // The frame thread shuts the core down as after any quit (what a quit saves is saved); the
+    // window, the GL driver and SDL cannot be taken down without their connection and go with
+    // the process.
+    Quit();
+    fflush(stdout);
+    fflush(stderr);
+    std::_Exit(exit_code_);
+}
+
 int AppShell::ExitCode() const {
     if (exit_code_ == 0 && LinuxQuitSignal())
         return 128 + LinuxQuitSignal();
@@ -268,6 +290,9 @@ int AppShell::ExitCode() const {
 bool AppShell::Pump(int timeout_ms) {
     if (!running_)
         return false;
+    // A loss another thread met: nothing more is asked of SDL.
+    if (LinuxDisplayLost())
+        EndWithoutDisplay();
     // Work kept for a prompt's answer is looked at again soon, as the answer frees it.
     if (LinuxPromptOpen() && (LinuxMainThreadQueueLength() > 0 || !waiting_events_.empty() ||
                               reshape_kept_ || kept_mode_ != KeptMode::NONE || sink_.HasKeptWork()))
@@ -278,6 +303,8 @@ bool AppShell::Pump(int timeout_ms) {
         while (SDL_PollEvent(&event))
             HandleEvent(event);
     }
+    if (LinuxDisplayLost())
+        EndWithoutDisplay();
     translator_.Flush(&sink_);
     // The queued window work may wait for the frame gate, which a frame waiting in a prompt
     // keeps: it runs once the prompt is answered.
@@ -367,6 +394,7 @@ void AppShell::Finish() {
         sdl_started_ = false;
         SDL_Quit();
     }
+    LinuxStopWatchingDisplay();
     LinuxStopQuitSignals();
 }
 

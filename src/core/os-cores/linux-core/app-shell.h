@@ -1,8 +1,8 @@
 // The application: SDL, the core's pre-initialisation and initialisation, the game window and
-// its modes (F11 toggles full screen, Ctrl+Q, the close button, SIGINT, SIGTERM and SIGHUP quit),
-// the event loop that feeds input to the core and runs the main-thread work queue, and the orderly
-// end of the run: the core shuts down on the frame thread while the main thread waits for it
-// (10 s at most). The windowed window fits the desktop's usable area and may be resized; the
+// its modes (F11 toggles full screen, Ctrl+Q, the close button, SIGINT, SIGTERM and SIGHUP quit,
+// and so does the loss of the display), the event loop that feeds input to the core and runs the
+// main-thread work queue, and the orderly end of the run: the core shuts down on the frame thread
+// while the main thread waits for it (10 s at most). The windowed window fits the desktop's usable area and may be resized; the
 // game keeps its own size and is shown in it, and in full screen, with its aspect kept.
 // Main thread only, except Terminate.
 #pragma once
@@ -67,8 +67,8 @@ class AppShell : public LinuxWindowController {
     // Stops the frame thread, destroys the window and leaves SDL.
     void Finish();
 
-    // 0 after a clean run; 1 when start-up or the core's initialisation failed or the shutdown
-    // did not finish; 128 + the signal's number after a run ended by SIGINT, SIGTERM or SIGHUP (as
+    // 0 after a clean run; 1 when start-up or the core's initialisation failed, the shutdown
+    // did not finish or the display was lost (the process then ends in EndWithoutDisplay); 128 + the signal's number after a run ended by SIGINT, SIGTERM or SIGHUP (as
     // a shell reports a process the signal ended).
     int ExitCode() const;
     bool Running() const { return running_; }
@@ -95,6 +95,11 @@ class AppShell : public LinuxWindowController {
   private:
     // Start up to the frames; false as Start says.
     bool Begin();
+    // The display is gone (display-loss.h): the quit's orderly shutdown on the frame thread, then
+    // the process ends with LINUX_DISPLAY_LOST_STATUS, without the teardown of the window, the GL
+    // driver and SDL, whose connection is broken. Main thread.
+    [[noreturn]] void EndWithoutDisplay();
+    static void EndRunWithoutDisplay(void *shell);
     InputContext CurrentInputContext() const;
     // The window moved, changed size or display.
     void Reshape();

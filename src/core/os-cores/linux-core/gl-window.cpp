@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "display-loss.h"
 #include "korva-interface.h"
 #include "rend-imp-opengl.h"
 #include "startup-trace.h"
@@ -671,7 +672,7 @@ bool GLWindow::KeepShownPicture() {
 }
 
 bool GLWindow::KeepPictureFromServer() {
-    if (!glx_)
+    if (!glx_ || LinuxDisplayLost())
         return false;
     XImage *image = XGetImage(glx_->display, glx_->window, 0, 0, (unsigned)kept_width_,
                               (unsigned)kept_height_, AllPlanes, ZPixmap);
@@ -726,8 +727,12 @@ void GLWindow::DropShownPicture() {
     kept_width_ = kept_height_ = 0;
 }
 
+void *GLWindow::GLConnection() const { return glx_ != nullptr ? glx_->display : nullptr; }
+
 void GLWindow::Present() {
-    if (!window_)
+    // Without the display there is nobody to show the frame to, and the swap would only meet
+    // the broken connection again.
+    if (!window_ || LinuxDisplayLost())
         return;
     if (draw_framebuffer_ != 0)
         BlitToWindow();

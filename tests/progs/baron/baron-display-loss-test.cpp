@@ -1,0 +1,250 @@
+// The baron executable itself on an X server of the test's own (Xvfb), which the test then ends
+// as a logout or a display-server restart does. The game must not crash: it quits in order (its
+// shutdown runs, what a screen saves on the way out is saved, the log is closed with its summary),
+// says once on stderr that the display was lost, and ends with the status of a lost display.
+// The run is a copy of baron beside a tree of links to the assembled one, with the loading
+// screen's script replaced by one that says when the title has run and saves a profile value when
+// the screen is left, and its own data folder. Skips when Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "baron-core.h"
+#include "display-loss.h"
+#include "temp-tree.h"
+#include "wait-for.h"
+#include "window-test.h"
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kLoadingScript[] = "ui/fw/loading-events.lua";
+const char kTitleRuns[] = "the title has run 20 frames";
+const char kSavedOnLeave[] = "saved on the way out";
+
+// A process the test started, killed and reaped when the test did not see it end.
+struct Child {
+    pid_t pid = -1;
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            WaitForExit(pid, "the killed process to end");
+        }
+    }
+    // Waits for its end (the hang guard kills it: the test then fails); its wait status in
+    // *status.
+    bool WaitForEnd(const std::string &what, int *status) {
+        pid_t child = pid;
+        pid = -1;
+        return WaitForExit(child, what, status);
+    }
+};
+
+std::string FindOnPath(const char *program) {
+    const char *path = getenv("PATH");
+    std::istringstream folders(path ? path : "/usr/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        std::string candidate = folder + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return "";
+}
+
+// Starts Xvfb on a display number it picks itself (-displayfd); the display's name (":N") in
+// *display once the server takes connections.
+bool StartXvfb(const std::string &xvfb, Child *server, std::string *display) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<const char *> argv = {xvfb.c_str(), "-displayfd", "3", "-screen", "0",
+                                      "1280x1024x24", "-nolisten", "tcp", nullptr};
+    int failed = posix_spawn(&server->pid, xvfb.c_str(), &actions, nullptr,
+                             const_cast<char **>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    if (failed != 0) {
+        server->pid = -1;
+        close(ready[0]);
+        return false;
+    }
+    std::string number;
+    char byte = 0;
+    while (WaitForReadable(ready[0], "Xvfb to name its display") && read(ready[0], &byte, 1) == 1 &&
+           byte != '\n')
+        number += byte;
+    close(ready[0]);
+    *display = ":" + number;
+    return !number.empty();
+}
+
+// A run of baron in a folder of its own: the executable, res/ (links to the assembled tree's
+// entries but for the files the test writes) and data/.
+class DisplayLossRun {
+  public:
+    bool Assemble() {
+        std::error_code error;
+        fs::create_directories(dir_ / "data", error);
+        // Hard-linked where the build's folder allows it: baron finds res/ beside the file it
+        // runs from, and a symbolic link would lead it back to the build's own tree.
+        fs::create_hard_link(KV_BARON_EXE, dir_ / "baron", error);
+        if (error) {
+            error.clear();
+            fs::copy_file(KV_BARON_EXE, dir_ / "baron", error);
+        }
+        if (error || !LinkTreeBut(KV_BARON_RES_DIR, dir_ / "res", {"prog.xml", kLoadingScript}))
+            return false;
+        std::string script = std::string("local frames = 0\n"
+                                         "function OnUpdate ()\n"
+                                         "  frames = frames + 1\n"
+                                         "  if frames == 20 then Print ('") +
+                             kTitleRuns +
+                             "') end\n"
+                             "end\n"
+                             "function OnLeave ()\n"
+                             "  SetProfileValue ('DISPLAY_LOSS', 'LEFT', 'value', '" +
+                             kSavedOnLeave +
+                             "')\n"
+                             "  SaveProfiles ()\n"
+                             "end\n";
+        // The game's own deadlines, not the machine's load, are what the end is measured by.
+        std::string prog = TempTree::Read(std::string(KV_BARON_RES_DIR) + "/prog.xml");
+        const std::string node = "<node id=\"APPLICATION\"";
+        size_t at = prog.find(node);
+        if (at == std::string::npos)
+            return false;
+        prog.insert(at + node.size(), QuitDeadlinesBeyondAnyLoad());
+        return TempTree::Write((dir_ / "res" / kLoadingScript).string(), script) &&
+               TempTree::Write((dir_ / "res" / "prog.xml").string(), prog);
+    }
+
+    bool Start(const std::string &display) {
+        std::string exe = (dir_ / "baron").string();
+        std::vector<std::string> environment;
+        for (char **entry = environ; *entry != nullptr; ++entry) {
+            const char *text = *entry;
+            if (strncmp(text, "XDG_DATA_HOME=", 14) != 0 && strncmp(text, "DISPLAY=", 8) != 0 &&
+                strncmp(text, "WAYLAND_DISPLAY=", 16) != 0)
+                environment.push_back(text);
+        }
+        environment.push_back("XDG_DATA_HOME=" + (dir_ / "data").string());
+        environment.push_back("DISPLAY=" + display);
+        std::vector<char *> envp, argv = {const_cast<char *>(exe.c_str()), nullptr};
+        for (std::string &entry : environment)
+            envp.push_back(const_cast<char *>(entry.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        std::string err = (dir_ / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        int failed =
+            posix_spawn(&game.pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0)
+            game.pid = -1;
+        return failed == 0;
+    }
+
+    // Waits until the game's log holds the text; false when the game ended first or the hang
+    // guard passed.
+    bool WaitForLog(const std::string &text) {
+        bool found = false;
+        WaitFor("the game's log to say \"" + text + "\"", [&] {
+            found = Log().find(text) != std::string::npos;
+            return found || waitpid(game.pid, nullptr, WNOHANG) != 0;
+        });
+        return found;
+    }
+
+    // The texts of the files the game keeps under data/ whose folder is named so.
+    std::string FilesIn(const std::string &folder) const {
+        std::string texts;
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(dir_ / "data", error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error))
+            if (it->path().parent_path().filename() == folder && it->is_regular_file(error))
+                texts += TempTree::Read(it->path().string());
+        return texts;
+    }
+
+    std::string Log() const { return FilesIn("logs"); }
+    std::string Stderr() const { return TempTree::Read((dir_ / "stderr.txt").string()); }
+
+    Child game;
+
+  private:
+    TempTree scratch_;
+    fs::path dir_ = fs::path(scratch_.Root()) / "run";
+};
+
+// The lines of text that hold the words.
+std::vector<std::string> LinesWith(const std::string &text, const std::string &words) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(words) != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+TEST(BaronDisplayLossTest, TheGameQuitsInOrderWhenItsXServerEnds) {
+    std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "no Xvfb to run the game on";
+    DisplayLossRun run;
+    ASSERT_TRUE(run.Assemble());
+    Child server;
+    std::string display;
+    ASSERT_TRUE(StartXvfb(xvfb, &server, &display));
+    ASSERT_TRUE(run.Start(display));
+    ASSERT_TRUE(run.WaitForLog(kTitleRuns)) << "stderr:\n" << run.Stderr() << "\nlog:\n"
+                                            << run.Log();
+
+    // As the server ends at a logout: it closes every client's connection.
+    ASSERT_EQ(0, kill(server.pid, SIGTERM));
+    int server_status = 0;
+    ASSERT_TRUE(server.WaitForEnd("Xvfb to end", &server_status));
+    int status = 0;
+    ASSERT_TRUE(run.game.WaitForEnd("the game to end after its display was lost", &status));
+
+    std::string log = run.Log(), err = run.Stderr();
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << "; stderr:\n"
+                                      << err;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(LINUX_DISPLAY_LOST_STATUS, WEXITSTATUS(status)) << "stderr:\n" << err;
+    EXPECT_NE(0, WEXITSTATUS(status));
+    EXPECT_EQ(1u, LinesWith(err, "the display was lost").size()) << err;
+    // Xlib's own end of the process did not run.
+    EXPECT_TRUE(LinesWith(err, "X connection to").empty()) << err;
+    // The orderly shutdown ran to its end, not a deadline.
+    EXPECT_EQ(1u, LinesWith(log, "the display was lost").size()) << log;
+    EXPECT_NE(std::string::npos, log.find("Signalled shutdown, shutting down...")) << log;
+    EXPECT_NE(std::string::npos, log.find("Shutdown successful. Closing console and logging."))
+        << log;
+    EXPECT_TRUE(LinesWith(err, "LinuxQuitDeadline").empty()) << err;
+    EXPECT_NE(std::string::npos, run.FilesIn("profiles").find(kSavedOnLeave))
+        << "the profile the loading screen saves when it is left; log:\n"
+        << log;
+}
+
+} // namespace
