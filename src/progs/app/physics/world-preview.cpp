@@ -102,8 +102,11 @@ void WorldPreview::Draw(const Vector2 &centre, float w, float h) {
     // Pieces reach past the world's edges (the ground runs on beyond the view so that it covers
     // any screen): the picture cuts them at its own.
     const int clip_left = (int)std::lround(left), clip_top = (int)std::lround(top);
-    kv->PushScissorRectangle(clip_left, clip_top, (int)std::lround(left + w) - clip_left,
-                             (int)std::lround(top + h) - clip_top);
+    const int clip_width = (int)std::lround(left + w) - clip_left;
+    const int clip_height = (int)std::lround(top + h) - clip_top;
+    if (clip_width <= 0 || clip_height <= 0)
+        return;
+    kv->PushScissorRectangle(clip_left, clip_top, clip_width, clip_height);
     Matrix4 to_centre = Matrix4::Translation(centre.x, centre.y);
     Matrix4 scaled = Matrix4::UniformScale(scale);
     kv->PushTransform(&to_centre);
