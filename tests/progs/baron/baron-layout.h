@@ -234,7 +234,8 @@ class PanelShape {
         float u = (p.x - rect_.low.x) / (rect_.high.x - rect_.low.x) * (float)width_;
         float v = (p.y - rect_.low.y) / (rect_.high.y - rect_.low.y) * (float)height_;
         // A point on the picture's outer edge belongs to the pixel inside it.
-        int x = std::min((int)std::floor(u), width_ - 1), y = std::min((int)std::floor(v), height_ - 1);
+        int x = std::min((int)std::floor(u), width_ - 1),
+            y = std::min((int)std::floor(v), height_ - 1);
         if (!(u >= 0.0f) || !(v >= 0.0f) || x < 0 || y < 0)
             return false;
         return opaque_[(size_t)y * (size_t)width_ + (size_t)x];
@@ -389,13 +390,13 @@ inline std::vector<std::string> LayoutFaults(Screen *top, Screen *beneath) {
             continue;
         LayoutRect r = RectOf(comp);
         if (!r.Inside(room)) {
-            faults.push_back(std::string(comp->GetType() == UICOMP_TEXTBOX ? "text " : "component ") +
-                             comp->GetName() + " " + r.Text() + " outside " + where + room.Text());
+            const char *kind = comp->GetType() == UICOMP_TEXTBOX ? "text " : "component ";
+            faults.push_back(kind + std::string(comp->GetName()) + " " + r.Text() + " outside " +
+                             where + room.Text());
         } else if (comp->GetType() == UICOMP_BUTTON && shape.Read()) {
             std::vector<Vector2> corners = r.Corners();
-            if (std::any_of(corners.begin(), corners.end(), [&](const Vector2 &c) {
-                    return !shape.ClearOfTheEdge(c, kBorder);
-                }))
+            if (std::any_of(corners.begin(), corners.end(),
+                            [&](const Vector2 &c) { return !shape.ClearOfTheEdge(c, kBorder); }))
                 faults.push_back(std::string("component ") + comp->GetName() + " " + r.Text() +
                                  " in the rounded corner of its panel");
         }

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <string>
 #include <vector>
 
@@ -362,7 +361,8 @@ TEST_F(MapDialogsTest, TheCellDialogsShowTheCellsLevelInTheirBox) {
         Vector2 centre = box->GetStaticPosition();
         // The level's picture in the middle of the box, as large as the box allows in the level's
         // own shape: it spans the box's width or its height, and stays inside.
-        const std::vector<double> &n = quads[0].numbers; // first corner x, y at 0, 1; last at 18, 19
+        // The first corner's x and y at 0 and 1, the last's at 18 and 19.
+        const std::vector<double> &n = quads[0].numbers;
         const float width = (float)(n.at(18) - n.at(0)), height = (float)(n.at(19) - n.at(1));
         EXPECT_FLOAT_EQ(centre.x, (float)(n.at(0) + n.at(18)) * 0.5f);
         EXPECT_FLOAT_EQ(centre.y, (float)(n.at(1) + n.at(19)) * 0.5f);
