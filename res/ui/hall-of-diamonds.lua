@@ -1,7 +1,7 @@
 -- The hall of diamonds, over the map, dimmed, in a panel of 880 x 600: a button per terrain, the
 -- conquered levels of the chosen terrain as diamond slots, the selected level's preview, the
 -- diamond count and the watermark of the player's statistics. Positions are fractions of the
--- screen.
+-- screen; what stands near the panel's corners keeps clear of their rounding.
 
 LuaInclude ("ui/dim.lua");
 DimBeneath ();
@@ -14,7 +14,7 @@ local terrains = { "green", "autumn", "marsh", "blue", "brass", "snow" };
 for i, terrain in ipairs (terrains) do
 	CreateComp ("Button", "Terrain_" .. terrain);
 	SetProperty ("scale", 0.5);
-	SetProperty ("position", 0.13 + 0.075 * (i - 1), 0.2);
+	SetProperty ("position", 0.135 + 0.075 * (i - 1), 0.22);
 end
 
 -- Shown by the screen once a terrain with a conquered level is chosen. The two frames lie over
@@ -39,9 +39,10 @@ SetProperty ("image.bitmap", "ui/gfx/level-selector.png");
 SetProperty ("parent", "Level_1");
 SetProperty ("active", 0);
 
+-- Of a level's own 4:3 shape.
 CreateComp ("Marker", "Preview");
 SetProperty ("marker.area_width", 280);
-SetProperty ("marker.area_height", 175);
+SetProperty ("marker.area_height", 210);
 SetProperty ("align", "HCENTER VCENTER");
 SetProperty ("position", 0.78, 0.4);
 SetProperty ("custom_draw", 1);
@@ -62,4 +63,4 @@ SetProperty ("position", 0.78, 0.66);
 CreateComp ("Button", "Exit");
 SetProperty ("button.text", "Exit");
 SetProperty ("scale", 0.6);
-SetProperty ("position", 0.84, 0.82);
+SetProperty ("position", 0.78, 0.81);

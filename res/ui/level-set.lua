@@ -29,10 +29,10 @@ function LevelSet (levels)
 	SetProperty ("parent", "Level_1");
 	SetProperty ("active", 0);
 
-	-- The selected level's picture, drawn by the screen into this box.
+	-- The selected level's picture, drawn by the screen into this box, of a level's own 4:3 shape.
 	CreateComp ("Marker", "Preview");
 	SetProperty ("marker.area_width", 320);
-	SetProperty ("marker.area_height", 200);
+	SetProperty ("marker.area_height", 240);
 	SetProperty ("align", "HCENTER VCENTER");
 	SetProperty ("position", 0.72, 0.43);
 	SetProperty ("custom_draw", 1);
@@ -42,8 +42,9 @@ function LevelSet (levels)
 	SetProperty ("scale", 0.7);
 	SetProperty ("position", 0.72, 0.63);
 
+	-- Clear of the panel's rounded corner.
 	CreateComp ("Button", "Exit");
 	SetProperty ("button.text", "Exit");
 	SetProperty ("scale", 0.6);
-	SetProperty ("position", 0.84, 0.82);
+	SetProperty ("position", 0.78, 0.81);
 end

@@ -50,7 +50,8 @@ SetProperty ("marker.area_height", 24);
 SetProperty ("position", 0.3, 0.745);
 SetProperty ("custom_draw", 1);
 
+-- Beside Speak: the row of coins below reaches into the panel's rounded corner.
 CreateComp ("Button", "Back");
 SetProperty ("button.text", "Back");
 SetProperty ("scale", 0.6);
-SetProperty ("position", 0.7, 0.745);
+SetProperty ("position", 0.68, 0.685);

@@ -7,6 +7,7 @@
 // Small UI files of each fault show that the check finds it.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ const struct Fixture {
     {"ButtonOffThePanel",
      std::string(kVeil) + kPanel + kButton + "SetProperty (\"position\", 0.5, 0.9);\n",
      "component OK"},
+    // Inside the panel's rectangle, clear of its border, but out over its lower right rounding.
+    {"ButtonInTheRoundedCorner",
+     std::string(kVeil) + kPanel + kButton + "SetProperty (\"position\", 0.635, 0.69);\n",
+     "in the rounded corner"},
     {"BracketsOffTheScreen", std::string(kButton) + "SetProperty (\"position\", 0.99, 0.5);\n",
      "focus brackets of OK"},
     {"BracketsUnderTheFrame", std::string(kButton) + "SetProperty (\"position\", 0.11, 0.06);\n",
@@ -111,12 +116,14 @@ void BaronLayoutTest::Check() {
 
     // The states a player meets: a level (mirrored too) with its menu and end screens, the map
     // with its dialogs, notes and menus, the wardrobe with every item found, the level sets and
-    // the hall of diamonds; and the editors with their panels.
+    // the hall of diamonds (empty, and with a level's preview once the map is won); and the
+    // editors with their panels.
     const struct {
         const char *level; // started first, with these effects, when set
         const char *effects;
         const char *below; // shown first, when set
         const char *screen;
+        bool map_won = false; // every cell of the map won before the screen shows
     } cases[] = {
         {"map-1/cell-0-1.xml", "", nullptr, "GameBaronTumble"},
         {"map-1/cell-1-2.xml", "MIRRORED", nullptr, "GameBaronTumble"},
@@ -143,6 +150,7 @@ void BaronLayoutTest::Check() {
         {nullptr, "", "WorldLab", "WorldLabParms"},
         {nullptr, "", "WorldLab", "WorldLabObjectSelector"},
         {nullptr, "", nullptr, "ObjectLab"},
+        {nullptr, "", "WorldMap", "HallOfDiamonds", true},
     };
     for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
         g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.CStr());
@@ -172,6 +180,10 @@ void BaronLayoutTest::Check() {
         if (c.below != nullptr && c.level == nullptr) {
             below = run.Show(c.below);
             ASSERT_NE(nullptr, below) << c.below;
+        }
+        if (c.map_won) {
+            g_WorldMap.ConquerAll();
+            g_WorldMap.SaveProgress();
         }
         Screen *screen = c.level != nullptr && KV_StrEqual(c.screen, "GameBaronTumble")
                              ? g_ScreenManager.PeekScreen(0)
@@ -271,6 +283,59 @@ TEST(BaronLayoutCheckTest, LettersThatTouchAreFoundAlsoAcrossACorner) {
         SCOPED_TRACE(std::to_string(c.kerning) + " at " + std::to_string(c.size));
         dot_kerning['L'] = (int8_t)c.kerning;
         EXPECT_EQ(c.touching, TouchingGlyphPairs(&font, c.size));
+    }
+}
+
+// Where recorded drawing shows: a picture through the transforms in force, turned by its angle; a
+// rectangle cut by the scissor in force, pushed ones nesting; what a scissor hides whole left
+// out; a quad by its corners.
+TEST(BaronLayoutCheckTest, DrawnPartsShowWhereTransformsAndScissorsPutThem) {
+    char name[] = "picture";
+    KvBitmap picture = {};
+    picture.name = name;
+    picture.width = 20;
+    picture.height = 10;
+    KvVertex quad[4] = {};
+    for (int i = 0; i < 4; i++) {
+        quad[i].x = 300.0f + ((i & 1) ? 10.0f : 0.0f);
+        quad[i].y = 300.0f + ((i >> 1) ? 10.0f : 0.0f);
+    }
+    std::vector<DrawnPart> parts;
+    {
+        KvRecorder recorder;
+        Matrix4 moved = Matrix4::Translation(100.0f, 50.0f), doubled = Matrix4::UniformScale(2.0f);
+        kv->PushTransform(&moved);
+        kv->PushTransform(&doubled);
+        kv->DrawBitmapRS(&picture, 0.0f, 0.0f, 0.0f, 1.0f);
+        kv->DrawBitmapRS(&picture, 5.0f, 0.0f, 3.14159265f / 2.0f, 1.0f);
+        kv->PopTransform();
+        kv->PopTransform();
+        kv->PushScissorRectangle(0, 0, 100, 100);
+        kv->PushScissorRectangle(90, 0, 100, 45);
+        kv->DrawRect(80.0f, 40.0f, 40.0f, 20.0f);
+        kv->PopScissorRectangle();
+        kv->DrawRect(200.0f, 200.0f, 10.0f, 10.0f);
+        kv->PopScissorRectangle();
+        kv->DrawQuad(&picture, quad);
+        parts = DrawnParts(recorder.Calls());
+    }
+    const struct {
+        const char *what;
+        LayoutRect rect;
+    } expected[] = {
+        {"picture", {Vector2(80.0f, 40.0f), Vector2(120.0f, 60.0f)}},
+        {"picture", {Vector2(100.0f, 30.0f), Vector2(120.0f, 70.0f)}},
+        {"DrawRect", {Vector2(90.0f, 40.0f), Vector2(100.0f, 45.0f)}},
+        {"picture", {Vector2(300.0f, 300.0f), Vector2(310.0f, 310.0f)}},
+    };
+    ASSERT_EQ(std::size(expected), parts.size());
+    for (size_t i = 0; i < parts.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expected[i].what, parts[i].what);
+        EXPECT_NEAR(expected[i].rect.low.x, parts[i].rect.low.x, 1e-3);
+        EXPECT_NEAR(expected[i].rect.low.y, parts[i].rect.low.y, 1e-3);
+        EXPECT_NEAR(expected[i].rect.high.x, parts[i].rect.high.x, 1e-3);
+        EXPECT_NEAR(expected[i].rect.high.y, parts[i].rect.high.y, 1e-3);
     }
 }
 

@@ -1,6 +1,7 @@
 // Where the player sees a screen's components, as laid out, and the faults of a layout: buttons
 // shown together that overlap, texts and components outside the panel they belong to (or the
-// screen), focus brackets cut by the window's edge, a screen beneath that shows under a panel
+// screen), buttons in a panel's rounded corner, pictures a screen draws past the box it draws
+// them in, focus brackets cut by the window's edge, a screen beneath that shows under a panel
 // without being dimmed, and letters of a font that touch at the size a text is drawn. Test
 // thread, between frames.
 #pragma once
@@ -11,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "baron-drawn.h"
 #include "bitmap.h"
+#include "components/ui-comp-image.h"
 #include "components/ui-comp-rectangle.h"
 #include "components/ui-comp.h"
 #include "font.h"
+#include "image-loader.h"
 #include "korva-math.h"
 #include "kv-recorder.h"
 #include "screens/screen-size.h"
@@ -31,6 +35,14 @@ struct LayoutRect {
     bool Inside(const LayoutRect &o) const {
         return low.x >= o.low.x - 0.5f && low.y >= o.low.y - 0.5f && high.x <= o.high.x + 0.5f &&
                high.y <= o.high.y + 0.5f;
+    }
+    bool Empty() const { return !(low.x < high.x && low.y < high.y); }
+    LayoutRect Intersection(const LayoutRect &o) const {
+        return {Vector2(std::max(low.x, o.low.x), std::max(low.y, o.low.y)),
+                Vector2(std::min(high.x, o.high.x), std::min(high.y, o.high.y))};
+    }
+    std::vector<Vector2> Corners() const {
+        return {low, Vector2(high.x, low.y), Vector2(low.x, high.y), high};
     }
     std::string Text() const {
         return "(" + std::to_string((int)low.x) + ", " + std::to_string((int)low.y) + ")-(" +
@@ -175,12 +187,177 @@ inline std::vector<std::string> BracketsOverTexts(Screen *screen) {
     return BracketsOverKind(screen, UICOMP_TEXTBOX, "the text ");
 }
 
+// A panel as its picture shows it, rounded corners and all: the picture's pixels of at least half
+// opacity, stretched over the panel's rectangle. Read from the picture's file, as the component
+// keeps no pixels.
+class PanelShape {
+  public:
+    // Unread for no panel.
+    explicit PanelShape(const UIComp *panel) {
+        if (panel == nullptr)
+            return;
+        rect_ = RectOf(panel);
+        const KvBitmap *shown = panel->GetType() == UICOMP_IMAGE
+                                    ? static_cast<const UICompImage *>(panel)->GetBitmap()
+                                    : nullptr;
+        if (shown == nullptr || shown->name == nullptr)
+            return;
+        ImageLoaderImp *loader = CreateImageLoaderImpPortable();
+        KvBitmap picture = {};
+        if (!loader->LoadImage(&picture, shown->name) || picture.pixels == nullptr)
+            return;
+        width_ = picture.image_width;
+        height_ = picture.image_height;
+        opaque_.resize((size_t)width_ * (size_t)height_);
+        for (size_t i = 0; i < opaque_.size(); i++)
+            opaque_[i] = picture.pixels[i * 4 + 3] >= 128;
+        loader->FreeImagePixels(&picture);
+    }
+
+    bool Read() const { return !opaque_.empty(); }
+
+    // On the panel and at least `border` screen pixels from its edge every way round.
+    bool ClearOfTheEdge(const Vector2 &p, float border) const {
+        const int kDirections = 32;
+        if (!Opaque(p))
+            return false;
+        for (int i = 0; i < kDirections; i++) {
+            float angle = 2.0f * 3.14159265f * (float)i / (float)kDirections;
+            if (!Opaque(p + Vector2(std::cos(angle), std::sin(angle)) * border))
+                return false;
+        }
+        return true;
+    }
+
+  private:
+    bool Opaque(const Vector2 &p) const {
+        float u = (p.x - rect_.low.x) / (rect_.high.x - rect_.low.x) * (float)width_;
+        float v = (p.y - rect_.low.y) / (rect_.high.y - rect_.low.y) * (float)height_;
+        // A point on the picture's outer edge belongs to the pixel inside it.
+        int x = std::min((int)std::floor(u), width_ - 1),
+            y = std::min((int)std::floor(v), height_ - 1);
+        if (!(u >= 0.0f) || !(v >= 0.0f) || x < 0 || y < 0)
+            return false;
+        return opaque_[(size_t)y * (size_t)width_ + (size_t)x];
+    }
+
+    LayoutRect rect_;
+    int width_ = 0, height_ = 0;
+    std::vector<bool> opaque_;
+};
+
+// What recorded drawing covers on the screen, as far as it shows: the rectangle round each
+// picture, quad and filled rectangle through the transform in force, cut by the scissor
+// rectangle in force; what the scissor hides whole is left out.
+struct DrawnPart {
+    std::string what; // the picture's name, or the row for a plain rectangle
+    LayoutRect rect;
+};
+
+inline std::vector<DrawnPart> DrawnParts(const std::vector<KvRecorder::Call> &calls) {
+    std::vector<DrawnPart> parts;
+    std::vector<LayoutRect> scissors; // the pushed ones, each inside the one before
+    bool clipped = false;
+    LayoutRect scissor;
+    auto as_rect = [](const std::vector<double> &n, size_t at) {
+        return LayoutRect{Vector2((float)n[at], (float)n[at + 1]),
+                          Vector2((float)(n[at] + n[at + 2]), (float)(n[at + 1] + n[at + 3]))};
+    };
+    WalkDrawn(calls, [&](const KvRecorder::Call &call, const Matrix4 &in_force) {
+        const std::vector<double> &n = call.numbers;
+        const KvBitmap *bitmap = static_cast<const KvBitmap *>(call.pointer);
+        std::vector<Vector2> points;
+        if (call.row == "PushScissorRectangle" && n.size() == 4) {
+            LayoutRect pushed = as_rect(n, 0);
+            scissors.push_back(scissors.empty() ? pushed : pushed.Intersection(scissors.back()));
+            clipped = true;
+            scissor = scissors.back();
+        } else if (call.row == "PopScissorRectangle") {
+            if (!scissors.empty())
+                scissors.pop_back();
+            clipped = !scissors.empty();
+            if (clipped)
+                scissor = scissors.back();
+        } else if (call.row == "SetScissorRectangle" && n.size() == 4) {
+            clipped = true;
+            scissor = as_rect(n, 0);
+        } else if (call.row == "ClearScissorRectangle") {
+            clipped = false;
+        } else if (call.row == "DrawBitmapRS" && n.size() == 4 && bitmap != nullptr) {
+            float hw = 0.5f * (float)n[3] * (float)bitmap->width;
+            float hh = 0.5f * (float)n[3] * (float)bitmap->height;
+            float c = std::cos((float)n[2]), s = std::sin((float)n[2]);
+            for (float dx : {-hw, hw})
+                for (float dy : {-hh, hh})
+                    points.push_back(
+                        Vector2((float)n[0] + dx * c - dy * s, (float)n[1] + dx * s + dy * c));
+        } else if (call.row == "DrawBitmap" && n.size() == 2 && bitmap != nullptr) {
+            points = LayoutRect{Vector2((float)n[0], (float)n[1]),
+                                Vector2((float)n[0] + (float)bitmap->width,
+                                        (float)n[1] + (float)bitmap->height)}
+                         .Corners();
+        } else if (call.row == "DrawSubBitmap" && n.size() == 6) {
+            points = LayoutRect{Vector2((float)n[0], (float)n[1]),
+                                Vector2((float)(n[0] + n[4] - n[2]), (float)(n[1] + n[5] - n[3]))}
+                         .Corners();
+        } else if (call.row == "DrawRect" && n.size() == 4) {
+            points = as_rect(n, 0).Corners();
+        } else if (call.row == "DrawQuad" && n.size() == 24) {
+            for (size_t v = 0; v < 4; v++)
+                points.push_back(Vector2((float)n[v * 6], (float)n[v * 6 + 1]));
+        } else if (call.row == "DrawVertices" && n.size() >= 2) {
+            for (size_t v = 0; 2 + v * 6 + 1 < n.size() && v < (size_t)n[0]; v++)
+                points.push_back(Vector2((float)n[2 + v * 6], (float)n[2 + v * 6 + 1]));
+        }
+        if (points.empty())
+            return true;
+        LayoutRect covered{Transformed(in_force, points[0]), Transformed(in_force, points[0])};
+        for (const Vector2 &point : points) {
+            Vector2 p = Transformed(in_force, point);
+            covered.low = Vector2(std::min(covered.low.x, p.x), std::min(covered.low.y, p.y));
+            covered.high = Vector2(std::max(covered.high.x, p.x), std::max(covered.high.y, p.y));
+        }
+        if (clipped)
+            covered = covered.Intersection(scissor);
+        if (!covered.Empty())
+            parts.push_back({call.text.empty() ? call.row : call.text, covered});
+        return true;
+    });
+    return parts;
+}
+
+// What a screen draws into a component of its own drawing (a level's preview) as it draws it in
+// a frame, outside the component's box or outside `room`; one line each.
+inline std::vector<std::string> PartsOutside(Screen *screen, UIComp *comp, const LayoutRect &room,
+                                             const std::string &where) {
+    std::vector<KvRecorder::Call> calls;
+    {
+        KvRecorder recorder;
+        screen->OnDrawComp(comp);
+        calls = recorder.Calls();
+    }
+    std::vector<std::string> faults;
+    const LayoutRect box = RectOf(comp);
+    for (const DrawnPart &part : DrawnParts(calls)) {
+        if (!part.rect.Inside(box))
+            faults.push_back(std::string("picture ") + part.what + " " + part.rect.Text() +
+                             " drawn outside " + comp->GetName() + " " + box.Text());
+        else if (!part.rect.Inside(room))
+            faults.push_back(std::string("picture ") + part.what + " " + part.rect.Text() +
+                             " drawn outside " + where + room.Text());
+    }
+    return faults;
+}
+
 // The faults of the layout of the screen on top, shown over the one beneath (null for none), one
 // line each:
 // - a shown text or component outside the panel of its screen (the shown image "Panel", less its
 //   border), or
 //   outside the screen when it has no panel or a backdrop of its own; components covering the
 //   whole screen are backdrops and veils and belong to no panel;
+// - a shown button with a corner in the panel's rounded corner, or on its border there (the
+//   shape the panel's picture shows);
+// - a picture the screen draws into its "Preview" box that shows outside the box or the panel;
 // - a button's focus brackets cut by the screen's edge, or hidden under the frame's corners;
 // - a screen beneath a panel while the top screen puts no veil over it.
 inline std::vector<std::string> LayoutFaults(Screen *top, Screen *beneath) {
@@ -207,13 +384,25 @@ inline std::vector<std::string> LayoutFaults(Screen *top, Screen *beneath) {
                                       RectOf(panel).high - Vector2(kBorder, kBorder)}
                          : ScreenRect();
     const std::string where = panel != nullptr ? "its panel " : "the screen ";
+    const PanelShape shape(panel);
     for (UIComp *comp : shown) {
         if (comp == panel || CoversScreen(comp))
             continue;
         LayoutRect r = RectOf(comp);
-        if (!r.Inside(room))
-            faults.push_back(std::string(comp->GetType() == UICOMP_TEXTBOX ? "text " : "component ") +
-                             comp->GetName() + " " + r.Text() + " outside " + where + room.Text());
+        if (!r.Inside(room)) {
+            const char *kind = comp->GetType() == UICOMP_TEXTBOX ? "text " : "component ";
+            faults.push_back(kind + std::string(comp->GetName()) + " " + r.Text() + " outside " +
+                             where + room.Text());
+        } else if (comp->GetType() == UICOMP_BUTTON && shape.Read()) {
+            std::vector<Vector2> corners = r.Corners();
+            if (std::any_of(corners.begin(), corners.end(),
+                            [&](const Vector2 &c) { return !shape.ClearOfTheEdge(c, kBorder); }))
+                faults.push_back(std::string("component ") + comp->GetName() + " " + r.Text() +
+                                 " in the rounded corner of its panel");
+        }
+        if (comp->HasCustomDraw() && KV_StrEqual(comp->GetName(), "Preview"))
+            for (const std::string &fault : PartsOutside(top, comp, room, where))
+                faults.push_back(fault);
         if (comp->GetType() == UICOMP_BUTTON && comp->IsInteractive() &&
             !BracketRect(comp).Inside(ScreenRect()))
             faults.push_back(std::string("focus brackets of ") + comp->GetName() + " " +

@@ -91,8 +91,9 @@ void ScreenWorldPreviews::DrawPreviews() {
     UIComp *frame = GetComp("Previews");
     float s = frame != nullptr ? frame->GetDynamicScale() : 1.0f;
     Vector2 corner = grid->GetAlignedPosition();
-    kv->SetScissorRectangle((int)corner.x, (int)corner.y, (int)grid->GetWidth(),
-                            (int)grid->GetHeight());
+    // Pushed: each thumbnail clips itself inside it.
+    kv->PushScissorRectangle((int)corner.x, (int)corner.y, (int)grid->GetWidth(),
+                             (int)grid->GetHeight());
     kv->SetTextTransform(kLabelScale * s, kLabelScale * s, 0.0f);
 
     Vector2 pointer = g_ScreenManager.GetMousePosition();
@@ -137,7 +138,7 @@ void ScreenWorldPreviews::DrawPreviews() {
     // Pages of three rows; a full last row counts as one more.
     grid->SetVerticalPages(row / kRowsPerPage + 1);
     kv->SetTextTransform(1.0f, 1.0f, 0.0f);
-    kv->ClearScissorRectangle();
+    kv->PopScissorRectangle();
 }
 
 bool ScreenWorldPreviews::OnCompClicked(UIComp *comp, int) {

@@ -1,5 +1,6 @@
 #include "physics/world-preview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -84,13 +85,28 @@ bool WorldPreview::Load(const char *world_file) {
 void WorldPreview::Draw(const Vector2 &centre, float w, float h) {
     KvBitmap *picture =
         background_ != nullptr ? background_ : g_HeldResources.Bitmap(kDefaultBackground);
+    // The world shows whole, in its own shape, as large as the rectangle allows; a world without
+    // width or height has no shape and takes the rectangle's.
+    float scale = std::min(w / width_, h / height_);
+    bool shaped = width_ > 0.0f && height_ > 0.0f && std::isfinite(scale) && scale > 0.0f;
+    if (shaped) {
+        w = width_ * scale;
+        h = height_ * scale;
+    }
+    const float left = centre.x - w * 0.5f, top = centre.y - h * 0.5f;
     if (picture != nullptr)
-        DrawBitmapQuad(picture, centre.x - w * 0.5f, centre.y - h * 0.5f, w, h, 1.0f);
-
-    // A world without width has nothing to scale the sprites by.
-    float scale = w / width_;
-    if (!(width_ > 0.0f) || !std::isfinite(scale))
+        DrawBitmapQuad(picture, left, top, w, h, 1.0f);
+    if (!shaped)
         return;
+
+    // Pieces reach past the world's edges (the ground runs on beyond the view so that it covers
+    // any screen): the picture cuts them at its own.
+    const int clip_left = (int)std::lround(left), clip_top = (int)std::lround(top);
+    const int clip_width = (int)std::lround(left + w) - clip_left;
+    const int clip_height = (int)std::lround(top + h) - clip_top;
+    if (clip_width <= 0 || clip_height <= 0)
+        return;
+    kv->PushScissorRectangle(clip_left, clip_top, clip_width, clip_height);
     Matrix4 to_centre = Matrix4::Translation(centre.x, centre.y);
     Matrix4 scaled = Matrix4::UniformScale(scale);
     kv->PushTransform(&to_centre);
@@ -104,4 +120,5 @@ void WorldPreview::Draw(const Vector2 &centre, float w, float h) {
     }
     kv->PopTransform();
     kv->PopTransform();
+    kv->PopScissorRectangle();
 }

@@ -46,8 +46,11 @@ class WorldPreview {
     // and the background "terrains/<word>/background-small.jpg" of the world's terrain word. A
     // file that cannot be read gives the default world. Always true.
     bool Load(const char *world_file);
-    // Stretches the background over the rectangle of that centre and size and draws the sprites
-    // scaled so that the world's width fills the rectangle's width.
+    // Draws the world whole in the rectangle of that centre and size, keeping the world's shape:
+    // as large as the rectangle allows, centred, the background stretched over the world's
+    // bounds and the sprites clipped to them. A world without width or height draws only the
+    // background, over the whole rectangle. The rectangle is in the screen's coordinates, with no
+    // transform in force: the clip is a scissor rectangle.
     void Draw(const Vector2 &centre, float width, float height);
 
     const OwnedString &GetWorldFile() const { return world_file_; }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -358,10 +359,18 @@ TEST_F(MapDialogsTest, TheCellDialogsShowTheCellsLevelInTheirBox) {
         ASSERT_EQ(1u, quads.size());
         const UIComp *box = c.screen->GetComp("Preview");
         Vector2 centre = box->GetStaticPosition();
-        // The quad's first corner is the box's top left.
-        EXPECT_FLOAT_EQ(centre.x - box->GetWidth() * 0.5f, (float)quads[0].numbers.at(0));
-        EXPECT_FLOAT_EQ(centre.y - box->GetHeight() * 0.5f, (float)quads[0].numbers.at(1));
-        EXPECT_FLOAT_EQ(box->GetWidth(), (float)(quads[0].numbers.at(6) - quads[0].numbers.at(0)));
+        // The level's picture in the middle of the box, as large as the box allows in the level's
+        // own shape: it spans the box's width or its height, and stays inside.
+        // The first corner's x and y at 0 and 1, the last's at 18 and 19.
+        const std::vector<double> &n = quads[0].numbers;
+        const float width = (float)(n.at(18) - n.at(0)), height = (float)(n.at(19) - n.at(1));
+        EXPECT_FLOAT_EQ(centre.x, (float)(n.at(0) + n.at(18)) * 0.5f);
+        EXPECT_FLOAT_EQ(centre.y, (float)(n.at(1) + n.at(19)) * 0.5f);
+        EXPECT_LE(width, box->GetWidth() + 1e-3f);
+        EXPECT_LE(height, box->GetHeight() + 1e-3f);
+        EXPECT_TRUE(std::fabs(width - box->GetWidth()) < 1e-3f ||
+                    std::fabs(height - box->GetHeight()) < 1e-3f)
+            << width << " x " << height << " in " << box->GetWidth() << " x " << box->GetHeight();
     }
 }
 

@@ -206,6 +206,57 @@ TEST_F(WorldPreviewTest, TheWorldsWidthFillsTheRectanglesWidth) {
     }
 }
 
+// A box of another shape than the world's shows the whole world, centred, as large as the box
+// allows: the background over the world's bounds only, the sprites placed on the same scale and
+// drawn inside a scissor rectangle of the picture, so that what reaches past the world's edges
+// (the ground runs on beyond them) is cut there.
+TEST_F(WorldPreviewTest, AWorldKeepsItsShapeInABoxOfAnotherAndIsCutAtItsEdges) {
+    PreviewShape("box");
+    // 300 and 150 pixels right of and below the centre of bounds 1200 x 600.
+    ASSERT_TRUE(WriteWideWorld("levels/w.xml", "Terrain_green",
+                               PlacedNode("actor=\"actors/box.xml\" x=\"30\" y=\"-5\"")));
+    WorldPreview preview;
+    ASSERT_TRUE(preview.Load("levels/w.xml"));
+    struct Case {
+        float width, height;
+        float left, top, right, bottom; // the picture
+        Vector2 sprite;
+    };
+    const Case cases[] = {
+        // Too tall: the width fills it.
+        {400.0f, 400.0f, 200.0f, 200.0f, 600.0f, 400.0f, Vector2(500.0f, 350.0f)},
+        // Too wide: the height fills it.
+        {400.0f, 100.0f, 300.0f, 250.0f, 500.0f, 350.0f, Vector2(450.0f, 325.0f)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        behavior.on_screen.clear();
+        physics.recorder.Clear();
+
+        preview.Draw(Vector2(400.0f, 300.0f), c.width, c.height);
+
+        std::vector<KvRecorder::Call> quads = physics.recorder.Calls("DrawQuad");
+        ASSERT_EQ(1u, quads.size());
+        EXPECT_FLOAT_EQ(c.left, quads[0].numbers[0]);
+        EXPECT_FLOAT_EQ(c.top, quads[0].numbers[1]);
+        EXPECT_FLOAT_EQ(c.right, quads[0].numbers[18]);
+        EXPECT_FLOAT_EQ(c.bottom, quads[0].numbers[19]);
+        ASSERT_EQ(1u, behavior.on_screen.size());
+        EXPECT_NEAR(c.sprite.x, behavior.on_screen[0].x, 1e-3);
+        EXPECT_NEAR(c.sprite.y, behavior.on_screen[0].y, 1e-3);
+        std::vector<KvRecorder::Call> pushed = physics.recorder.Calls("PushScissorRectangle");
+        ASSERT_EQ(1u, pushed.size());
+        EXPECT_EQ((std::vector<double>{c.left, c.top, c.right - c.left, c.bottom - c.top}),
+                  pushed[0].numbers);
+        // Pushed before the sprites are placed and taken off after.
+        EXPECT_LT(CallIndex("PushScissorRectangle", "*"), CallIndex("PushTransform", "*"));
+        EXPECT_EQ(1, physics.recorder.Count("PopScissorRectangle"));
+        std::vector<std::string> rows = physics.recorder.Rows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ("PopScissorRectangle", rows.back());
+    }
+}
+
 TEST_F(WorldPreviewTest, AWorldWithoutWidthDrawsOnlyItsBackground) {
     PreviewShape("box");
     std::string info = "  <node id=\"world_bounds\" x1=\"5\" y1=\"-20\" x2=\"5\" y2=\"0\" />\n";
