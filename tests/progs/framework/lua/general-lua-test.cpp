@@ -17,8 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "../models/model-files.h"
 #include "bitmap.h"
 #include "data-man.h"
+#include "engine-database.h"
 #include "file-system.h"
 #include "font.h"
 #include "framework-boot.h"
@@ -32,6 +34,7 @@
 #include "managers/audio-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/program-record.h"
+#include "models/model-manager.h"
 #include "particles/part-fx-manager.h"
 #include "program/manager.h"
 #include "recording-sound.h"
@@ -368,6 +371,11 @@ TEST_F(GeneralLuaTest, OneFileIsKeptOnceHoweverAScriptSpellsItsName) {
     ASSERT_TRUE(tree.WriteRes("Spell/Mono.mft", testfont::MonospacedFont(6)));
     kvtest::Bytes wav = kvtest::MakeToneWav(kvtest::ToneSpec());
     ASSERT_TRUE(tree.WriteRes("Spell/Beep.wav", std::string(wav.begin(), wav.end())));
+    using modelfiles::Array;
+    using modelfiles::Node;
+    ASSERT_TRUE(tree.WriteRes("Spell/Cube.xml",
+                              modelfiles::File({Array("SURFACES", {Node("id='s'")}),
+                                                modelfiles::QuadSurface(0, 2, 4)})));
     BootWith();
 
     // The spellings of "Spell/<File>" each route is asked for: the folder part, and whether the
@@ -389,6 +397,7 @@ TEST_F(GeneralLuaTest, OneFileIsKeptOnceHoweverAScriptSpellsItsName) {
         std::function<uintptr_t(const std::string &)> ask;
     };
     auto lua = [this](const std::string &script) { Run(script); };
+    std::vector<Model *> models; // the references taken, given back at the end
     const Route routes[] = {
         {"DM_ read", "Words.xml",
          [&](const std::string &name) {
@@ -416,6 +425,18 @@ TEST_F(GeneralLuaTest, OneFileIsKeptOnceHoweverAScriptSpellsItsName) {
          [&](const std::string &name) { return (uintptr_t)kv->LoadSound(name.c_str()); }},
         {"font", "Mono.mft",
          [&](const std::string &name) { return (uintptr_t)g_HeldResources.Font(name.c_str()); }},
+        // What a model component's "model.model" property loads; each component holds its model.
+        {"model", "Cube.xml",
+         [&](const std::string &name) {
+             models.push_back(g_ModelManager.LoadModel(name.c_str()));
+             return (uintptr_t)models.back();
+         }},
+        // The core's registry, which reads the descriptions fonts are made from.
+        {"engine database", "Words.xml",
+         [&](const std::string &name) {
+             EXPECT_STREQ("1", KVI_DataManGetValue(nullptr, name.c_str(), "a", "n", "v")) << name;
+             return (uintptr_t)kv_dataman_list.Count();
+         }},
     };
     for (const Route &route : routes) {
         uintptr_t first = 0;
@@ -431,6 +452,8 @@ TEST_F(GeneralLuaTest, OneFileIsKeptOnceHoweverAScriptSpellsItsName) {
             EXPECT_EQ(first, answer) << route.what << " keeps another copy for " << name;
         }
     }
+    for (Model *model : models)
+        g_ModelManager.ReleaseModel(model);
 
     // Two files of one name but for letter case are two files: each is read as itself.
     ASSERT_TRUE(tree.WriteRes("Spell/twin.xml", declaration +
@@ -445,6 +468,9 @@ TEST_F(GeneralLuaTest, OneFileIsKeptOnceHoweverAScriptSpellsItsName) {
     ASSERT_TRUE(WriteImageFile(tree.ResPath("Spell/sky.png"), 4, 4, Rgba{1, 1, 1, 255}));
     EXPECT_NE(kv->LoadBitmap("Spell/sky.png", 0), kv->LoadBitmap("Spell/Sky.png", 0));
     EXPECT_EQ(kv->LoadBitmap("Spell/sky.png", 0), kv->LoadBitmap("res://spell//sky.png", 0));
+    EXPECT_STREQ("low", KVI_DataManGetValue(nullptr, "Spell/twin.xml", "a", "n", "v"));
+    EXPECT_STREQ("up", KVI_DataManGetValue(nullptr, "Spell/Twin.xml", "a", "n", "v"));
+    EXPECT_STREQ("low", KVI_DataManGetValue(nullptr, "res://Spell/./twin.xml", "a", "n", "v"));
 }
 
 TEST_F(GeneralLuaTest, ReloadFxsIsRefusedOffTheFrameThreadAndFromAnEffectFileWhileItLoads) {
