@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config.h"
 #include "core-state.h"
@@ -24,6 +25,10 @@ namespace {
 KvBitmap bitmap_table[KV_MAX_BITMAPS];
 // Entries below this have been used at least once; searches never look further.
 int bitmap_slot_count = 0;
+// The key of the file each loaded bitmap was read from (KVFS_ResourceKey), by slot; empty for
+// a created bitmap and a name that found no file. Another spelling of a file finds the bitmap
+// by it, so a picture is kept once however its name is spelled.
+std::string bitmap_keys[KV_MAX_BITMAPS];
 
 // Searched front to back; later configuration values were inserted in front.
 DynArray<KV_DataMan *> manifests;
@@ -77,14 +82,26 @@ KvBitmap *FindBitmap(const char *name, bool skip_empty) {
     return nullptr;
 }
 
-// Caller holds GET_BITMAP.
-KvBitmap *TakeFreeSlot() {
-    for (int i = 0; i < bitmap_slot_count; i++)
-        if (!bitmap_table[i].name)
+// Caller holds GET_BITMAP. A loaded bitmap whose file has that key.
+KvBitmap *FindBitmapByKey(const std::string &key) {
+    for (int i = 0; !key.empty() && i < bitmap_slot_count; i++)
+        if (bitmap_table[i].name && bitmap_keys[i] == key)
             return &bitmap_table[i];
-    if (bitmap_slot_count < KV_MAX_BITMAPS)
-        return &bitmap_table[bitmap_slot_count++];
     return nullptr;
+}
+
+// Caller holds GET_BITMAP. The slot comes without a key.
+KvBitmap *TakeFreeSlot() {
+    int index = -1;
+    for (int i = 0; i < bitmap_slot_count && index < 0; i++)
+        if (!bitmap_table[i].name)
+            index = i;
+    if (index < 0 && bitmap_slot_count < KV_MAX_BITMAPS)
+        index = bitmap_slot_count++;
+    if (index < 0)
+        return nullptr;
+    bitmap_keys[index].clear();
+    return &bitmap_table[index];
 }
 
 void LockTable() { KVI_LockCoreMutex(KV_MUTEX_GET_BITMAP); }
@@ -132,6 +149,18 @@ KvBitmap *LookUpBitmap(const char *name, KvCacheMode mode, LookupKind kind) {
 
     LockTable();
     KvBitmap *bitmap = FindBitmap(name, false);
+    std::string key;
+    if (!bitmap && mode != KV_CACHE_LOOKUP_ONLY && !IsEmptyResourceName(name)) {
+        // Another spelling of a loaded picture's file: the same bitmap. The key is found
+        // without the table's lock, as finding it opens the file.
+        UnlockTable();
+        key = KVFS_ResourceKey(name, kImageExtensions,
+                               (int)(sizeof(kImageExtensions) / sizeof(kImageExtensions[0])));
+        LockTable();
+        bitmap = FindBitmap(name, false);
+        if (!bitmap)
+            bitmap = FindBitmapByKey(key);
+    }
     if (bitmap) {
         if (mode == KV_CACHE_LOOKUP_ONLY) {
             UnlockTable();
@@ -174,6 +203,7 @@ KvBitmap *LookUpBitmap(const char *name, KvCacheMode mode, LookupKind kind) {
         return nullptr;
     }
     KVI_InitBitmap(bitmap, name);
+    bitmap_keys[bitmap - bitmap_table] = key;
     bitmap->flags |= KV_BITMAP_RELOADABLE;
     if (kind == LOOKUP_GET)
         bitmap->get_hold = 1;

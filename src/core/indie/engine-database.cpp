@@ -5,9 +5,11 @@
 #include <cstring>
 #include <new>
 #include <pthread.h>
+#include <strings.h>
 #include <utility>
 
 #include "atomic-file.h"
+#include "file-system.h"
 #include "korva-interface.h"
 #include "korva-string.h"
 #include "xml-database.h"
@@ -345,6 +347,7 @@ bool KV_DataMan::SaveXml(const char *path) {
 }
 
 void KV_DataMan::Clear() {
+    file_key_.clear();
     arrays_.DeleteAll();
     KV_Free(file_name_);
     file_name_ = nullptr;
@@ -431,20 +434,59 @@ static KV_DataManList *FailedLoadsOf(KV_DataManList *list) {
     return list == nullptr || list == &kv_dataman_list ? &core_failed_loads : nullptr;
 }
 
-KV_DataMan *KVI_GetDataMan(KV_DataManList *list, const char *file_name) {
+// Caller holds the registry lock. The index of the database the name finds: its name as
+// registered; else the file the name reads, by key; else, among databases no file stood behind,
+// the name in any letter case. -1 when none, with the key of the name's file (empty for none) in
+// *key for a database made for it.
+static int FindRegistered(const KV_DataManList &list, const char *file_name, std::string *key) {
+    if (file_name == nullptr)
+        file_name = "";
+    int index = KV_FindDatabase(list, file_name, false);
+    if (index >= 0)
+        return index;
+    std::string file_key = KVFS_ResourceKey(file_name);
+    for (int i = 0; !file_key.empty() && i < list.Count(); i++) {
+        if (list[i]->GetFileKey() == file_key)
+            return i;
+    }
+    std::string written = KVFS_NormaliseName(file_name);
+    for (int i = 0; i < list.Count(); i++) {
+        const char *name = list[i]->GetFileName();
+        if (list[i]->GetFileKey().empty() && name != nullptr &&
+            strcasecmp(KVFS_NormaliseName(name).c_str(), written.c_str()) == 0)
+            return i;
+    }
+    if (key != nullptr)
+        *key = file_key;
+    return -1;
+}
+
+static KV_DataMan *GetRegistered(KV_DataManList *list, const char *file_name, bool load) {
     RegistryLock lock;
-    return KV_GetDatabase(*ListOrCore(list), file_name, true, true, FailedLoadsOf(list));
+    KV_DataManList &registry = *ListOrCore(list);
+    std::string key;
+    int index = FindRegistered(registry, file_name, &key);
+    if (index >= 0)
+        return registry[index];
+    // No database has the name, exactly or otherwise: the one made is registered under it.
+    KV_DataMan *database =
+        KV_GetDatabase(registry, file_name, false, load, load ? FailedLoadsOf(list) : nullptr);
+    database->SetFileKey(key);
+    return database;
+}
+
+KV_DataMan *KVI_GetDataMan(KV_DataManList *list, const char *file_name) {
+    return GetRegistered(list, file_name, true);
 }
 
 KV_DataMan *KVI_GetOrCreateDataMan(KV_DataManList *list, const char *file_name) {
-    RegistryLock lock;
-    return KV_GetDatabase(*ListOrCore(list), file_name, true, false);
+    return GetRegistered(list, file_name, false);
 }
 
 void KVI_FreeDataMan(KV_DataManList *list, const char *file_name) {
     RegistryLock lock;
     list = ListOrCore(list);
-    KV_FreeDatabaseAt(*list, KV_FindDatabase(*list, file_name, true), FailedLoadsOf(list));
+    KV_FreeDatabaseAt(*list, FindRegistered(*list, file_name, nullptr), FailedLoadsOf(list));
 }
 
 const char *KVI_DataManGetValueByIndex(KV_DataManList *list, const char *file_name,

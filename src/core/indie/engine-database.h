@@ -6,6 +6,8 @@
 // two threads must not change one database at once, nor free one that another still reads.
 #pragma once
 
+#include <string>
+
 #include "korva-types.h"
 
 // Owned copies of both texts (KV_StrDup, so null becomes ""). A node holds its pairs in one
@@ -99,6 +101,10 @@ class KV_DataMan {
     const char *GetFileName() const { return file_name_; }
     // The name the registry finds the database by; Load sets it too.
     void SetFileName(const char *file_name);
+    // The key of the file the registry read it from (KVFS_ResourceKey): another spelling of that
+    // file's name finds it. Empty for a database no file stood behind when it was registered.
+    const std::string &GetFileKey() const { return file_key_; }
+    void SetFileKey(const std::string &key) { file_key_ = key; }
     // Why the last load did not read the file whole (null after a clean load), and the line
     // where that was found (from 1; 0 when no line applies). What loaded is kept.
     const char *GetLoadProblem() const { return load_problem_; }
@@ -136,6 +142,7 @@ class KV_DataMan {
     void KeepLoadProblem(const char *problem, int line);
 
     char *file_name_;
+    std::string file_key_;
     DynArray<EngineDataArray *> arrays_;
     char *load_problem_; // owned
     int load_problem_line_;
@@ -155,8 +162,11 @@ typedef DynArray<KV_DataMan *> KV_DataManList;
 // destructors of the whole program.
 extern KV_DataManList &kv_dataman_list;
 
-// File names compare without regard to case. Never null: a file that failed to load stays
-// registered as an empty database and is not tried again. A null list means the core's registry.
+// A database is found by its name as registered, else by the key of the file the name reads (so
+// one file is kept once however its name is spelled: letter case, "./", "//"); one that no file
+// stood behind when it was registered is found by its name in any letter case. Never null: a
+// file that failed to load stays registered as an empty database and is not tried again. A null
+// list means the core's registry.
 KV_DataMan *KVI_GetDataMan(KV_DataManList *list, const char *file_name);
 KV_DataMan *KVI_GetOrCreateDataMan(KV_DataManList *list, const char *file_name);
 void KVI_FreeDataMan(KV_DataManList *list, const char *file_name);

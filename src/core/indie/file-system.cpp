@@ -1,5 +1,6 @@
 #include "file-system.h"
 
+#include <ctype.h>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -581,6 +582,79 @@ OwnedString KVFS_CollapseParentRefs(const char *path) {
             break;
     }
     return result;
+}
+
+std::string KVFS_NormaliseName(const char *name) {
+    if (name == nullptr)
+        return std::string();
+    std::string result;
+    const char *rest = name;
+    if (KVFS_HasPrefix(name)) {
+        const char *separator = strstr(name, "://");
+        for (const char *c = name; c < separator; c++)
+            result += (char)tolower((unsigned char)*c);
+        result += "://";
+        rest = separator + 3;
+    }
+    bool first = true;
+    while (*rest != 0) {
+        const char *end = strchr(rest, '/');
+        size_t length = end != nullptr ? (size_t)(end - rest) : strlen(rest);
+        if (length > 0 && !(length == 1 && rest[0] == '.')) {
+            if (!first)
+                result += '/';
+            result.append(rest, length);
+            first = false;
+        }
+        rest += length;
+        if (*rest == '/')
+            rest++;
+    }
+    return result;
+}
+
+std::string KVFS_FileKey(const char *name) {
+    if (name == nullptr)
+        return std::string();
+    char scheme[17];
+    KVFS_GetPrefixName(scheme, (int)sizeof(scheme), name);
+    // A web name is fetched, not looked up; and a name the file system refuses opens nothing.
+    if (strcasecmp(scheme, "http") == 0 || !KVFS_IsValidFileName(name))
+        return name;
+    if (kvFile *file = KVFS_OpenWithOpeners(name, "rb")) {
+        std::string key = file->Key();
+        file->Close();
+        return key;
+    }
+    // "?" keeps a name that found nothing apart from every file's key.
+    std::string key = "?" + KVFS_NormaliseName(name);
+    for (char &c : key)
+        c = (char)tolower((unsigned char)c);
+    return key;
+}
+
+std::string KVFS_ResourceKey(const char *name, const char *const *extensions,
+                             int extension_count) {
+    if (name == nullptr || name[0] == 0 || name[0] == '!' || strchr(name, '*') != nullptr ||
+        !KVFS_IsValidFileName(name))
+        return std::string();
+    char scheme[17];
+    KVFS_GetPrefixName(scheme, (int)sizeof(scheme), name);
+    if (strcasecmp(scheme, "http") == 0)
+        return std::string();
+    const char *dot = strrchr(name, '.');
+    const char *slash = strrchr(name, '/');
+    bool has_extension = dot != nullptr && dot != name && (slash == nullptr || dot > slash);
+    if (has_extension || extensions == nullptr || extension_count <= 0) {
+        std::string key = KVFS_FileKey(name);
+        return !key.empty() && key[0] != '?' ? key : std::string();
+    }
+    for (int i = 0; i < extension_count; i++) {
+        std::string key = KVFS_FileKey((std::string(name) + extensions[i]).c_str());
+        if (!key.empty() && key[0] != '?')
+            return key;
+    }
+    return std::string();
 }
 
 // --- Search paths

@@ -117,6 +117,28 @@ char *KVFS_FindSearchPathFor(const char *name, bool existing_only);
 OwnedString KVFS_GetDirName(const char *path);
 OwnedString KVFS_CollapseParentRefs(const char *path);
 
+// A name written the one way: the scheme in lower case, empty and "." folders left out
+// ("RES://ui/./a//b.png" -> "res://ui/a/b.png"). Letter case below the scheme stays. Text only:
+// nothing is looked up.
+std::string KVFS_NormaliseName(const char *name);
+// The key of the file a name reads: the same for every spelling that reaches one file (letter
+// case, "./", "//", a relative name found along the search paths or the prefixed name), and
+// different for different files, also for two host files whose names differ only in case. The
+// stores that keep what is loaded by name look a name up by this key when its spelling is not
+// known to them, so one file is kept once. The file is opened for reading to find it. A name
+// that opens nothing keys on its normalised text in lower case (the file system would find any
+// letter case of it once it exists); a web name or a name that fails the name check keys on
+// itself. Any thread; not while holding a lock that opening a file may take (GET_PATH).
+std::string KVFS_FileKey(const char *name);
+// What a store that keeps loaded files by name looks a name up by when its spelling is not known
+// to it: the key of the file the name stands for, as its loader finds it (the name itself when
+// it has an extension, else the first of the extensions, in order, that gives a file). Empty
+// when there is no such file, for a name that stands for no file ("!..." empty resources, frame
+// patterns with '*', web names), and for a name the file system refuses: such names are kept as
+// they are spelled.
+std::string KVFS_ResourceKey(const char *name, const char *const *extensions = nullptr,
+                             int extension_count = 0);
+
 // Copies the search paths as they are now, so a walk over them never holds the list's lock.
 void KVFS_CopySearchPaths(DynArray<OwnedString> *out);
 

@@ -156,6 +156,18 @@ bool kvFilePosix::Close() {
     return closed;
 }
 
+std::string kvFilePosix::Key() {
+    char scheme[17];
+    KVFS_GetPrefixName(scheme, (int)sizeof(scheme), name_);
+    const char *folder = KVFS_GetPrefixFolder(scheme);
+    size_t length = folder != nullptr ? strlen(folder) : 0;
+    // The native path is the folder joined with what the disk answered below it.
+    if (native_path_ == nullptr || length == 0 || strncmp(native_path_, folder, length) != 0 ||
+        native_path_[length] != '/')
+        return KVFS_NormaliseName(native_path_ != nullptr ? native_path_ : name_);
+    return KVFS_NormaliseName((std::string(scheme) + "://" + (native_path_ + length + 1)).c_str());
+}
+
 kvFile *kvFileOpenerPosix::Open(const char *name, const char *mode) {
     return KVFS_OpenPosixFile(name, mode);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class kvFile;
 
@@ -32,6 +33,9 @@ class kvFile {
     // Closes the file and deletes the object. False when the close itself failed, which for a
     // written file means buffered bytes may not have reached the disk.
     virtual bool Close() = 0;
+    // Which file this is, the same however its name was spelled (KVFS_FileKey). A file that
+    // knows no better answers its name.
+    virtual std::string Key() { return name_ != nullptr ? name_ : ""; }
 
   protected:
     char *name_;        // heap, owned
@@ -52,6 +56,9 @@ class kvFilePosix : public kvFile {
     int Read(void *buffer, int n) override;
     int Write(const void *data, int n) override;
     bool Close() override;
+    // The prefixed name of the host file that was opened: its folders and file name as the disk
+    // spells them, without empty or "." components.
+    std::string Key() override;
 
     const char *NativePath() const { return native_path_; }
 

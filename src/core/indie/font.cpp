@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "atomic-file.h"
@@ -21,6 +22,9 @@
 namespace {
 
 KvFont font_table[KV_MAX_FONTS];
+// The key of the file each named font was read from (KVFS_ResourceKey), by slot; empty for a
+// name that found no file.
+std::string font_keys[KV_MAX_FONTS];
 // Records below this have been taken at least once; searches never look further.
 int font_slot_count = 0;
 KvFontGenerator font_generator = nullptr;
@@ -385,10 +389,22 @@ KvFont *AcquireFont(const char *name, bool get) {
     char message[600];
     message[0] = 0;
 
+    // Another spelling of a font's file finds that font: when no font has the name, the key of
+    // its file is found (without the lock, as it opens the file) and looked for too.
+    std::string key;
+    KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
+    bool named = IsEmptyResourceName(name);
+    for (int i = 0; i < font_slot_count && !named; i++)
+        named = font_table[i].name && KV_StrEqual(font_table[i].name, name);
+    KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
+    if (!named)
+        key = KVFS_ResourceKey(name);
+
     KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
     for (int i = 0; i < font_slot_count; i++) {
         KvFont *font = &font_table[i];
-        if (!font->name || !KV_StrEqual(font->name, name))
+        bool same_name = font->name && KV_StrEqual(font->name, name);
+        if (!font->name || !(same_name || (!key.empty() && font_keys[i] == key)))
             continue;
         if (font->busy) {
             // Another thread is still reading this font; its glyph tables are not ready to use.
@@ -419,6 +435,7 @@ KvFont *AcquireFont(const char *name, bool get) {
     KvFont *font = KVI_NewFont(name);
     if (!font)
         return nullptr;
+    font_keys[font - font_table] = key;
     if (get)
         font->flags |= KV_FONT_GET_HOLD;
     font->busy = 1;
@@ -511,6 +528,7 @@ KvFont *KVI_NewFont(const char *name) {
         font_slot_count++;
     KvFont *font = &font_table[index];
     memset(font, 0, sizeof(*font));
+    font_keys[index].clear();
     font->name = KV_StrDup(name);
     font->scale = 1.0f;
     font->ref_count = 1;

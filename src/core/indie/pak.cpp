@@ -1,9 +1,11 @@
 #include "pak.h"
 
+#include <ctype.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -205,8 +207,9 @@ int KVFS_ReadCString(char *buffer, int length, KvFileHandle *handle) {
 // ---------------------------------------------------------------------------------
 
 kvFilePakFile::kvFilePakFile(char *name, char *native_path, uint32_t size, uint32_t offset,
-                             KvFileHandle *stream)
-    : size_(size), offset_(offset), stream_(stream) {
+                             KvFileHandle *stream, const char *member_name)
+    : member_name_(member_name != nullptr ? member_name : ""), size_(size), offset_(offset),
+      stream_(stream) {
     name_ = name;
     native_path_ = native_path;
 }
@@ -256,6 +259,14 @@ int kvFilePakFile::Read(void *buffer, int n) {
 
 int kvFilePakFile::Write(const void *, int) { return 0; }
 
+std::string kvFilePakFile::Key() {
+    std::string package =
+        stream_ != nullptr && stream_->file != nullptr ? stream_->file->Key() : std::string();
+    if (package.size() > 4 && strcasecmp(package.c_str() + package.size() - 4, ".pak") == 0)
+        package.resize(package.size() - 4);
+    return KVFS_NormaliseName((package + "/" + member_name_).c_str());
+}
+
 bool kvFilePakFile::Close() {
     bool closed = kv->CloseFile(stream_) == 0;
     KV_Free(name_);
@@ -277,7 +288,8 @@ kvFilePakFile *KVFS_OpenPakMember(PakPackage *package, const char *member_name, 
     if (native == nullptr)
         native = KV_StrDup(package->name);
     kvFilePakFile *file =
-        new kvFilePakFile(KV_StrDup(member_name), native, member->size, member->offset, stream);
+        new kvFilePakFile(KV_StrDup(member_name), native, member->size, member->offset, stream,
+                          member->name);
     if (!file->Seek(0, 0)) {
         file->Close();
         return nullptr;
@@ -320,31 +332,45 @@ kvFile *kvFileOpenerPak::Open(const char *name, const char *mode) {
 PakPackage *kvFileOpenerPak::GetPak(const char *package_path) {
     if (package_path == nullptr)
         return nullptr;
+    // Packages are kept by the key of their file, so that each spelling of a folder's name
+    // ("res://UI/menu.lua") finds the one package. The plain spellings are tried first, without
+    // opening anything: the package's own name, and the key of a package that is not there.
+    std::string missing = "?" + KVFS_NormaliseName(package_path);
+    for (char &c : missing)
+        c = (char)tolower((unsigned char)c);
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (PakPackage **known =
-                packages_.Has(package_path) ? packages_.Get(package_path) : nullptr)
-            return *known;
+        if (packages_.Has(package_path))
+            return *packages_.Get(package_path);
+        if (packages_.Has(missing.c_str()))
+            return *packages_.Get(missing.c_str());
+    }
+    std::string key = KVFS_FileKey(package_path);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (packages_.Has(key.c_str()))
+            return *packages_.Get(key.c_str());
     }
     // Opened without the lock: the package file is itself opened through the openers, and two
     // loader threads may want different packages at once.
     PakPackage *package = (PakPackage *)calloc(1, sizeof(PakPackage));
-    if (package != nullptr && !KVFS_OpenPak(package, package_path)) {
+    const char *open_as = key.empty() || key[0] == '?' ? package_path : key.c_str();
+    if (package != nullptr && !KVFS_OpenPak(package, open_as)) {
         free(package);
         package = nullptr;
     }
     std::lock_guard<std::mutex> guard(lock_);
-    if (packages_.Has(package_path)) {
+    if (packages_.Has(key.c_str())) {
         // Another thread got there first; its record stays the one handed out.
         if (package != nullptr) {
             KVFS_ClosePak(package);
             free(package);
         }
-        return *packages_.Get(package_path);
+        return *packages_.Get(key.c_str());
     }
-    packages_.Set(package_path, package);
+    packages_.Set(key.c_str(), package);
     if (package != nullptr && kv != nullptr && kv->Print != nullptr)
-        kv->Print("Opening new pak '%s'.\n", package_path);
+        kv->Print("Opening new pak '%s'.\n", open_as);
     return package;
 }
 

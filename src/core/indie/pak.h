@@ -61,9 +61,10 @@ int KVFS_ReadCString(char *buffer, int length, KvFileHandle *handle);
 // member's end, and seeking before its start fails.
 class kvFilePakFile : public kvFile {
   public:
-    // Takes ownership of name and native_path (malloc'ed) and of the stream.
+    // Takes ownership of name and native_path (malloc'ed) and of the stream. member_name is the
+    // member's name as the package's directory spells it.
     kvFilePakFile(char *name, char *native_path, uint32_t size, uint32_t offset,
-                  KvFileHandle *stream);
+                  KvFileHandle *stream, const char *member_name = "");
 
     bool Seek(int offset, int whence) override;
     int Tell() override;
@@ -74,10 +75,14 @@ class kvFilePakFile : public kvFile {
     // Members are read-only: always 0.
     int Write(const void *data, int n) override;
     bool Close() override;
+    // The package's folder name (the package's own key without ".pak") and the member's name
+    // as the directory spells it: "res://ui/menu.lua" for any spelling that found the member.
+    std::string Key() override;
 
     KvFileHandle *GetPackageStream() { return stream_; }
 
   private:
+    std::string member_name_;
     uint32_t size_;
     uint32_t offset_;
     KvFileHandle *stream_;

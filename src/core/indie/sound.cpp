@@ -1,9 +1,11 @@
 #include "sound.h"
 
 #include <cstring>
+#include <string>
 
 #include "config.h"
 #include "core-state.h"
+#include "file-system.h"
 #include "korva-string.h"
 #include "platform.h"
 #include "report.h"
@@ -23,6 +25,9 @@ bool loading[KV_MAX_SOUNDS];
 // Set while the implementation is replaced: lookups and releases wait, so that no samples are
 // loaded with, or freed through, an implementation that is going or not yet ready.
 bool restarting = false;
+// The key of the file each named record was loaded from (KVFS_ResourceKey), by index; empty for
+// a name that found no file. Another spelling of a file finds the record by it.
+std::string keys[KV_MAX_SOUNDS];
 
 const char *const kExtensions[] = {".wav", ".ogg", ".mp3"};
 const char *const kEmptySoundName = "!NONE";
@@ -39,12 +44,16 @@ bool UsesReferenceCounting() {
 
 bool PrintsCountChanges() { return KVI_PrintReferenceCountChanges(); }
 
-// Caller holds GET_SOUND.
-KvSound *FindLocked(const char *name) {
+// Caller holds GET_SOUND. The record of that name, else (with a key) the record of that file.
+KvSound *FindLocked(const char *name, const std::string *key) {
     if (!name)
         return nullptr;
     for (int i = 0; i < used_count; ++i) {
         if (sounds[i].name && KV_StrEqual(sounds[i].name, name))
+            return &sounds[i];
+    }
+    for (int i = 0; key && !key->empty() && i < used_count; ++i) {
+        if (sounds[i].name && keys[i] == *key)
             return &sounds[i];
     }
     return nullptr;
@@ -61,16 +70,28 @@ void WaitForRestartLocked() {
 
 // Caller holds GET_SOUND, which is let go while another thread loads the record found or the
 // implementation is replaced.
-KvSound *FindReadyLocked(const char *name) {
+KvSound *FindReadyLocked(const char *name, const std::string *key = nullptr) {
     for (;;) {
         WaitForRestartLocked();
-        KvSound *sound = FindLocked(name);
+        KvSound *sound = FindLocked(name, key);
         if (!sound || !loading[sound - sounds])
             return sound;
         UnlockTable();
         KV_Sleep(1);
         LockTable();
     }
+}
+
+// Caller holds GET_SOUND. The ready record of that name, else of the file the name stands for,
+// whose key is left in *key for a new record; the lock is let go while the key is found.
+KvSound *FindReadyByNameOrFileLocked(const char *name, std::string *key) {
+    KvSound *sound = FindReadyLocked(name);
+    if (sound || IsEmptyName(name))
+        return sound;
+    UnlockTable();
+    *key = KVFS_ResourceKey(name, kExtensions, (int)(sizeof(kExtensions) / sizeof(kExtensions[0])));
+    LockTable();
+    return FindReadyLocked(name, key);
 }
 
 // Caller holds GET_SOUND, which is let go while any record is being loaded.
@@ -122,10 +143,11 @@ void InitRecordLocked(KvSound *sound, const char *name, uint8_t flags) {
 
 // Caller holds GET_SOUND and found no record of the name; the record is made, marked as loading,
 // under the same hold, so no other thread can make a second one. Null when the table is full.
-KvSound *CreateRecordLocked(const char *name, uint8_t flags) {
+KvSound *CreateRecordLocked(const char *name, const std::string &key, uint8_t flags) {
     KvSound *sound = TakeFreeLocked();
     if (sound) {
         InitRecordLocked(sound, name, flags);
+        keys[sound - sounds] = key;
         MarkLoadingLocked(sound);
     }
     return sound;
@@ -193,8 +215,9 @@ KvSound *KV_LoadSound(const char *name) {
         return nullptr;
     }
 
+    std::string key;
     LockTable();
-    KvSound *sound = FindReadyLocked(name);
+    KvSound *sound = FindReadyByNameOrFileLocked(name, &key);
     if (sound) {
         int count = sound->ref_count;
         bool capped = false;
@@ -224,7 +247,7 @@ KvSound *KV_LoadSound(const char *name) {
         }
         return sound;
     }
-    sound = CreateRecordLocked(name, 0);
+    sound = CreateRecordLocked(name, key, 0);
     UnlockTable();
 
     if (!ReportCreation(sound, name, 0))
@@ -242,8 +265,9 @@ KvSound *KV_GetSoundEx(const char *name, KvCacheMode mode) {
     }
     bool lookup_only = mode == KV_CACHE_LOOKUP_ONLY;
 
+    std::string key;
     LockTable();
-    KvSound *sound = FindReadyLocked(name);
+    KvSound *sound = FindReadyByNameOrFileLocked(name, &key);
     if (sound) {
         bool counted = false;
         int count = sound->ref_count;
@@ -275,7 +299,7 @@ KvSound *KV_GetSoundEx(const char *name, KvCacheMode mode) {
         UnlockTable();
         return nullptr;
     }
-    sound = CreateRecordLocked(name, KV_SOUND_FLAG_GET_REFERENCE);
+    sound = CreateRecordLocked(name, key, KV_SOUND_FLAG_GET_REFERENCE);
     UnlockTable();
 
     if (!ReportCreation(sound, name, KV_SOUND_FLAG_GET_REFERENCE))

@@ -630,6 +630,7 @@ size_t DataManDatabase::KeptBytes() const {
 }
 
 void DataManDatabase::Clear() {
+    file_key_.clear();
     arrays_.DeleteAll();
     KV_Free(file_name_);
     file_name_ = nullptr;
@@ -721,8 +722,18 @@ DataMan::~DataMan() {
     pthread_mutex_destroy(&lock_);
 }
 
-int DataMan::Find(const char *file_name) const {
-    return KV_FindDatabase(databases_, file_name, false);
+int DataMan::Find(const char *file_name, std::string *key) const {
+    int index = KV_FindDatabase(databases_, file_name, false);
+    if (index >= 0 || file_name == nullptr)
+        return index;
+    std::string file_key = KVFS_ResourceKey(file_name);
+    for (int i = 0; !file_key.empty() && i < databases_.Count(); i++) {
+        if (databases_[i]->file_key_ == file_key)
+            return i;
+    }
+    if (key != nullptr)
+        *key = file_key;
+    return -1;
 }
 
 // The lock is held through a first load, so that two threads asking for one file get one record
@@ -732,16 +743,31 @@ int DataMan::Find(const char *file_name) const {
 // then ends.
 DataManDatabase *DataMan::GetDatabase(const char *file_name) {
     RegistryLock held(&lock_);
-    if (file_name != nullptr && Find(file_name) < 0)
+    std::string key;
+    if (file_name != nullptr) {
+        int index = Find(file_name, &key);
+        if (index >= 0)
+            return databases_[index];
         ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, file_name, strlen(file_name), kDatabaseCost);
-    return KV_GetDatabase(databases_, file_name, false, true, &failed_, IsUnheld);
+    }
+    DataManDatabase *database =
+        KV_GetDatabase(databases_, file_name, false, true, &failed_, IsUnheld);
+    database->file_key_ = key;
+    return database;
 }
 
 DataManDatabase *DataMan::GetOrCreateDatabase(const char *file_name) {
     RegistryLock held(&lock_);
-    if (file_name != nullptr && Find(file_name) < 0)
+    std::string key;
+    if (file_name != nullptr) {
+        int index = Find(file_name, &key);
+        if (index >= 0)
+            return databases_[index];
         ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, file_name, strlen(file_name), kDatabaseCost);
-    return KV_GetDatabase(databases_, file_name, false, false);
+    }
+    DataManDatabase *database = KV_GetDatabase(databases_, file_name, false, false);
+    database->file_key_ = key;
+    return database;
 }
 
 bool DataMan::IsUnheld(const DataManDatabase *database) { return database->holders_ == 0; }
@@ -755,7 +781,8 @@ void DataMan::FreeAt(int index) {
 
 DataManDatabase *DataMan::LoadDatabase(const char *file_name) {
     RegistryLock held(&lock_);
-    int index = Find(file_name);
+    std::string key;
+    int index = Find(file_name, &key);
     if (index >= 0)
         return databases_[index];
     DataManDatabase *database = new DataManDatabase();
@@ -764,6 +791,7 @@ DataManDatabase *DataMan::LoadDatabase(const char *file_name) {
         delete database;
         return nullptr;
     }
+    database->file_key_ = key;
     databases_.Add(database);
     return database;
 }
@@ -773,13 +801,15 @@ DataManDatabase *DataMan::LoadPlayerDatabase(const char *caller, const char *fil
     *damaged = false;
     {
         RegistryLock locked(&lock_);
-        int index = Find(file_name);
+        std::string key;
+        int index = Find(file_name, &key);
         if (index >= 0)
             return databases_[index];
         if (!KVFS_FileExists(file_name))
             return nullptr;
         DataManDatabase *database = new DataManDatabase();
         if (database->Load(file_name) && database->GetArrayCount() > 0) {
+            database->file_key_ = key;
             databases_.Add(database);
             // What earlier runs' scripts made the game keep in the player's data stays counted.
             database->saved_bytes_ = database->KeptBytes();

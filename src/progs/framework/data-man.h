@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <pthread.h>
+#include <string>
 
 #include "korva-interface.h"
 #include "korva-types.h"
@@ -178,6 +179,9 @@ class DataManDatabase {
   private:
     friend class DataMan;
     char *file_name_;
+    // The key of the file it was read from (KVFS_FileKey), by which another spelling of that
+    // file's name finds it; empty for a database that read no file.
+    std::string file_key_;
     DynArray<DataManArray *> arrays_;
     // How many managers keep a pointer to this database (DataMan::HoldDatabase); the registry's
     // count, changed under its lock.
@@ -197,7 +201,9 @@ inline void KV_NameDatabase(DataManDatabase *database, const char *file_name) {
     database->SetFileName(file_name);
 }
 
-// File names compare exactly. GetDatabase never gives null: a file that failed to load is registered
+// A file name finds the database registered under it, else the one read from the same file under
+// another spelling of its name (letter case, "./", "//", relative or prefixed): one file is kept
+// once. GetDatabase never gives null: a file that failed to load is registered
 // (empty, or with what was read before the fault) under its name and is not tried again while it
 // stays; of those still empty, only the newest few stay (KV_FAILED_LOADS_KEPT), so a caller keeps
 // one only for its call, or holds it. LoadDatabase registers only what loaded whole.
@@ -254,7 +260,9 @@ class DataMan {
     DataManArray *GetArray(const char *file_name, const char *array_id);
 
   private:
-    int Find(const char *file_name) const;
+    // The index of the database of that name, else of the file it names (whose key, found on
+    // the way, goes to *key when asked for); -1 for none.
+    int Find(const char *file_name, std::string *key = nullptr) const;
     // Frees the registered database at index, with what it counted as saved data.
     void FreeAt(int index);
     // No manager holds it: a database of a file that did not load may then go.

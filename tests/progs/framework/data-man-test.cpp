@@ -220,7 +220,7 @@ TEST_F(DataManFiles, AHeldDatabaseOutlivesBeingDroppedByOthers) {
     EXPECT_FALSE(registry.FreeDatabase(nullptr));
 }
 
-TEST_F(DataManFiles, RegistryLoadsEachNameOnceAndCompareNamesExactly) {
+TEST_F(DataManFiles, RegistryLoadsEachFileOnceHoweverItsNameIsSpelled) {
     ASSERT_TRUE(tree.WriteUser("r.xml", std::string(kDeclaration) +
                                             "<array id=\"a\"><node id=\"n\" v=\"1\"/></array>"));
     DataManDatabase *missing = registry.GetDatabase("user://later.xml");
@@ -233,7 +233,8 @@ TEST_F(DataManFiles, RegistryLoadsEachNameOnceAndCompareNamesExactly) {
     EXPECT_EQ(registry.GetArraySize("user://later.xml", "a"), 1);
 
     DataManDatabase *db = registry.GetDatabase("user://r.xml");
-    EXPECT_NE(registry.GetDatabase("user://R.xml"), db);
+    EXPECT_EQ(registry.GetDatabase("user://R.xml"), db);
+    EXPECT_EQ(registry.GetDatabase("user://./r.xml"), db);
     EXPECT_STREQ(registry.GetValue("user://r.xml", "a", "n", "v"), "1");
     EXPECT_STREQ(registry.GetValueByIndex("user://r.xml", "a", 0, "v"), "1");
     EXPECT_NE(registry.GetArray("user://r.xml", "a"), nullptr);

@@ -74,6 +74,15 @@ void *HeldResources::Hold(Kind kind, const char *name) {
         Release(kind, loaded);
         return held;
     }
+    // Another spelling of a held file's name gives the record already held: one reference is
+    // kept, not one per spelling.
+    for (const Entry &entry : entries_) {
+        if (entry.kind == kind && entry.resource == loaded && IsCurrent(entry)) {
+            hold.unlock();
+            Release(kind, loaded);
+            return loaded;
+        }
+    }
     entries_.push_back(Entry{kind, name, RecordName(kind, loaded), loaded});
     return loaded;
 }

@@ -1,5 +1,9 @@
 #include "models/model-manager.h"
 
+#include <string>
+
+#include "file-system.h"
+
 namespace {
 
 // Asks for the UI edit mode; none until the components install theirs.
@@ -62,12 +66,19 @@ Model *ModelManager::LoadModel(const char *name) {
     if (!name)
         name = "";
     std::lock_guard<std::mutex> held(lock_);
-    if (Model *model = FindLocked(name)) {
+    Model *model = FindLocked(name);
+    // Another spelling of a listed model's file shares that model: it is read once.
+    std::string key = model ? std::string() : KVFS_ResourceKey(name);
+    for (int i = 0; !model && !key.empty() && i < models_.Count(); i++)
+        if (models_[i]->file_key_ == key)
+            model = models_[i];
+    if (model) {
         model->ref_count_++;
         return model;
     }
-    Model *model = new Model(name);
+    model = new Model(name);
     model->ref_count_ = 1;
+    model->file_key_ = key;
     model->Load(name);
     models_.Add(model);
     return model;

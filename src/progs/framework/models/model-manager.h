@@ -1,4 +1,4 @@
-// The one list of loaded models: each model is read once and shared by name, counted by the
+// The one list of loaded models: each model is read once and shared by its file, counted by the
 // references its users hold, and freed with the last one; and the drawing of a model through the
 // engine's indexed-triangle call. Models are loaded and released by the model component, on the
 // screen-preloading thread or the frame thread; a mutex guards the list and the counts, and a
@@ -23,8 +23,9 @@ class ModelManager {
     // The listed model of that exact name, null when none. The pointer stays valid only while
     // the caller (or someone it knows of) holds a reference.
     Model *FindModel(const char *name) const;
-    // The listed model of that name with one reference more, or a new one read from the file of
-    // that name with one reference. A model whose file failed to read is listed and returned too
+    // The listed model of that name, or of the file that name reads (another spelling of it:
+    // letter case, "./", "//"), with one reference more; or a new one read from the file of that
+    // name with one reference. A model whose file failed to read is listed and returned too
     // (it draws nothing). Never null.
     Model *LoadModel(const char *name);
     // Gives back one reference; the last frees the model. Null does nothing; a model without

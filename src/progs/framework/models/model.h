@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "korva-interface.h"
@@ -114,4 +115,7 @@ class Model {
     // The references users hold, kept by the manager that shares the model, under its lock.
     friend class ModelManager;
     int ref_count_;
+    // The key of the file the manager read it from (KVFS_ResourceKey), empty when the name found
+    // no file; under the manager's lock.
+    std::string file_key_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "file-system.h"
 #include "korva-string.h"
 #include "lua/lua-manager.h"
 #include "managers/program-record.h"
@@ -167,6 +168,13 @@ PartFX *PartFXManager::Find(const char *name, int count) {
     return nullptr;
 }
 
+PartFX *PartFXManager::FindFile(const std::string &key, int count) {
+    for (int i = 0; !key.empty() && i < count; i++)
+        if (slot_keys_[i] == key)
+            return &slots_[i];
+    return nullptr;
+}
+
 PartFX *PartFXManager::TakeSlot(const char *file_name) {
     if (num_slots_ >= MAX_SLOTS) {
         kv->Popup(KV_LOG_WARNING,
@@ -174,6 +182,7 @@ PartFX *PartFXManager::TakeSlot(const char *file_name) {
                   file_name ? file_name : "");
         return nullptr;
     }
+    slot_keys_[num_slots_].clear();
     PartFX *fx = &slots_[num_slots_++];
     fx->Reset();
     fx->bitmaps_counted =
@@ -202,17 +211,22 @@ PartFX *PartFXManager::LoadFX(const char *name, bool refreshBitmaps, int cacheMo
                      : Find(name, num_ready_.load(std::memory_order_acquire));
     if (fx == nullptr) {
         PartFXLoadLock lock(this);
-        // Another thread may have loaded it while this one waited.
+        // Another thread may have loaded it while this one waited; or it is another spelling
+        // of a file loaded before, which is kept once.
         fx = Find(name, num_slots_);
-        if (fx == nullptr)
-            return LoadNew(name, cacheMode);
+        if (fx == nullptr) {
+            std::string key = PartFX::IsEmptyName(name) ? std::string() : KVFS_ResourceKey(name);
+            fx = FindFile(key, num_slots_);
+            if (fx == nullptr)
+                return LoadNew(name, key, cacheMode);
+        }
     }
     if (refreshBitmaps && cacheMode != 0)
         PreloadBitmaps(fx);
     return fx;
 }
 
-PartFX *PartFXManager::LoadNew(const char *name, int cacheMode) {
+PartFX *PartFXManager::LoadNew(const char *name, const std::string &key, int cacheMode) {
     int outer_cache_mode = load_cache_mode_;
     load_cache_mode_ = cacheMode;
     PartFX *fx = TakeSlot(name);
@@ -222,6 +236,7 @@ PartFX *PartFXManager::LoadNew(const char *name, int cacheMode) {
     }
     kv->Print("..caching particle burst '%s'\n", name);
     fx->name = KV_StrDup(name);
+    slot_keys_[fx - slots_] = key;
     if (!PartFX::IsEmptyName(name)) {
         PrepareLuaState();
         if (lua_ != nullptr) {

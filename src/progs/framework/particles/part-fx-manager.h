@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "korva-interface.h"
 #include "korva-math.h"
@@ -184,8 +185,11 @@ class PartFXManager {
     void PrepareLuaState();
     // The first slot of that name among those below `count`.
     PartFX *Find(const char *name, int count);
+    // The first effect read from the file of that key (KVFS_ResourceKey), among those below
+    // `count`: another spelling of the file's name finds it.
+    PartFX *FindFile(const std::string &key, int count);
     // Steps of a load that found nothing: a new slot, the file run, the names resolved.
-    PartFX *LoadNew(const char *name, int cacheMode);
+    PartFX *LoadNew(const char *name, const std::string &key, int cacheMode);
     void ResolveChain(PartFX *head);
     // A fresh slot after the last one; null (and a warning naming the file) when all are taken.
     PartFX *TakeSlot(const char *file_name);
@@ -197,6 +201,7 @@ class PartFXManager {
     StringMap<ParticleMotionFunc> motion_funcs_;
     lua_State *lua_;
     PartFX slots_[MAX_SLOTS];
+    std::string slot_keys_[MAX_SLOTS]; // of each effect's file, empty for none; as slots_
     int num_slots_;       // slots taken; written only under the load lock
     int load_cache_mode_; // KvCacheMode of the bitmaps the running file loads
     // Slots below it are complete and never written again; lookups without the lock read only

@@ -10,13 +10,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../models/model-files.h"
+#include "bitmap.h"
+#include "data-man.h"
+#include "engine-database.h"
 #include "file-system.h"
+#include "font.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
 #include "korva-interface.h"
@@ -24,15 +30,21 @@
 #include "lua-eval.h"
 #include "lua/lua-manager.h"
 #include "lua/script-budget.h"
+#include "managers/held-resources.h"
 #include "managers/audio-manager.h"
 #include "managers/localization-manager.h"
 #include "managers/program-record.h"
+#include "models/model-manager.h"
 #include "particles/part-fx-manager.h"
 #include "program/manager.h"
 #include "recording-sound.h"
 #include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "script-keep.h"
+#include "sound-fixtures.h"
+#include "sound-record.h"
+#include "test-bitmap.h"
+#include "test-font.h"
 
 namespace {
 
@@ -344,6 +356,121 @@ TEST_F(GeneralLuaTest, CacheFXLoadsAnEffectAheadAndReloadFxsReadsEveryEffectAgai
     Run("ReloadFxs()");
     EXPECT_EQ(boom, g_PartFXManager.LoadFX("fx/boom.lua", false, 0));
     EXPECT_EQ(5, boom->num_parts);
+}
+
+// Each route a script loads a file by, asked for one file under many spellings of its name: one
+// copy is kept. Two files whose names differ only in letter case stay two.
+TEST_F(GeneralLuaTest, OneFileIsKeptOnceHoweverAScriptSpellsItsName) {
+    TempTree &tree = boot.core.tree;
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n";
+    ASSERT_TRUE(tree.WriteRes("Spell/Words.xml", declaration +
+                                                    "<array id=\"a\"><node id=\"n\" v=\"1\"/>"
+                                                    "</array></root>"));
+    ASSERT_TRUE(tree.WriteRes("Spell/Spark.lua", "PartFXParm ('num_parts', 3)"));
+    ASSERT_TRUE(WriteImageFile(tree.ResPath("Spell/Sky.png"), 4, 4, Rgba{9, 9, 9, 255}));
+    ASSERT_TRUE(tree.WriteRes("Spell/Mono.mft", testfont::MonospacedFont(6)));
+    kvtest::Bytes wav = kvtest::MakeToneWav(kvtest::ToneSpec());
+    ASSERT_TRUE(tree.WriteRes("Spell/Beep.wav", std::string(wav.begin(), wav.end())));
+    using modelfiles::Array;
+    using modelfiles::Node;
+    ASSERT_TRUE(tree.WriteRes("Spell/Cube.xml",
+                              modelfiles::File({Array("SURFACES", {Node("id='s'")}),
+                                                modelfiles::QuadSurface(0, 2, 4)})));
+    BootWith();
+
+    // The spellings of "Spell/<File>" each route is asked for: the folder part, and whether the
+    // file's name is asked for in capitals.
+    const struct {
+        const char *folder;
+        bool capitals;
+    } spellings[] = {
+        {"Spell/", false},   {"res://Spell/", false},   {"spell/", false},
+        {"SPELL/", true},    {"res://spell/", false},   {"RES://Spell/", false},
+        {"./Spell/", false}, {"res://./Spell/", false}, {"res://Spell//", false},
+        {"res://Spell/./", false}, {"Spell//./", false}, {"res://spell/.//", true},
+    };
+    struct Route {
+        const char *what;
+        const char *file;
+        // Asks for the file under the spelling; gives what was handed out, or how many copies
+        // the store keeps.
+        std::function<uintptr_t(const std::string &)> ask;
+    };
+    auto lua = [this](const std::string &script) { Run(script); };
+    std::vector<Model *> models; // the references taken, given back at the end
+    const Route routes[] = {
+        {"DM_ read", "Words.xml",
+         [&](const std::string &name) {
+             EXPECT_EQ("string 1", Eval("DM_GetValue('" + name + "', 'a', 'n', 'v')")) << name;
+             return (uintptr_t)g_DataMan.GetDatabaseCount();
+         }},
+        {"CacheFX", "Spark.lua",
+         [&](const std::string &name) {
+             lua("CacheFX('" + name + "')");
+             return (uintptr_t)g_PartFXManager.NumSlots();
+         }},
+        {"KV_LoadBitmap", "Sky.png",
+         [&](const std::string &name) {
+             // The name of the bitmap handed out: a copy would carry the spelling.
+             return (uintptr_t)std::hash<std::string>()(Eval("KV_LoadBitmap('" + name + "')"));
+         }},
+        {"KV_LoadBitmap without extension", "Sky",
+         [&](const std::string &name) { return (uintptr_t)kv->LoadBitmap(name.c_str(), 0); }},
+        {"CacheSound", "Beep",
+         [&](const std::string &name) {
+             lua("CacheSound('" + name + "')");
+             return (uintptr_t)g_HeldResources.Sound(name.c_str());
+         }},
+        {"sound file", "Beep.wav",
+         [&](const std::string &name) { return (uintptr_t)kv->LoadSound(name.c_str()); }},
+        {"font", "Mono.mft",
+         [&](const std::string &name) { return (uintptr_t)g_HeldResources.Font(name.c_str()); }},
+        // What a model component's "model.model" property loads; each component holds its model.
+        {"model", "Cube.xml",
+         [&](const std::string &name) {
+             models.push_back(g_ModelManager.LoadModel(name.c_str()));
+             return (uintptr_t)models.back();
+         }},
+        // The core's registry, which reads the descriptions fonts are made from.
+        {"engine database", "Words.xml",
+         [&](const std::string &name) {
+             EXPECT_STREQ("1", KVI_DataManGetValue(nullptr, name.c_str(), "a", "n", "v")) << name;
+             return (uintptr_t)kv_dataman_list.Count();
+         }},
+    };
+    for (const Route &route : routes) {
+        uintptr_t first = 0;
+        for (const auto &spelling : spellings) {
+            std::string file = route.file;
+            for (char &c : file)
+                c = spelling.capitals ? (char)toupper((unsigned char)c) : c;
+            std::string name = spelling.folder + file;
+            uintptr_t answer = route.ask(name);
+            EXPECT_NE(0u, answer) << route.what << ": " << name;
+            if (first == 0)
+                first = answer;
+            EXPECT_EQ(first, answer) << route.what << " keeps another copy for " << name;
+        }
+    }
+    for (Model *model : models)
+        g_ModelManager.ReleaseModel(model);
+
+    // Two files of one name but for letter case are two files: each is read as itself.
+    ASSERT_TRUE(tree.WriteRes("Spell/twin.xml", declaration +
+                                                   "<array id=\"a\"><node id=\"n\" v=\"low\"/>"
+                                                   "</array></root>"));
+    ASSERT_TRUE(tree.WriteRes("Spell/Twin.xml", declaration +
+                                                   "<array id=\"a\"><node id=\"n\" v=\"up\"/>"
+                                                   "</array></root>"));
+    EXPECT_EQ("string low", Eval("DM_GetValue('Spell/twin.xml', 'a', 'n', 'v')"));
+    EXPECT_EQ("string up", Eval("DM_GetValue('res://spell/./Twin.xml', 'a', 'n', 'v')"));
+    EXPECT_EQ("string low", Eval("DM_GetValue('res://Spell//twin.xml', 'a', 'n', 'v')"));
+    ASSERT_TRUE(WriteImageFile(tree.ResPath("Spell/sky.png"), 4, 4, Rgba{1, 1, 1, 255}));
+    EXPECT_NE(kv->LoadBitmap("Spell/sky.png", 0), kv->LoadBitmap("Spell/Sky.png", 0));
+    EXPECT_EQ(kv->LoadBitmap("Spell/sky.png", 0), kv->LoadBitmap("res://spell//sky.png", 0));
+    EXPECT_STREQ("low", KVI_DataManGetValue(nullptr, "Spell/twin.xml", "a", "n", "v"));
+    EXPECT_STREQ("up", KVI_DataManGetValue(nullptr, "Spell/Twin.xml", "a", "n", "v"));
+    EXPECT_STREQ("low", KVI_DataManGetValue(nullptr, "res://Spell/./twin.xml", "a", "n", "v"));
 }
 
 TEST_F(GeneralLuaTest, ReloadFxsIsRefusedOffTheFrameThreadAndFromAnEffectFileWhileItLoads) {
