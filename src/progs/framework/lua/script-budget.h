@@ -16,6 +16,11 @@
 // pool of four times the limit of one. Past the pool, a script whose state draws on it ends the
 // same way; the scripts whose states stay within their own part (the game's screens) go on. Work
 // the program itself does in a state (pushing arguments, reading results) is never refused.
+// Quitting: a call that begins after the quit request (the shutdown's own scripts, a screen's
+// OnLeave among them, and the rest of the frame the request came in) is not ended by the request.
+// All such calls together have the shutdown's share of the quit's end deadline instead, counted
+// from the first of them: past it, each ends at its next look at the clock as if its time were up,
+// so that however many screens a mod stacks, the shutdown finishes within the deadline.
 // Once an ending has been raised, no script code of that call runs again: whatever caught it
 // (pcall, xpcall, coroutine.resume, a nested file) raises it again as it returns, and an xpcall
 // handler is not run for it.
@@ -100,13 +105,24 @@ const int LUA_MOST_COMPS_PER_SCREEN = 4096;
 const int LUA_MOST_SCRIPT_SCREENS = 64;
 const int LUA_MOST_SCRIPT_UI_LOADS = 64;
 
+// What the calls begun after the quit request have between them: a quarter of the quit's end
+// deadline (quit_end_deadline_ms, korva-settings.h), which leaves the rest of the shutdown three
+// quarters of it.
+const int LUA_SHUTDOWN_SHARE_OF_QUIT_END = 4;
+const int LUA_DEFAULT_SHUTDOWN_SCRIPTS_MS =
+    KV_DEFAULT_QUIT_END_DEADLINE_MS / LUA_SHUTDOWN_SHARE_OF_QUIT_END;
+
 // Values below 1 restore the defaults.
 void LuaSetTimeLimitMs(int milliseconds);
 int LuaGetTimeLimitMs();
 void LuaSetMemoryLimitMb(int mebibytes);
 int LuaGetMemoryLimitMb();
+void LuaSetShutdownScriptsMs(int milliseconds);
+int LuaGetShutdownScriptsMs();
 // Reads the script limits' product values through the core; a value that is not a positive
-// whole number in range is reported in the log and leaves the default.
+// whole number in range is reported in the log and leaves the default. The shutdown's share
+// follows the quit's end deadline, whose value the platform reports (one out of its range keeps
+// the default deadline, and so the default share).
 void LuaReadScriptLimitSettings();
 // Test seam: the millisecond clock the limit is measured on; null restores the steady clock.
 void LuaSetScriptClockForTesting(int64_t (*now_ms)());
