@@ -289,20 +289,29 @@ long ReadPositiveSetting(const char *name, long most, long default_value) {
     return number;
 }
 
-// The quit's end deadline as the platform keeps it: the setting when it is a whole number in the
-// deadlines' range, else the default. The platform reports a value it does not take; an end
-// deadline it raises to the answer deadline only gives the scripts less than they could have.
-long QuitEndDeadlineMs() {
-    const char *value = g_FeatureManager.GetProductValue(KV_SETTING_QUIT_END_DEADLINE_MS);
+// A quit deadline as the platform keeps it: the setting when it is a whole number in the
+// deadlines' range, else the default (the platform reports a value it does not take).
+long QuitDeadlineMs(const char *name, long default_ms) {
+    const char *value = g_FeatureManager.GetProductValue(name);
     if (value == nullptr || value[0] == 0)
-        return KV_DEFAULT_QUIT_END_DEADLINE_MS;
+        return default_ms;
     char *end = nullptr;
     errno = 0;
     long number = strtol(value, &end, 10);
     if (errno != 0 || end == value || *end != 0 || number < KV_QUIT_DEADLINE_LEAST_MS ||
         number > KV_QUIT_DEADLINE_MOST_MS)
-        return KV_DEFAULT_QUIT_END_DEADLINE_MS;
+        return default_ms;
     return number;
+}
+
+// What the calls begun after the quit request have between them, by the deadlines in force.
+long ShutdownScriptsMs() {
+    long answer =
+        QuitDeadlineMs(KV_SETTING_QUIT_ANSWER_DEADLINE_MS, KV_DEFAULT_QUIT_ANSWER_DEADLINE_MS);
+    long end = std::max(
+        answer, QuitDeadlineMs(KV_SETTING_QUIT_END_DEADLINE_MS, KV_DEFAULT_QUIT_END_DEADLINE_MS));
+    return std::min(answer / LUA_SHUTDOWN_SHARE_OF_QUIT_ANSWER,
+                    end / LUA_SHUTDOWN_SHARE_OF_QUIT_END);
 }
 
 } // namespace
@@ -443,7 +452,7 @@ void LuaReadScriptLimitSettings() {
         (int)ReadPositiveSetting(KV_SETTING_SCRIPT_TIME_LIMIT_MS, kLongestLimitMs, LUA_DEFAULT_TIME_LIMIT_MS));
     LuaSetMemoryLimitMb((int)ReadPositiveSetting(KV_SETTING_SCRIPT_MEMORY_LIMIT_MB, kLargestMemoryLimitMb,
                                                  LUA_DEFAULT_MEMORY_LIMIT_MB));
-    LuaSetShutdownScriptsMs(QuitEndDeadlineMs() / LUA_SHUTDOWN_SHARE_OF_QUIT_END);
+    LuaSetShutdownScriptsMs((int)ShutdownScriptsMs());
 }
 
 void LuaSetScriptClockForTesting(int64_t (*now_ms)()) {

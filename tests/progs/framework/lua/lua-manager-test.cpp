@@ -80,6 +80,9 @@ class LuaManagerTest : public ::testing::Test {
             strcmp(parameter, KV_SETTING_SCRIPT_MEMORY_LIMIT_MB) == 0)
             return memory_limit_setting;
         if (strcmp(key, "GetProductValue") == 0 && parameter != nullptr &&
+            strcmp(parameter, KV_SETTING_QUIT_ANSWER_DEADLINE_MS) == 0)
+            return quit_answer_setting;
+        if (strcmp(key, "GetProductValue") == 0 && parameter != nullptr &&
             strcmp(parameter, KV_SETTING_QUIT_END_DEADLINE_MS) == 0)
             return quit_end_setting;
         return nullptr;
@@ -98,6 +101,7 @@ class LuaManagerTest : public ::testing::Test {
     // The configuration's answers for the scripts' time and memory limits; null for none.
     static const char *time_limit_setting;
     static const char *memory_limit_setting;
+    static const char *quit_answer_setting;
     static const char *quit_end_setting;
 
     TempTree tree_;
@@ -111,6 +115,7 @@ std::vector<std::string> LuaManagerTest::extension_calls;
 std::atomic<bool> LuaManagerTest::main_thread{true};
 const char *LuaManagerTest::time_limit_setting = nullptr;
 const char *LuaManagerTest::memory_limit_setting = nullptr;
+const char *LuaManagerTest::quit_answer_setting = nullptr;
 const char *LuaManagerTest::quit_end_setting = nullptr;
 
 int ReturnSeven(lua_State *state) {
@@ -912,25 +917,32 @@ TEST_F(LuaManagerTest, TheLimitsComeFromTheConfiguration) {
         int time_limit;
         int memory_limit;
         int warnings;
-        // The quit's end deadline, and what the shutdown's scripts then have between them. Its
-        // warnings are the platform's, which keeps the default deadline for a value out of range.
+        // The quit's answer and end deadlines, and what the shutdown's scripts then have between
+        // them: half the one, at most a quarter of the other. The deadlines' warnings are the
+        // platform's, which keeps the default for a value out of range and raises an end
+        // deadline shorter than the answer deadline to it.
+        const char *quit_answer_setting = nullptr;
         const char *quit_end_setting = nullptr;
-        int shutdown_scripts = LUA_DEFAULT_SHUTDOWN_SCRIPTS_MS;
+        int shutdown_scripts = 1500;
     } cases[] = {
         {nullptr, nullptr, LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 0},
-        {"2500", "16", 2500, 16, 0, "2000", 500},
-        {"0", "0", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2, "999"},
-        {"-20", "-1", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2, "-12000"},
-        {"5s", "64MB", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2, "12s"},
-        {"", "", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 0, ""},
+        {"2500", "16", 2500, 16, 0, "1000", "60000", 500},
+        {"0", "0", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2, "999", "-12000"},
+        {"-20", "-1", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2, "3s", "12s"},
+        {"5s", "64MB", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2, "10000", "20000",
+         5000},
+        {"", "", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 0, "", ""},
         {"99999999999", "99999999999", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2,
-         "3600001"},
+         "3600001", "3600001"},
+        {nullptr, nullptr, LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 0, "3000",
+         "2000", 750},
         {nullptr, nullptr, LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 0, "3600000",
-         900000},
+         "3600000", 900000},
     };
     for (const Case &c : cases) {
         time_limit_setting = c.time_setting;
         memory_limit_setting = c.memory_setting;
+        quit_answer_setting = c.quit_answer_setting;
         quit_end_setting = c.quit_end_setting;
         LuaSetTimeLimitMs(1);
         LuaSetMemoryLimitMb(1);
@@ -942,6 +954,7 @@ TEST_F(LuaManagerTest, TheLimitsComeFromTheConfiguration) {
         EXPECT_EQ(LuaGetTimeLimitMs(), c.time_limit) << shown;
         EXPECT_EQ(LuaGetMemoryLimitMb(), c.memory_limit) << shown;
         EXPECT_EQ(LuaGetShutdownScriptsMs(), c.shutdown_scripts)
+            << (c.quit_answer_setting ? c.quit_answer_setting : "(none)") << " / "
             << (c.quit_end_setting ? c.quit_end_setting : "(none)");
         EXPECT_EQ(log_->CountContaining(RecordingLog::LOG, KV_SETTING_SCRIPT_TIME_LIMIT_MS) +
                       log_->CountContaining(RecordingLog::LOG, KV_SETTING_SCRIPT_MEMORY_LIMIT_MB),
@@ -950,6 +963,7 @@ TEST_F(LuaManagerTest, TheLimitsComeFromTheConfiguration) {
     }
     time_limit_setting = nullptr;
     memory_limit_setting = nullptr;
+    quit_answer_setting = nullptr;
     quit_end_setting = nullptr;
     LuaSetTimeLimitMs(0);
     LuaSetMemoryLimitMb(0);
