@@ -500,7 +500,8 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
 TEST(BaronHostileModTest, ScreensThatLoopAsTheGameQuitsDoNotCutTheShutdownShort) {
     if (!DisplayAvailable())
         GTEST_SKIP() << "no display to open a window on";
-    const char kGameDeadlines[] = " quit_answer_deadline_ms=\"3000\" quit_end_deadline_ms=\"12000\"";
+    const char kGameDeadlines[] =
+        " quit_answer_deadline_ms=\"3000\" quit_end_deadline_ms=\"12000\"";
     struct Case {
         const char *what;
         // More of each screen's events, after its OnEnter and its looping OnLeave.
@@ -540,7 +541,8 @@ TEST(BaronHostileModTest, ScreensThatLoopAsTheGameQuitsDoNotCutTheShutdownShort)
             std::string at_work = c.at_work != nullptr
                                       ? "ModLeave" + std::to_string(screens) + c.at_work
                                       : "a mod screen loops";
-            ASSERT_TRUE(run.WaitForLog(at_work)) << "log:\n" << run.Log() << "\nstderr:\n"
+            ASSERT_TRUE(run.WaitForLog(at_work)) << "log:\n"
+                                                 << run.Log() << "\nstderr:\n"
                                                  << run.Stderr();
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
@@ -553,10 +555,10 @@ TEST(BaronHostileModTest, ScreensThatLoopAsTheGameQuitsDoNotCutTheShutdownShort)
                 std::chrono::steady_clock::now() - signalled);
             std::string log = run.Log();
             ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "; stderr:\n" << run.Stderr();
-            EXPECT_EQ(128 + SIGTERM, WEXITSTATUS(status)) << "after " << took.count()
-                                                          << " ms; stderr:\n"
-                                                          << run.Stderr() << "\nlog:\n"
-                                                          << log;
+            EXPECT_EQ(128 + SIGTERM, WEXITSTATUS(status))
+                << "after " << took.count() << " ms; stderr:\n"
+                << run.Stderr() << "\nlog:\n"
+                << log;
             // Gone within the end deadline, its exit (and the sanitiser's leak check) included.
             EXPECT_LT(took.count(), 12000);
             printf("[ hostile ] %d screens that loop %s: the game ended %lld ms after SIGTERM\n",
