@@ -78,6 +78,9 @@ const int KV_DEFAULT_SCRIPT_TIME_LIMIT_MS = 10000;
 const int KV_DEFAULT_SCRIPT_MEMORY_LIMIT_MB = 64;
 const int KV_DEFAULT_QUIT_ANSWER_DEADLINE_MS = 3000;
 const int KV_DEFAULT_QUIT_END_DEADLINE_MS = 12000;
+// Both quit deadlines lie in this range, in milliseconds: a value outside it keeps the default.
+const int KV_QUIT_DEADLINE_LEAST_MS = 1000;
+const int KV_QUIT_DEADLINE_MOST_MS = 60 * 60 * 1000;
 const char KV_DEFAULT_GAMECENTER_TAG[] = "id";
 
 // One setting as the README lists it: its node, its name and its default as the file would

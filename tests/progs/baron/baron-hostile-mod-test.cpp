@@ -490,4 +490,94 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
     }
 }
 
+// A mod's screens whose OnLeave loops for good, stacked over what the game shows: the shutdown
+// leaves each of them, and its scripts share a bound short enough for the shutdown to finish well
+// within the quit's deadlines, which are the game's own here (3 s to start the shutdown, 12 s to
+// end, of which the main thread waits 10). The same when their OnUpdate loops too, once all are
+// in: the frame the quit comes in then begins the other screens' updates after the request, and
+// must still end in time to start the shutdown. The time limit of one script is far longer than
+// the test.
+TEST(BaronHostileModTest, ScreensThatLoopAsTheGameQuitsDoNotCutTheShutdownShort) {
+    if (!DisplayAvailable())
+        GTEST_SKIP() << "no display to open a window on";
+    const char kGameDeadlines[] =
+        " quit_answer_deadline_ms=\"3000\" quit_end_deadline_ms=\"12000\"";
+    struct Case {
+        const char *what;
+        // More of each screen's events, after its OnEnter and its looping OnLeave.
+        const char *events;
+        // The log's text once the screens are at work (after the last screen's name).
+        const char *at_work;
+    } cases[] = {
+        {"as they leave", "", " is in"},
+        {"as they update and as they leave",
+         "local frames = 0\n"
+         "function OnUpdate ()\n"
+         "  frames = frames + 1\n"
+         "  if frames == 30 then Print ('a mod screen loops') while true do end end\n"
+         "end\n",
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        for (int screens : {1, 3}) {
+            SCOPED_TRACE(std::to_string(screens) + " screens that loop " + c.what);
+            HostileMod mod = {"screens that loop", {}, {}, false};
+            std::string pushes;
+            for (int i = 1; i <= screens; i++) {
+                std::string name = "ModLeave" + std::to_string(i);
+                std::string file = "ui/mod-leave" + std::to_string(i);
+                pushes += "CreateScreen ('" + name + "', '" + file + ".lua')\nPushScreen ('" +
+                          name + "')\n";
+                mod.added[file + ".lua"] = "-- nothing but its events\n";
+                mod.added[file + "-events.lua"] = "function OnEnter () Print ('" + name +
+                                                  " is in') end\n"
+                                                  "function OnLeave () while true do end end\n" +
+                                                  std::string(c.events);
+            }
+            mod.appended["ui/autoexec.lua"] = pushes + "Print ('hostile mod at work')\n";
+            ModdedRun run(mod, kGameDeadlines);
+            ASSERT_TRUE(run.Ok());
+            ASSERT_TRUE(run.Start());
+            std::string at_work = c.at_work != nullptr
+                                      ? "ModLeave" + std::to_string(screens) + c.at_work
+                                      : "a mod screen loops";
+            ASSERT_TRUE(run.WaitForLog(at_work)) << "log:\n"
+                                                 << run.Log() << "\nstderr:\n"
+                                                 << run.Stderr();
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+            auto signalled = std::chrono::steady_clock::now();
+            run.Signal(SIGTERM);
+            int status = 0;
+            ASSERT_TRUE(run.WaitForEnd(&status)) << "still running after SIGTERM; log:\n"
+                                                 << run.Log();
+            auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - signalled);
+            std::string log = run.Log();
+            ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "; stderr:\n" << run.Stderr();
+            EXPECT_EQ(128 + SIGTERM, WEXITSTATUS(status))
+                << "after " << took.count() << " ms; stderr:\n"
+                << run.Stderr() << "\nlog:\n"
+                << log;
+            // Gone within the end deadline, its exit (and the sanitiser's leak check) included.
+            EXPECT_LT(took.count(), 12000);
+            printf("[ hostile ] %d screens that loop %s: the game ended %lld ms after SIGTERM\n",
+                   screens, c.what, (long long)took.count());
+            // The shutdown ran to its end: the log's last lines, and each screen's OnLeave ended.
+            for (const char *line : {"KORVA Shutdown.", "Shutdown successful.", "KORVA log: "})
+                EXPECT_NE(std::string::npos, log.find(line)) << line << " in:\n" << log;
+            std::vector<std::string> ended = EndedScripts(log);
+            for (int i = 1; i <= screens; i++) {
+                std::string file = "ui/mod-leave" + std::to_string(i) + "-events.lua\"]:2:";
+                EXPECT_EQ(1, std::count_if(ended.begin(), ended.end(),
+                                           [&](const std::string &line) {
+                                               return line.find(file) != std::string::npos;
+                                           }))
+                    << file << " in:\n"
+                    << log;
+            }
+        }
+    }
+}
+
 } // namespace

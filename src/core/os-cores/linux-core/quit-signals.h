@@ -27,8 +27,8 @@ const char *const LINUX_QUIT_ANSWER_SETTING = KV_SETTING_QUIT_ANSWER_DEADLINE_MS
 const char *const LINUX_QUIT_END_SETTING = KV_SETTING_QUIT_END_DEADLINE_MS;
 // Below a second the orderly shutdown, which saves the player's progress, could not finish; above
 // an hour a stuck game is no longer bounded in any useful sense.
-const int LINUX_QUIT_DEADLINE_LEAST_MS = 1000;
-const int LINUX_QUIT_DEADLINE_MOST_MS = 60 * 60 * 1000;
+const int LINUX_QUIT_DEADLINE_LEAST_MS = KV_QUIT_DEADLINE_LEAST_MS;
+const int LINUX_QUIT_DEADLINE_MOST_MS = KV_QUIT_DEADLINE_MOST_MS;
 // The exit status of a run the quit deadline ended.
 const int LINUX_QUIT_DEADLINE_STATUS = 1;
 // How long the line about a run ended without its teardown may wait for the log (another

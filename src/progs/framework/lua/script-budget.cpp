@@ -46,8 +46,13 @@ const long kLargestMemoryLimitMb = 64L * 1024;
 std::atomic<int> g_limit_ms{LUA_DEFAULT_TIME_LIMIT_MS};
 std::atomic<int> g_memory_limit_mb{LUA_DEFAULT_MEMORY_LIMIT_MB};
 std::atomic<int64_t (*)()> g_clock{nullptr};
+std::atomic<int> g_shutdown_scripts_ms{LUA_DEFAULT_SHUTDOWN_SCRIPTS_MS};
+// When the first call begun after the quit request began, on the scripts' clock; 0 while none
+// has (a call begun with no quit requested puts it back: a new run in the same process).
+std::atomic<int64_t> g_shutdown_scripts_began{0};
 
-enum class Ending { NONE, TIME, QUIT, MEMORY };
+// SHUTDOWN: a call begun after the quit request ran past what such calls have between them.
+enum class Ending { NONE, TIME, QUIT, MEMORY, SHUTDOWN };
 
 // An allocation at least this large looks at the clock: the copy or fill that follows it costs
 // more than the look, and a loop of such instructions would otherwise run thousands of them
@@ -58,8 +63,10 @@ const size_t kTimedAllocationBytes = 256 * 1024;
 struct RunningCall {
     int depth = 0;
     int64_t started_ms = 0;
-    // A call that begins after the quit request (the shutdown's own scripts) is not ended by it.
+    // A call that begins after the quit request (the shutdown's own scripts) is not ended by it,
+    // but runs no later than shutdown_ends_ms.
     bool quit_before = false;
+    int64_t shutdown_ends_ms = 0;
     Ending ending = Ending::NONE;
     // Why the call was ended, for the log line the outermost call writes when it returns.
     char ended_because[256] = "";
@@ -164,7 +171,11 @@ int64_t NowMs() {
 // instruction).
 bool TimeIsUp() {
     const RunningCall &call = t_call;
-    return call.depth > 0 && NowMs() - call.started_ms > (int64_t)g_limit_ms.load();
+    if (call.depth == 0)
+        return false;
+    int64_t now = NowMs();
+    return now - call.started_ms > (int64_t)g_limit_ms.load() ||
+           (call.quit_before && now > call.shutdown_ends_ms);
 }
 
 // The quit byte of the program record: kv->RequestShutdown, the quit signals and the window's
@@ -218,6 +229,11 @@ void RememberEnding(const char *text) {
     else if (ending == Ending::MEMORY)
         lua_pushfstring(state, "%s:%d: script used more than %d MB of memory and was ended",
                         script, line, g_memory_limit_mb.load());
+    else if (ending == Ending::SHUTDOWN)
+        lua_pushfstring(state,
+                        "%s:%d: script ran past the %d ms the game's scripts have while it quits "
+                        "and was ended",
+                        script, line, g_shutdown_scripts_ms.load());
     else
         lua_pushfstring(state, "%s:%d: script ran longer than %d ms and was ended", script, line,
                         g_limit_ms.load());
@@ -236,8 +252,10 @@ bool EndingDue(lua_State *state, RunningCall &call) {
             call.ending = Ending::QUIT;
         else if (budget != nullptr && budget->over)
             call.ending = Ending::MEMORY;
-        else if (NowMs() - call.started_ms > (int64_t)g_limit_ms.load())
+        else if (int64_t now = NowMs(); now - call.started_ms > (int64_t)g_limit_ms.load())
             call.ending = Ending::TIME;
+        else if (call.quit_before && now > call.shutdown_ends_ms)
+            call.ending = Ending::SHUTDOWN;
         else
             return false;
     }
@@ -271,6 +289,31 @@ long ReadPositiveSetting(const char *name, long most, long default_value) {
     return number;
 }
 
+// A quit deadline as the platform keeps it: the setting when it is a whole number in the
+// deadlines' range, else the default (the platform reports a value it does not take).
+long QuitDeadlineMs(const char *name, long default_ms) {
+    const char *value = g_FeatureManager.GetProductValue(name);
+    if (value == nullptr || value[0] == 0)
+        return default_ms;
+    char *end = nullptr;
+    errno = 0;
+    long number = strtol(value, &end, 10);
+    if (errno != 0 || end == value || *end != 0 || number < KV_QUIT_DEADLINE_LEAST_MS ||
+        number > KV_QUIT_DEADLINE_MOST_MS)
+        return default_ms;
+    return number;
+}
+
+// What the calls begun after the quit request have between them, by the deadlines in force.
+long ShutdownScriptsMs() {
+    long answer =
+        QuitDeadlineMs(KV_SETTING_QUIT_ANSWER_DEADLINE_MS, KV_DEFAULT_QUIT_ANSWER_DEADLINE_MS);
+    long end = std::max(
+        answer, QuitDeadlineMs(KV_SETTING_QUIT_END_DEADLINE_MS, KV_DEFAULT_QUIT_END_DEADLINE_MS));
+    return std::min(answer / LUA_SHUTDOWN_SHARE_OF_QUIT_ANSWER,
+                    end / LUA_SHUTDOWN_SHARE_OF_QUIT_END);
+}
+
 } // namespace
 
 LuaScriptCall::LuaScriptCall(lua_State *state) : state_(state), budget_(BudgetOf(state)) {
@@ -286,6 +329,14 @@ LuaScriptCall::LuaScriptCall(lua_State *state) : state_(state), budget_(BudgetOf
     call.started_ms = NowMs();
     call.quit_before = QuitRequested();
     call.ending = Ending::NONE;
+    if (call.quit_before) {
+        // The first call of the shutdown starts what they all have; each ends by its end.
+        int64_t none = 0;
+        g_shutdown_scripts_began.compare_exchange_strong(none, call.started_ms);
+        call.shutdown_ends_ms = g_shutdown_scripts_began.load() + g_shutdown_scripts_ms.load();
+    } else if (g_shutdown_scripts_began.load() != 0) {
+        g_shutdown_scripts_began = 0;
+    }
 }
 
 LuaScriptCall::~LuaScriptCall() {
@@ -390,11 +441,22 @@ void LuaSetMemoryLimitMb(int mebibytes) {
 
 int LuaGetMemoryLimitMb() { return g_memory_limit_mb.load(); }
 
+void LuaSetShutdownScriptsMs(int milliseconds) {
+    g_shutdown_scripts_ms = milliseconds > 0 ? milliseconds : LUA_DEFAULT_SHUTDOWN_SCRIPTS_MS;
+}
+
+int LuaGetShutdownScriptsMs() { return g_shutdown_scripts_ms.load(); }
+
 void LuaReadScriptLimitSettings() {
     LuaSetTimeLimitMs(
         (int)ReadPositiveSetting(KV_SETTING_SCRIPT_TIME_LIMIT_MS, kLongestLimitMs, LUA_DEFAULT_TIME_LIMIT_MS));
     LuaSetMemoryLimitMb((int)ReadPositiveSetting(KV_SETTING_SCRIPT_MEMORY_LIMIT_MB, kLargestMemoryLimitMb,
                                                  LUA_DEFAULT_MEMORY_LIMIT_MB));
+    LuaSetShutdownScriptsMs((int)ShutdownScriptsMs());
 }
 
-void LuaSetScriptClockForTesting(int64_t (*now_ms)()) { g_clock = now_ms; }
+void LuaSetScriptClockForTesting(int64_t (*now_ms)()) {
+    g_clock = now_ms;
+    // A time read on the other clock means nothing on this one.
+    g_shutdown_scripts_began = 0;
+}

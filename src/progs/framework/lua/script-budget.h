@@ -16,6 +16,11 @@
 // pool of four times the limit of one. Past the pool, a script whose state draws on it ends the
 // same way; the scripts whose states stay within their own part (the game's screens) go on. Work
 // the program itself does in a state (pushing arguments, reading results) is never refused.
+// Quitting: a call that begins after the quit request (the rest of the frame the request came in,
+// then the shutdown's own scripts, a screen's OnLeave among them) is not ended by the request.
+// All such calls together have the shutdown's share of the quit's deadlines instead, counted from
+// the first of them: past it, each ends at its next look at the clock as if its time were up, so
+// that however many screens a mod stacks, the shutdown starts and finishes within the deadlines.
 // Once an ending has been raised, no script code of that call runs again: whatever caught it
 // (pcall, xpcall, coroutine.resume, a nested file) raises it again as it returns, and an xpcall
 // handler is not run for it.
@@ -26,6 +31,7 @@
 
 #include <lua.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -100,13 +106,28 @@ const int LUA_MOST_COMPS_PER_SCREEN = 4096;
 const int LUA_MOST_SCRIPT_SCREENS = 64;
 const int LUA_MOST_SCRIPT_UI_LOADS = 64;
 
+// What the calls begun after the quit request have between them: half the quit's answer deadline
+// (quit_answer_deadline_ms, korva-settings.h), so that the frame the request came in still ends in
+// time to start the shutdown, and no more than a quarter of its end deadline
+// (quit_end_deadline_ms), which leaves the rest of the shutdown three quarters of it.
+const int LUA_SHUTDOWN_SHARE_OF_QUIT_ANSWER = 2;
+const int LUA_SHUTDOWN_SHARE_OF_QUIT_END = 4;
+const int LUA_DEFAULT_SHUTDOWN_SCRIPTS_MS =
+    std::min(KV_DEFAULT_QUIT_ANSWER_DEADLINE_MS / LUA_SHUTDOWN_SHARE_OF_QUIT_ANSWER,
+             KV_DEFAULT_QUIT_END_DEADLINE_MS / LUA_SHUTDOWN_SHARE_OF_QUIT_END);
+
 // Values below 1 restore the defaults.
 void LuaSetTimeLimitMs(int milliseconds);
 int LuaGetTimeLimitMs();
 void LuaSetMemoryLimitMb(int mebibytes);
 int LuaGetMemoryLimitMb();
+void LuaSetShutdownScriptsMs(int milliseconds);
+int LuaGetShutdownScriptsMs();
 // Reads the script limits' product values through the core; a value that is not a positive
-// whole number in range is reported in the log and leaves the default.
+// whole number in range is reported in the log and leaves the default. The shutdown's share
+// follows the quit's deadlines as the platform reads them (a value out of their range keeps the
+// default deadline, which the platform reports; an end deadline shorter than the answer deadline
+// is raised to it).
 void LuaReadScriptLimitSettings();
 // Test seam: the millisecond clock the limit is measured on; null restores the steady clock.
 void LuaSetScriptClockForTesting(int64_t (*now_ms)());

@@ -79,6 +79,12 @@ class LuaManagerTest : public ::testing::Test {
         if (strcmp(key, "GetProductValue") == 0 && parameter != nullptr &&
             strcmp(parameter, KV_SETTING_SCRIPT_MEMORY_LIMIT_MB) == 0)
             return memory_limit_setting;
+        if (strcmp(key, "GetProductValue") == 0 && parameter != nullptr &&
+            strcmp(parameter, KV_SETTING_QUIT_ANSWER_DEADLINE_MS) == 0)
+            return quit_answer_setting;
+        if (strcmp(key, "GetProductValue") == 0 && parameter != nullptr &&
+            strcmp(parameter, KV_SETTING_QUIT_END_DEADLINE_MS) == 0)
+            return quit_end_setting;
         return nullptr;
     }
 
@@ -95,6 +101,8 @@ class LuaManagerTest : public ::testing::Test {
     // The configuration's answers for the scripts' time and memory limits; null for none.
     static const char *time_limit_setting;
     static const char *memory_limit_setting;
+    static const char *quit_answer_setting;
+    static const char *quit_end_setting;
 
     TempTree tree_;
     FileSystemTable files_;
@@ -107,6 +115,8 @@ std::vector<std::string> LuaManagerTest::extension_calls;
 std::atomic<bool> LuaManagerTest::main_thread{true};
 const char *LuaManagerTest::time_limit_setting = nullptr;
 const char *LuaManagerTest::memory_limit_setting = nullptr;
+const char *LuaManagerTest::quit_answer_setting = nullptr;
+const char *LuaManagerTest::quit_end_setting = nullptr;
 
 int ReturnSeven(lua_State *state) {
     lua_pushinteger(state, 7);
@@ -839,6 +849,57 @@ TEST_F(ScriptTimeLimitTest, AQuitRequestEndsTheRunningScriptButNotTheOnesAfterIt
     ProgramRecord()->parms.quit_requested = false;
 }
 
+// The screens a mod stacks, each leaving with a script that never returns: the calls made after
+// the quit request have one bound between them, counted from the first, so the shutdown that
+// makes them ends however many there are, long before the time limit of each.
+TEST_F(ScriptTimeLimitTest, TheCallsAfterAQuitRequestShareOneShortBound) {
+    KVI_SetProgramSource(GetKvProgram);
+    ASSERT_TRUE(KVI_LoadProgram());
+    LuaSetTimeLimitMs(2000);
+    LuaSetShutdownScriptsMs(300);
+    const char *leaves[] = {
+        "function OnLeave() MoveClock(301) while true do end end",
+        "function OnLeave() while true do end end",
+        "function OnLeave() while true do pcall(function() while true do end end) end end",
+        // Within the bound it would run to its end; past it, it ends at its first look.
+        "function OnLeave() for i = 1, 100000 do end finished = true end",
+    };
+    std::vector<lua_State *> screens;
+    for (const char *leave : leaves) {
+        std::string name = "leave" + std::to_string(screens.size()) + ".lua";
+        ASSERT_TRUE(tree_.WriteRes(name, leave));
+        screens.push_back(NewState());
+        ASSERT_TRUE(g_LuaManager.ExecLuaFile(screens.back(), ("res://" + name).c_str()));
+    }
+    log_->Clear();
+    KVI_RequestShutdown();
+    for (size_t i = 0; i < screens.size(); i++) {
+        g_LuaManager.CallLuaFunction(screens[i], "OnLeave");
+        std::string ended = "[string \"res://leave" + std::to_string(i) +
+                            ".lua\"]:1: script ran past the 300 ms the game's scripts have while "
+                            "it quits and was ended";
+        EXPECT_EQ(log_->Count(RecordingLog::POPUP, "Unable to call 'OnLeave'\n\n" + ended + "\n"),
+                  1)
+            << leaves[i];
+        EXPECT_EQ(EndingsLogged(ended), 1) << leaves[i];
+    }
+    EXPECT_EQ(Eval(screens[3], "result = finished"), "nil");
+
+    // A later run in the same process has the whole bound again.
+    ProgramRecord()->parms.quit_requested = false;
+    EXPECT_EQ(Eval(screens[3], "result = 1"), "1");
+    KVI_RequestShutdown();
+    log_->Clear();
+    g_LuaManager.CallLuaFunction(screens[3], "OnLeave");
+    EXPECT_TRUE(log_->Texts(RecordingLog::POPUP).empty());
+    EXPECT_EQ(Eval(screens[3], "result = finished"), "true");
+
+    KVI_ForgetProgram();
+    TestProgram::InstallNone();
+    ProgramRecord()->parms.quit_requested = false;
+    LuaSetShutdownScriptsMs(0);
+}
+
 TEST_F(LuaManagerTest, ALongLoadWithinTheDefaultLimitRunsToItsEnd) {
     LuaSetTimeLimitMs(0);
     ASSERT_EQ(LuaGetTimeLimitMs(), LUA_DEFAULT_TIME_LIMIT_MS);
@@ -856,26 +917,45 @@ TEST_F(LuaManagerTest, TheLimitsComeFromTheConfiguration) {
         int time_limit;
         int memory_limit;
         int warnings;
+        // The quit's answer and end deadlines, and what the shutdown's scripts then have between
+        // them: half the one, at most a quarter of the other. The deadlines' warnings are the
+        // platform's, which keeps the default for a value out of range and raises an end
+        // deadline shorter than the answer deadline to it.
+        const char *quit_answer_setting = nullptr;
+        const char *quit_end_setting = nullptr;
+        int shutdown_scripts = 1500;
     } cases[] = {
         {nullptr, nullptr, LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 0},
-        {"2500", "16", 2500, 16, 0},
-        {"0", "0", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2},
-        {"-20", "-1", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2},
-        {"5s", "64MB", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2},
-        {"", "", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 0},
-        {"99999999999", "99999999999", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2},
+        {"2500", "16", 2500, 16, 0, "1000", "60000", 500},
+        {"0", "0", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2, "999", "-12000"},
+        {"-20", "-1", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2, "3s", "12s"},
+        {"5s", "64MB", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2, "10000", "20000",
+         5000},
+        {"", "", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 0, "", ""},
+        {"99999999999", "99999999999", LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 2,
+         "3600001", "3600001"},
+        {nullptr, nullptr, LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 0, "3000",
+         "2000", 750},
+        {nullptr, nullptr, LUA_DEFAULT_TIME_LIMIT_MS, LUA_DEFAULT_MEMORY_LIMIT_MB, 0, "3600000",
+         "3600000", 900000},
     };
     for (const Case &c : cases) {
         time_limit_setting = c.time_setting;
         memory_limit_setting = c.memory_setting;
+        quit_answer_setting = c.quit_answer_setting;
+        quit_end_setting = c.quit_end_setting;
         LuaSetTimeLimitMs(1);
         LuaSetMemoryLimitMb(1);
+        LuaSetShutdownScriptsMs(1);
         log_->Clear();
         LuaReadScriptLimitSettings();
         std::string shown = std::string(c.time_setting ? c.time_setting : "(none)") + " / " +
                             (c.memory_setting ? c.memory_setting : "(none)");
         EXPECT_EQ(LuaGetTimeLimitMs(), c.time_limit) << shown;
         EXPECT_EQ(LuaGetMemoryLimitMb(), c.memory_limit) << shown;
+        EXPECT_EQ(LuaGetShutdownScriptsMs(), c.shutdown_scripts)
+            << (c.quit_answer_setting ? c.quit_answer_setting : "(none)") << " / "
+            << (c.quit_end_setting ? c.quit_end_setting : "(none)");
         EXPECT_EQ(log_->CountContaining(RecordingLog::LOG, KV_SETTING_SCRIPT_TIME_LIMIT_MS) +
                       log_->CountContaining(RecordingLog::LOG, KV_SETTING_SCRIPT_MEMORY_LIMIT_MB),
                   c.warnings)
@@ -883,8 +963,11 @@ TEST_F(LuaManagerTest, TheLimitsComeFromTheConfiguration) {
     }
     time_limit_setting = nullptr;
     memory_limit_setting = nullptr;
+    quit_answer_setting = nullptr;
+    quit_end_setting = nullptr;
     LuaSetTimeLimitMs(0);
     LuaSetMemoryLimitMb(0);
+    LuaSetShutdownScriptsMs(0);
 }
 
 // The string library's searches run inside C: a pattern that backtracks for ever still ends
