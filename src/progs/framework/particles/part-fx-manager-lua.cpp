@@ -45,9 +45,7 @@ void AddGraphPoint(ParticleGraph &graph, lua_State *L) { graph.AddPoint(Number(L
 // toward what scripts make the game keep, so a file that adds one picture over and over ends at
 // the limit instead of growing the list without bound. False (the call then ends with the
 // refusal) when the limit is reached.
-bool AdmitListEntry() {
-    return ScriptKeepAdmitScript(ScriptKept::FOR_THE_RUN, 0, sizeof(void *));
-}
+bool AdmitListEntry() { return ScriptKeepAdmitScript(ScriptKept::FOR_THE_RUN, 0, sizeof(void *)); }
 
 const char *NameOf(const PartFX &fx) { return fx.name != nullptr ? fx.name : "???"; }
 

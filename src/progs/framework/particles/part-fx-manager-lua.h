@@ -9,7 +9,6 @@
 
 struct PartFX;
 class PartFXManager;
-struct lua_State;
 
 // Registers the six commands with the Lua manager, once for the run: every state, the effect
 // files' own among them, offers them from then on.
@@ -23,5 +22,5 @@ struct PartFXCommandTarget {
     PartFX *fx;
     const char *file_name;
 };
-// Answers the target it replaces.
+// Answers the target it replaces. The target belongs to the calling thread.
 PartFXCommandTarget SetPartFXCommandTarget(const PartFXCommandTarget &target);

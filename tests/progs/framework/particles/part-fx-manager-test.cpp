@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -412,8 +412,8 @@ TEST_F(PartFXManagerTest, TheCommandsAreTheRegistrysAndRefuseATextLongerThanAScr
         recorder.Clear();
         int before = manager->NumSlots();
         const std::string file = std::string("fxs/long-") + c.command + ".lua";
-        PartFX *fx = Load(file, "PartFXParm ('num_parts', 2) " + c.call +
-                                    " PartFXParm ('num_parts', 9)");
+        PartFX *fx =
+            Load(file, "PartFXParm ('num_parts', 2) " + c.call + " PartFXParm ('num_parts', 9)");
         EXPECT_EQ(before + 1, manager->NumSlots());
         EXPECT_EQ(nullptr, fx->next);
         EXPECT_EQ(nullptr, fx->text);
@@ -474,8 +474,7 @@ TEST_F(PartFXManagerTest, WhatAFileMakesItsDefinitionsKeepCountsAndEndsAtTheLimi
                  bytes += d->text != nullptr ? strlen(d->text) : 0;
              return bytes;
          }},
-        {"fxs/dots.lua", "for i = 1, 20000 do PartFXParm ('bitmap', 'fxs/dot.png') end",
-         64 * 1024,
+        {"fxs/dots.lua", "for i = 1, 20000 do PartFXParm ('bitmap', 'fxs/dot.png') end", 64 * 1024,
          [](const PartFX &head) { return head.bitmaps.Count() * sizeof(KvBitmap *); }},
     };
     for (const auto &c : cases) {
