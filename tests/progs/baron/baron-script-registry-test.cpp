@@ -6,11 +6,13 @@
 // one function makes the game keep settles (its store is full, or the limits refuse more), and the
 // whole walk keeps no more than the limits allow. Then the game goes on: its main menu comes and
 // runs without a script of the game's ended. One table over the registry: a function registered
-// later is called too.
+// later is called too, and the walk reaches every function the game offers a script (a screen's
+// and the effect files'), each of which refuses the 1 MiB texts.
 #include <gtest/gtest.h>
 
 #include <lauxlib.h>
 #include <lua.h>
+#include <lualib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
 #include "managers/program-record.h"
+#include "particles/part-fx-manager.h"
 #include "popup-capture.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
@@ -155,14 +159,52 @@ bool CallOnce(lua_State *L, const char *function, const Pattern &pattern, int ca
     return status == 0;
 }
 
-// The calls of a batch, each pattern's until the function refuses one.
-void CallBatch(lua_State *L, const char *function, Texts &texts) {
+// The calls of a batch, each pattern's until the function refuses one; false when the function
+// took a 1 MiB text.
+bool CallBatch(lua_State *L, const char *function, Texts &texts) {
+    bool refused_big = true;
     for (const Pattern &pattern : Patterns()) {
-        for (int call = 0; call < pattern.calls; call++)
-            if (!CallOnce(L, function, pattern, call, texts))
+        for (int call = 0; call < pattern.calls; call++) {
+            bool ran = CallOnce(L, function, pattern, call, texts);
+            if (ran && pattern.first == Arg::BIG)
+                refused_big = false;
+            if (!ran)
                 break;
+        }
     }
     lua_gc(L, LUA_GCCOLLECT, 0);
+    return refused_big;
+}
+
+// The C functions among the state's globals that a state with Lua's own libraries alone lacks:
+// what the game offers the scripts run there.
+std::set<std::string> GameFunctionsOf(lua_State *L) {
+    std::set<std::string> lua_own, game;
+    lua_State *plain = luaL_newstate();
+    const luaL_Reg libraries[] = {{"", luaopen_base},
+                                  {LUA_MATHLIBNAME, luaopen_math},
+                                  {LUA_STRLIBNAME, luaopen_string},
+                                  {LUA_TABLIBNAME, luaopen_table}};
+    for (const luaL_Reg &library : libraries) {
+        lua_pushcfunction(plain, library.func);
+        lua_pushstring(plain, library.name);
+        lua_call(plain, 1, 0);
+    }
+    lua_pushnil(plain);
+    while (lua_next(plain, LUA_GLOBALSINDEX) != 0) {
+        if (lua_type(plain, -2) == LUA_TSTRING)
+            lua_own.insert(lua_tostring(plain, -2));
+        lua_pop(plain, 1);
+    }
+    lua_close(plain);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1) &&
+            lua_own.count(lua_tostring(L, -2)) == 0)
+            game.insert(lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    return game;
 }
 
 // The log keeps its last lines in memory, so many lines whatever their length (its own bound):
@@ -227,6 +269,12 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
         functions.push_back(g_LuaManager.GetFunctionName(i));
     ASSERT_GT(functions.size(), 200u);
     ASSERT_NE(nullptr, g_ActiveProfile);
+    // Every function the game offers a script is walked: the screen's and the effect files'.
+    const std::set<std::string> walked(functions.begin(), functions.end());
+    ASSERT_NE(nullptr, g_PartFXManager.GetLuaState());
+    for (lua_State *state : {L, g_PartFXManager.GetLuaState()})
+        for (const std::string &name : GameFunctionsOf(state))
+            EXPECT_EQ(1u, walked.count(name)) << name << " is offered to scripts but not walked";
 
     int limit_before = LuaGetMemoryLimitMb();
     LuaSetMemoryLimitMb(kProbeLimitMb);
@@ -234,14 +282,15 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     WalkProfile profile;
     std::unique_ptr<QuietLog> quiet(new QuietLog);
     size_t start = HeapInUse();
-    std::string keeping;
+    std::string keeping, taking;
     for (const std::string &function : functions) {
         long long growth = 0;
         int batch = 0;
         profile.KeepActive();
         do {
             size_t before = HeapInUse();
-            CallBatch(L, function.c_str(), texts);
+            if (!CallBatch(L, function.c_str(), texts) && batch == 0)
+                taking += function + " took a text of 1 MiB\n";
             // KorvaShutdown asks the game to quit: the walk goes on, and so does the game. The
             // headless platform records the cursors it is asked for, which the game keeps not.
             ProgramRecord()->parms.quit_requested = false;
@@ -259,6 +308,7 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     quiet.reset();
     LuaSetMemoryLimitMb(limit_before);
     EXPECT_EQ("", keeping);
+    EXPECT_EQ("", taking);
     EXPECT_LT(kept, kWalkMayKeep);
     printf("[ registry ] %zu functions walked; kept %lld MB, what scripts made the game keep for "
            "the run %zu KB\n",

@@ -4,16 +4,21 @@
 #include <lua.h>
 
 #include <cmath>
-#include <initializer_list>
+#include <cstring>
 
 #include "korva-interface.h"
 #include "korva-string.h"
+#include "lua/binding-helpers.h"
+#include "lua/lua-manager.h"
 #include "managers/held-resources.h"
 #include "particles/part-fx-manager.h"
+#include "script-keep.h"
 
 namespace {
 
-PartFXCommandTarget target = {nullptr, nullptr, nullptr};
+// Per thread: the commands are globals of every state, and only the thread running a load (under
+// the load lock) has a definition to fill. A script of another thread's screen finds none.
+thread_local PartFXCommandTarget target = {nullptr, nullptr, nullptr};
 
 const double kRadiansPerDegree = kPiDouble / 180.0;
 
@@ -31,7 +36,16 @@ const char *Text(lua_State *L, int value) {
     int type = lua_type(L, index);
     return type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tostring(L, index) : nullptr;
 }
+// The name of a bitmap, sound, font or carried effect: as Text, but null for one longer than a
+// path, which names no file.
+const char *Name(lua_State *L, int value) { return ResourceNameArgument(L, value + 1); }
 void AddGraphPoint(ParticleGraph &graph, lua_State *L) { graph.AddPoint(Number(L, 1), Number(L, 2)); }
+
+// The bitmap and sound lists grow with every command and are kept for the run: each entry counts
+// toward what scripts make the game keep, so a file that adds one picture over and over ends at
+// the limit instead of growing the list without bound. False (the call then ends with the
+// refusal) when the limit is reached.
+bool AdmitListEntry() { return ScriptKeepAdmitScript(ScriptKept::FOR_THE_RUN, 0, sizeof(void *)); }
 
 const char *NameOf(const PartFX &fx) { return fx.name != nullptr ? fx.name : "???"; }
 
@@ -124,18 +138,20 @@ const Parameter kParameters[] = {
     {"thickness", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.thickness = Range(L); }},
     {"mass", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.mass = Range(L); }},
     {"bitmap", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
-        const char *name = Text(L, 1);
-        KvBitmap *bitmap = name ? kv->LoadBitmap(name, manager.GetLoadCacheMode()) : nullptr;
+        const char *name = Name(L, 1);
+        if (name == nullptr || !AdmitListEntry())
+            return;
+        KvBitmap *bitmap = kv->LoadBitmap(name, manager.GetLoadCacheMode());
         if (bitmap != nullptr)
             fx.bitmaps.Add(bitmap);
     }},
     {"bitmap_trail", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
-        const char *name = Text(L, 1);
+        const char *name = Name(L, 1);
         if (name != nullptr)
             fx.bitmap_trail = kv->LoadBitmap(name, manager.GetLoadCacheMode());
     }},
     {"font", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
-        const char *name = Text(L, 1);
+        const char *name = Name(L, 1);
         if (name != nullptr)
             fx.font = g_HeldResources.Font(name);
     }},
@@ -143,7 +159,7 @@ const Parameter kParameters[] = {
         fx.emit_by_time = KV_StrEqualNoCase(Text(L, 1), "DISTANCE") ? 0 : 1;
     }},
     {"emitter_fx", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
-        const char *name = Text(L, 1);
+        const char *name = Name(L, 1);
         KV_Free(fx.emitter_name);
         fx.emitter_name = name != nullptr ? KV_StrDup(name) : nullptr;
     }},
@@ -152,6 +168,12 @@ const Parameter kParameters[] = {
     }},
     {"text", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         const char *text = Text(L, 1);
+        // Each definition of a chain keeps its own copy for the run.
+        size_t kept = fx.text != nullptr ? strlen(fx.text) : 0;
+        size_t length = text != nullptr ? strlen(text) : 0;
+        if (text != nullptr &&
+            !ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, text, length > kept ? length - kept : 0, 0))
+            return;
         KV_Free(fx.text);
         fx.text = text != nullptr ? KV_StrDup(text) : nullptr;
     }},
@@ -171,8 +193,10 @@ const Parameter kParameters[] = {
         fx.pos_offset_func_frequency = PartFXRange{first, KV_StrToFloat(Text(L, 2), first)};
     }},
     {"sound", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
-        const char *name = Text(L, 1);
-        KvSound *sound = name ? kv->LoadSound(name) : nullptr;
+        const char *name = Name(L, 1);
+        if (name == nullptr || !AdmitListEntry())
+            return;
+        KvSound *sound = kv->LoadSound(name);
         if (sound != nullptr)
             fx.sounds.Add(sound);
     }},
@@ -248,11 +272,29 @@ int AddChained(lua_State *) {
 
 } // namespace
 
-void RegisterPartFXCommands(lua_State *state) {
-    for (const char *name : {"PartBurstParm", "PartFXParm", "FXParm"})
-        lua_register(state, name, SetParameter);
-    for (const char *name : {"PartFXAddNew", "FXAddNew", "AddFX"})
-        lua_register(state, name, AddChained);
+namespace {
+
+const struct {
+    const char *name;
+    lua_CFunction function;
+} kCommands[] = {
+    {"PartBurstParm", SetParameter}, {"PartFXParm", SetParameter}, {"FXParm", SetParameter},
+    {"PartFXAddNew", AddChained},    {"FXAddNew", AddChained},     {"AddFX", AddChained},
+};
+
+bool IsRegistered(const char *name) {
+    for (int i = 0; i < g_LuaManager.GetNumFunctions(); i++)
+        if (KV_StrEqual(g_LuaManager.GetFunctionName(i), name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void RegisterPartFXCommands() {
+    for (const auto &command : kCommands)
+        if (!IsRegistered(command.name))
+            g_LuaManager.AddLuaFunction(command.name, command.function);
 }
 
 PartFXCommandTarget SetPartFXCommandTarget(const PartFXCommandTarget &replacement) {

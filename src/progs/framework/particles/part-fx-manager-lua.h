@@ -1,16 +1,18 @@
-// The commands of the effect files, installed in the effect manager's own Lua state: PartFXParm
-// (also PartBurstParm and FXParm) sets one parameter of the definition being loaded, PartFXAddNew
-// (also FXAddNew and AddFX) chains a new definition to it. They act only while a load has made a
-// definition current; outside a load they do nothing. Called on the thread that holds the
-// effect manager's load lock.
+// The commands of the effect files: PartFXParm (also PartBurstParm and FXParm) sets one parameter
+// of the definition being loaded, PartFXAddNew (also FXAddNew and AddFX) chains a new definition
+// to it. They are functions of the Lua manager's registry like every other binding, so they share
+// its bounds: a text over what a script may store is refused, and what a definition keeps of the
+// file's texts and lists counts toward what scripts make the game keep. They act only on the
+// thread running a load (which holds the effect manager's load lock), while the load has made a
+// definition current; anywhere else they do nothing.
 #pragma once
 
 struct PartFX;
 class PartFXManager;
-struct lua_State;
 
-// Sets the six command globals in the state.
-void RegisterPartFXCommands(lua_State *state);
+// Registers the six commands with the Lua manager, once for the run: every state, the effect
+// files' own among them, offers them from then on.
+void RegisterPartFXCommands();
 
 // What the commands fill while a file runs: the manager, its current definition and the file's
 // name (for messages). A load sets it around the file's run and puts the previous one back, so a
@@ -20,5 +22,5 @@ struct PartFXCommandTarget {
     PartFX *fx;
     const char *file_name;
 };
-// Answers the target it replaces.
+// Answers the target it replaces. The target belongs to the calling thread.
 PartFXCommandTarget SetPartFXCommandTarget(const PartFXCommandTarget &target);

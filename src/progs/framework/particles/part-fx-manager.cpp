@@ -127,6 +127,7 @@ PartFXManager::PartFXManager() : lua_(nullptr), num_slots_(0), load_cache_mode_(
 PartFXManager::~PartFXManager() {}
 
 void PartFXManager::PrepareLuaState() {
+    RegisterPartFXCommands();
     if (lua_ == nullptr) {
         lua_ = g_LuaManager.CreateLuaState();
         if (lua_ == nullptr) {
@@ -135,7 +136,6 @@ void PartFXManager::PrepareLuaState() {
             return;
         }
     }
-    RegisterPartFXCommands(lua_);
 }
 
 void PartFXManager::RegisterCommands() {

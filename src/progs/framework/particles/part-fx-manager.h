@@ -116,8 +116,9 @@ class PartFXManager {
     PartFXManager(const PartFXManager &) = delete;
     PartFXManager &operator=(const PartFXManager &) = delete;
 
-    // The effect-definition commands of the manager's Lua state (created on the first call) and
-    // the named motion functions. A second call sets the same again.
+    // The effect-definition commands (registered with the Lua manager once for the run), the
+    // manager's Lua state (created on the first call) and the named motion functions. A second
+    // call sets the same again.
     void RegisterCommands();
 
     // The definition of that name, loaded from its file the first time (its bitmaps loaded with
@@ -181,7 +182,7 @@ class PartFXManager {
   private:
     friend class PartFXLoadLock;
 
-    // Creates the Lua state when there is none yet and installs the commands in it.
+    // Registers the commands when they are not yet, and creates the Lua state when there is none.
     void PrepareLuaState();
     // The first slot of that name among those below `count`.
     PartFX *Find(const char *name, int count);

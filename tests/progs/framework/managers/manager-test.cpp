@@ -62,14 +62,14 @@ TEST(ManagerStartUp, TheStartUpEventStartsTheFirstServicesInOrder) {
     ASSERT_TRUE(boot.Boot());
     // Lua first with the engine's and the general bindings; the features' functions follow, then
     // audio and localisation; the profiles register theirs, the game manager its own after the
-    // effects' commands, which go into the effects' own Lua state. Nothing else is asked of the
-    // platform meanwhile.
+    // effects' commands, which every state offers, the effects' own Lua state among them. Nothing
+    // else is asked of the platform meanwhile.
     for (const std::string &name : FrameworkStubs::Names())
         EXPECT_EQ("Console_AddCommand", name);
     for (const char *command : {"PartFXParm", "PartBurstParm", "FXParm", "PartFXAddNew",
                                 "FXAddNew", "AddFX"}) {
         EXPECT_TRUE(g_LuaManager.IsLuaFunction(g_PartFXManager.GetLuaState(), command)) << command;
-        EXPECT_FALSE(g_LuaManager.IsLuaFunction(g_LuaManager.GetMainState(), command)) << command;
+        EXPECT_TRUE(g_LuaManager.IsLuaFunction(g_LuaManager.GetMainState(), command)) << command;
     }
     Names functions;
     for (const StubCall &call : FrameworkStubs::Calls("Console_AddCommand"))

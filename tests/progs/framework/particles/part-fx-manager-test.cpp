@@ -7,16 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bitmap-test-env.h"
+#include "file-system.h"
 #include "kv-recorder.h"
 #include "lua/lua-manager.h"
+#include "lua/script-budget.h"
 #include "particles/particle-motion.h"
 #include "particles/particle-pool.h"
+#include "script-keep.h"
 
 namespace {
 
@@ -376,6 +381,123 @@ TEST_F(PartFXManagerTest, CommandsOutsideALoadDoNothing) {
         "PartFXParm ('num_parts', 3) PartFXAddNew () PartFXParm ('bogus', 1)"));
     EXPECT_EQ(before, manager->NumSlots());
     EXPECT_TRUE(recorder.Calls("Popup").empty());
+}
+
+// The commands are bindings like every other: functions of the Lua manager's registry, offered in
+// every state, that refuse a text longer than a script may store before they do anything with it.
+// The refusal ends the file's run; what it set before stays.
+TEST_F(PartFXManagerTest, TheCommandsAreTheRegistrysAndRefuseATextLongerThanAScriptMayStore) {
+    std::set<std::string> registered;
+    for (int i = 0; i < g_LuaManager.GetNumFunctions(); i++)
+        registered.insert(g_LuaManager.GetFunctionName(i));
+    lua_State *other = g_LuaManager.CreateLuaState();
+    ASSERT_NE(nullptr, other);
+    const std::string too_long =
+        "string.rep ('x', " + std::to_string(SCRIPT_KEPT_TEXT_LIMIT + 1) + ")";
+    const struct {
+        const char *command;
+        std::string call;
+    } cases[] = {
+        {"PartFXParm", "PartFXParm ('text', " + too_long + ")"},
+        {"PartBurstParm", "PartBurstParm ('text', " + too_long + ")"},
+        {"FXParm", "FXParm ('text', " + too_long + ")"},
+        {"PartFXAddNew", "PartFXAddNew (" + too_long + ")"},
+        {"FXAddNew", "FXAddNew (" + too_long + ")"},
+        {"AddFX", "AddFX (" + too_long + ")"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(1u, registered.count(c.command));
+        EXPECT_TRUE(g_LuaManager.IsLuaFunction(other, c.command));
+        recorder.Clear();
+        int before = manager->NumSlots();
+        const std::string file = std::string("fxs/long-") + c.command + ".lua";
+        PartFX *fx =
+            Load(file, "PartFXParm ('num_parts', 2) " + c.call + " PartFXParm ('num_parts', 9)");
+        EXPECT_EQ(before + 1, manager->NumSlots());
+        EXPECT_EQ(nullptr, fx->next);
+        EXPECT_EQ(nullptr, fx->text);
+        EXPECT_EQ(2, fx->num_parts);
+        std::vector<KvRecorder::Call> popups = recorder.Calls("Popup");
+        EXPECT_EQ(1u, popups.size());
+        for (const KvRecorder::Call &popup : popups)
+            EXPECT_NE(std::string::npos,
+                      popup.text.find(std::string(c.command) +
+                                      ": a value of 65537 bytes is more than a script may "
+                                      "store (65536 bytes)"))
+                << popup.text;
+    }
+    g_LuaManager.CloseLuaState(other);
+}
+
+// A bitmap, sound, font or carried effect named by a text longer than a path names no file: it is
+// not looked up (the engine would keep a record of the name), and the definition keeps nothing.
+TEST_F(PartFXManagerTest, ANameLongerThanAPathIsNotLookedUp) {
+    const std::string name = "fxs/" + std::string(KVFS_MAX_PATH, 'n') + ".png";
+    for (const char *parameter : {"bitmap", "bitmap_trail", "sound", "font", "emitter_fx"}) {
+        SCOPED_TRACE(parameter);
+        recorder.Clear();
+        PartFX *fx = Load(std::string("fxs/named-") + parameter + ".lua",
+                          std::string("PartFXParm ('") + parameter + "', '" + name + "')");
+        for (const KvRecorder::Call &call : recorder.Calls())
+            EXPECT_EQ(std::string::npos, call.text.find(name)) << call.row;
+        EXPECT_EQ(0, fx->bitmaps.Count());
+        EXPECT_EQ(0, fx->sounds.Count());
+        EXPECT_EQ(nullptr, fx->bitmap_trail);
+        EXPECT_EQ(nullptr, fx->font);
+        EXPECT_EQ(nullptr, fx->emitter);
+    }
+}
+
+// What a file makes its definitions keep for the run counts toward what scripts make the game
+// keep (the scripts' memory limit, 1 MB here): a chain of definitions each with its own long text,
+// or one picture added to a list over and over, ends at the limit with its error instead of
+// growing without bound. For the list, saved data held takes all but 64 KiB of the total, so
+// that a few thousand entries reach it.
+TEST_F(PartFXManagerTest, WhatAFileMakesItsDefinitionsKeepCountsAndEndsAtTheLimit) {
+    ASSERT_TRUE(core.WriteImage("fxs/dot.png", 4, 4, Rgba{255, 255, 255, 255}));
+    LuaSetMemoryLimitMb(1);
+    const size_t limit = (size_t)1 << 20;
+    const struct {
+        const char *file;
+        const char *script;
+        size_t room; // of the total, for this file
+        // The bytes the file made its definitions keep.
+        std::function<size_t(const PartFX &)> kept;
+    } cases[] = {
+        {"fxs/texts.lua",
+         "for i = 1, 200 do PartFXAddNew () PartFXParm ('text', string.rep ('t', 60000) .. i) end",
+         limit,
+         [](const PartFX &head) {
+             size_t bytes = 0;
+             for (const PartFX *d = &head; d != nullptr; d = d->next)
+                 bytes += d->text != nullptr ? strlen(d->text) : 0;
+             return bytes;
+         }},
+        {"fxs/dots.lua", "for i = 1, 20000 do PartFXParm ('bitmap', 'fxs/dot.png') end", 64 * 1024,
+         [](const PartFX &head) { return head.bitmaps.Count() * sizeof(KvBitmap *); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        ScriptKeepForgetGrowth();
+        ScriptKeepHoldSaved(limit - c.room);
+        recorder.Clear();
+        PartFX *fx = Load(c.file, c.script);
+        size_t kept = c.kept(*fx);
+        EXPECT_LE(kept, c.room);
+        // It counts what is kept, and refuses only past the limit.
+        EXPECT_GT(kept, c.room * 3 / 4);
+        EXPECT_LE(kept, ScriptKeptBytes() - (limit - c.room));
+        std::vector<KvRecorder::Call> popups = recorder.Calls("Popup");
+        EXPECT_EQ(1u, popups.size());
+        for (const KvRecorder::Call &popup : popups)
+            EXPECT_NE(std::string::npos,
+                      popup.text.find("PartFXParm: scripts have made the game keep more than 1 MB"))
+                << popup.text;
+        ScriptKeepReleaseSaved(limit - c.room);
+    }
+    LuaSetMemoryLimitMb(0);
+    ScriptKeepForgetGrowth();
 }
 
 TEST_F(PartFXManagerTest, CarriedEffectsResolveAfterTheFileRanItselfAndLoopsIncluded) {
