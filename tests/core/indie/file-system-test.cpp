@@ -580,7 +580,7 @@ TEST_F(FileSystemTest, SaveNameCheckRefusesExactlyWhatASaveCannotWrite) {
         const char *refusal; // the beginning of the reason; null: written
     } cases[] = {
         {(size_t)KVFS_MAX_FOLDER - 1, (size_t)KVFS_MAX_NAME_PART, nullptr},
-        {(size_t)KVFS_MAX_FOLDER, 1, "The folder path is longer than 258 characters"},
+        {(size_t)KVFS_MAX_FOLDER, 1, "The folders' path is longer than 258 characters"},
         {300, (size_t)KVFS_MAX_NAME_PART, "The path is longer than 511 characters"},
     };
     for (const auto &c : cases) {

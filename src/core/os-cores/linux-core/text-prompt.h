@@ -44,9 +44,10 @@ class TextPrompt {
                const std::vector<std::string> &names = {}, FileCheck exists = nullptr);
 
     // Typing adds whole UTF-8 characters (controls and broken sequences are left out) up to
-    // MAX_BYTES, and says so when it leaves characters out past them; Backspace takes the last character away; Up and Down move through the listed
-    // names that contain the typed text; Enter accepts the chosen name or the typed text, unless
-    // the name is refused (the message then says why, and the prompt stays); Escape cancels.
+    // MAX_BYTES, and says so when it leaves characters out past them; Backspace takes the last
+    // character away; Up and Down move through the listed names that contain the typed text; Enter
+    // accepts the chosen name or the typed text, unless the name is refused (the message then says
+    // why, and the prompt stays); Escape cancels.
     State Apply(const PromptInput &input);
 
     PromptKind Kind() const { return kind_; }

@@ -244,10 +244,10 @@ void ScreenObjectLab::AnswerMaterial(const char *answer) {
         return;
     }
     const ActorMaterial *material = shape_->GetMaterial();
-    OwnedString rest = OwnedString::Format(
-        "' in %s; it stays %s.", kMaterials,
-        material != nullptr && !material->GetName().IsEmpty() ? material->GetName().CStr()
-                                                              : "(none)");
+    OwnedString rest = OwnedString::Format("' in %s; it stays %s.", kMaterials,
+                                           material != nullptr && !material->GetName().IsEmpty()
+                                               ? material->GetName().CStr()
+                                               : "(none)");
     SetStatus("Material: no material '", answer, rest.CStr(), false);
 }
 
@@ -259,10 +259,10 @@ void ScreenObjectLab::AnswerBehavior(const char *answer) {
         return;
     }
     const ActorBehavior *behavior = shape_->GetBehavior();
-    OwnedString rest = OwnedString::Format(
-        "'; it stays %s.", behavior != nullptr && !behavior->GetName().IsEmpty()
-                               ? behavior->GetName().CStr()
-                               : "(none)");
+    OwnedString rest =
+        OwnedString::Format("'; it stays %s.", behavior != nullptr && !behavior->GetName().IsEmpty()
+                                                   ? behavior->GetName().CStr()
+                                                   : "(none)");
     SetStatus("Behavior: no behaviour '", answer, rest.CStr(), false);
 }
 

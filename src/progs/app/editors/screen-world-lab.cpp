@@ -272,9 +272,9 @@ void ScreenWorldLab::SaveFromDialog() {
     char path[kPathBufferSize];
     const char *appended = KV_StrContains(answer, ".xml") ? "" : ".xml";
     if (!CopyAnswer(answer, appended, path)) {
-        OwnedString length = OwnedString::Format(
-            "' is %d characters long; at most %d fit.", (int)(strlen(answer) + strlen(appended)),
-            kPathBufferSize - 1);
+        OwnedString length =
+            OwnedString::Format("' is %d characters long; at most %d fit.",
+                                (int)(strlen(answer) + strlen(appended)), kPathBufferSize - 1);
         SetStatus("Not saved: the file name '", answer, length.CStr(), false);
         return;
     }
@@ -329,9 +329,9 @@ void ScreenWorldLab::SetStatus(const char *text, bool fades) {
 void ScreenWorldLab::SetStatus(const char *before, const char *name, const char *after,
                                bool fades) {
     UIComp *status = GetComp("Status");
-    OwnedString whole = OwnedString::Format("%s%s%s", before != nullptr ? before : "",
-                                            name != nullptr ? name : "",
-                                            after != nullptr ? after : "");
+    OwnedString whole =
+        OwnedString::Format("%s%s%s", before != nullptr ? before : "", name != nullptr ? name : "",
+                            after != nullptr ? after : "");
     status_.Show(status, whole.CStr(), fades);
     // One line on the tool bar, read whole: a very long name is shortened in its middle to end
     // at the bar's edge, never what is said about it.

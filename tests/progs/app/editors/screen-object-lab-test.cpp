@@ -189,7 +189,8 @@ TEST_F(ObjectLabTest, AnUnknownAnswerIsSaidOnTheStatusLine) {
         {"Material", "nosuch", "Material: no material 'nosuch'",
          " in materials.xml; it stays enemy."},
         {"Behavior", "nosuch", "Behavior: no behaviour 'nosuch'", "; it stays DEFAULT."},
-        {"Material", long_name, "Material: no material 'nnn", "' in materials.xml; it stays enemy."},
+        {"Material", long_name, "Material: no material 'nnn",
+         "' in materials.xml; it stays enemy."},
     };
     UIComp *status = lab().GetComp("Status");
     for (const auto &c : cases) {

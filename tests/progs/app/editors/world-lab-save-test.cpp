@@ -199,13 +199,12 @@ TEST_F(WorldLabSaveTest, SaveRefusesAPathTooLongOnDiskWithThatReason) {
         std::string answer;
         std::string reason; // empty: saved
     } cases[] = {
-        {typed,
-         "The path is longer than 511 characters: on disk it would be " +
-             std::to_string(data.size() + typed.size() + 4) + ". Shorten the name by " +
-             std::to_string(data.size() + typed.size() + 4 - 511) + "."},
+        {typed, "The path is longer than 511 characters (" +
+                    std::to_string(data.size() + typed.size() + 4) +
+                    " on disk): shorten the name by " +
+                    std::to_string(data.size() + typed.size() + 4 - 511) + "."},
         {deepest + "d/a",
-         "The folder path is longer than 258 characters: on disk it would be 259. Shorten the "
-         "folder names by 1."},
+         "The folders' path is longer than 258 characters (259 on disk): shorten them by 1."},
         {deepest + "/a", ""},
     };
     for (const auto &c : cases) {
