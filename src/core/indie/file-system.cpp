@@ -418,8 +418,8 @@ const char *KVFS_FileNameProblem(const char *name) {
     size_t part = 0;
     for (const char *c = rest; *c != 0; c++) {
         if (!KV_IsFileNameChar(*c))
-            return "Only the letters a-z and A-Z, digits and - . / @ _ may be used: no spaces, "
-                   "no accented letters, no other signs.";
+            return "Only a-z, A-Z, 0-9 and - . / @ _ may be used: no spaces, no accented "
+                   "letters, no other signs.";
         part = *c == '/' ? 0 : part + 1;
         if (part > (size_t)KVFS_MAX_NAME_PART) {
             static const std::string part_too_long = "A folder or file name is at most " +
@@ -432,6 +432,39 @@ const char *KVFS_FileNameProblem(const char *name) {
 }
 
 bool KVFS_IsValidFileName(const char *name) { return KVFS_FileNameProblem(name) == nullptr; }
+
+const char *KVFS_SaveNameProblem(const char *name) {
+    if (const char *problem = KVFS_FileNameProblem(name))
+        return problem;
+    // Only a name of a known folder has a length on disk to measure; the others are found through
+    // the search paths, which check their own joins.
+    char scheme[17];
+    KVFS_GetPrefixName(scheme, (int)sizeof(scheme), name);
+    const char *folder = strcasecmp(scheme, "http") != 0 ? KVFS_GetPrefixFolder(scheme) : nullptr;
+    if (folder == nullptr || folder[0] == 0)
+        return nullptr;
+    thread_local std::string problem;
+    const char *rest = strstr(name, "://") + 3;
+    size_t path_length = strlen(folder) + 1 + strlen(rest);
+    if (path_length > (size_t)KVFS_MAX_PATH) {
+        problem = "The path is longer than " + std::to_string(KVFS_MAX_PATH) + " characters (" +
+                  std::to_string(path_length) + " on disk): shorten the name by " +
+                  std::to_string(path_length - KVFS_MAX_PATH) + ".";
+        return problem.c_str();
+    }
+    // KVFS_MakeDirectories takes the folder with a '/' after it.
+    const char *last_slash = strrchr(rest, '/');
+    size_t folder_limit = (size_t)KVFS_MAX_FOLDER - 1;
+    size_t folder_length =
+        last_slash != nullptr ? strlen(folder) + 1 + (size_t)(last_slash - rest) : 0;
+    if (folder_length > folder_limit) {
+        problem = "The folders' path is longer than " + std::to_string(folder_limit) +
+                  " characters (" + std::to_string(folder_length) + " on disk): shorten them by " +
+                  std::to_string(folder_length - folder_limit) + ".";
+        return problem.c_str();
+    }
+    return nullptr;
+}
 
 bool KVFS_MakeNativePath(const char *name, char *out, int out_size) {
     if (out == nullptr || out_size <= 0)

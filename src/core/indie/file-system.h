@@ -106,6 +106,12 @@ const char *KVFS_GetPrefixFolder(const char *scheme);
 // type another name.
 const char *KVFS_FileNameProblem(const char *name);
 bool KVFS_IsValidFileName(const char *name);
+// Why a file of that prefixed name could not be saved, said before anything is written: the name
+// rule first (KVFS_FileNameProblem), then the lengths on disk: the file's native path at most
+// KVFS_MAX_PATH characters, and its folder's, which a save makes first, within what
+// KVFS_MakeDirectories makes. Null when the save may go ahead. The text lives until the
+// calling thread's next call.
+const char *KVFS_SaveNameProblem(const char *name);
 // Creates every missing folder of a native path with the given permissions (0700 for user data,
 // 0755 otherwise); the process umask is left alone. True when the folder exists afterwards.
 bool KVFS_MakeDirectories(const char *native_path, unsigned int mode = 0700);

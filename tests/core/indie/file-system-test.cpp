@@ -558,6 +558,53 @@ TEST_F(FileSystemTest, ReadingFallsBackToACaseInsensitiveMatch) {
 // --- Deleting, creating folders and native paths
 // --------------------------------------------------
 
+// The save check refuses what a save, which makes the file's folders first, could not write, and
+// takes what it can: lengths on disk counted from the resource folder's place.
+TEST_F(FileSystemTest, SaveNameCheckRefusesExactlyWhatASaveCannotWrite) {
+    const std::string root = tree->ResPath("");
+    // Folders below res:// whose path on disk is that long (parts of at most 200).
+    auto folders_of_length = [&root](size_t length) {
+        std::string folders;
+        for (size_t room = length - root.size(); room > 0;) {
+            if (!folders.empty())
+                folders += '/', room--;
+            size_t part = std::min<size_t>(200, room);
+            folders += std::string(part, 'f');
+            room -= part;
+        }
+        return folders;
+    };
+    const struct {
+        size_t folder_length;
+        size_t leaf_length;
+        const char *refusal; // the beginning of the reason; null: written
+    } cases[] = {
+        {(size_t)KVFS_MAX_FOLDER - 1, (size_t)KVFS_MAX_NAME_PART, nullptr},
+        {(size_t)KVFS_MAX_FOLDER, 1, "The folders' path is longer than 258 characters"},
+        {300, (size_t)KVFS_MAX_NAME_PART, "The path is longer than 511 characters"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.folder_length) + " + " + std::to_string(c.leaf_length));
+        const std::string folder = "res://" + folders_of_length(c.folder_length);
+        const std::string name = folder + "/" + std::string(c.leaf_length, 'x');
+        const char *problem = KVFS_SaveNameProblem(name.c_str());
+        char *native = nullptr;
+        bool written = kv->CreateDirectory(folder.c_str()) &&
+                       (native = KVFS_GetNativePath(name.c_str())) != nullptr &&
+                       KV_WriteFileAtomically(native, "x", 1);
+        free(native);
+        EXPECT_EQ(c.refusal == nullptr, written);
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(nullptr, problem) << problem;
+        } else {
+            ASSERT_NE(nullptr, problem);
+            EXPECT_EQ(0u, std::string(problem).find(c.refusal)) << problem;
+        }
+    }
+    // What the name rule refuses comes first.
+    EXPECT_STREQ(KVFS_FileNameProblem("res://a b"), KVFS_SaveNameProblem("res://a b"));
+}
+
 TEST_F(FileSystemTest, TraversalAndHostNamesAreRefusedForDeleteCreateAndSave) {
     std::string outside = tree->Root() + "/outside.txt";
     ASSERT_TRUE(TempTree::Write(outside, "keep me"));

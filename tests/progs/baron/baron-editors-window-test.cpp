@@ -329,9 +329,16 @@ TEST_F(BaronEditorsWindowTest, TheLevelEditorSavesAndLoadsThroughTheFilePrompts)
     // the prompt stays until Escape, and nothing is saved.
     // A name that fits until the save adds ".xml" is refused in the prompt, where it can be
     // mended, not after it closed.
-    const std::string refused[] = {"../outside", "levels/a b", "levels/t\xC3\xABst",
+    // A name too long for its path on disk is refused too, as the save would refuse it.
+    std::string deep;
+    for (int i = 0; i < 200; i++)
+        deep += "ab/";
+    const std::string refused[] = {"../outside",
+                                   "levels/a b",
+                                   "levels/t\xC3\xABst",
                                    "levels/" + std::string(300, 'x'),
-                                   "levels/" + std::string(222, 'x')};
+                                   "levels/" + std::string(222, 'x'),
+                                   deep + "c"};
     for (const std::string &name : refused) {
         SCOPED_TRACE(name.substr(0, 20));
         ClickForPrompt("Save");
@@ -347,6 +354,7 @@ TEST_F(BaronEditorsWindowTest, TheLevelEditorSavesAndLoadsThroughTheFilePrompts)
     }
     EXPECT_FALSE(fs::exists(resources + "/outside.xml"));
     EXPECT_FALSE(fs::exists(resources + "/data/levels")) << "nothing saved into levels/";
+    EXPECT_FALSE(fs::exists(resources + "/data/ab")) << "no folder made for the long name";
 
     ClickForPrompt("Save");
     Type("levels/prompt-test", {SDLK_RETURN});

@@ -15,7 +15,10 @@
 #include "baron-core.h"
 #include "baron-layout.h"
 #include "baron-run.h"
+#include "components/ui-comp-textbox.h"
 #include "editors/editor-screens.h"
+#include "editors/screen-world-lab.h"
+#include "file-system.h"
 #include "game/game-baron-tumble.h"
 #include "game/wardrobe.h"
 #include "kv-recorder.h"
@@ -101,6 +104,64 @@ class BaronLayoutTest : public ::testing::Test {
     std::string tree;
 };
 
+// The level editor's status line over the messages it gives, the refused names' reasons and a
+// name as long as the save prompt takes: each ends inside the tool bar and ends as said.
+std::vector<std::string> StatusLineFaults() {
+    ScreenWorldLab &lab = GetEditorScreens().world_lab;
+    UIComp *status = lab.GetComp("Status");
+    UIComp *panel = lab.GetComp("panel");
+    if (status == nullptr || panel == nullptr)
+        return {"the level editor has no status line or tool bar"};
+    std::string name = "res://data/";
+    while (name.size() < 500)
+        name += "ab/";
+    name += "c.xml";
+    const std::string longer = name.substr(0, name.size() - 5) + name.substr(11);
+    const std::string deep = "res://data/" + std::string(200, 'f') + "/" + std::string(90, 'f');
+    auto refusal = [](const std::string &refused) {
+        const char *problem = KVFS_SaveNameProblem(refused.c_str());
+        return std::string(problem != nullptr ? problem : "(taken: " + refused + ")");
+    };
+    const struct {
+        std::string before, name, after;
+    } messages[] = {
+        {"Saved ", name, ""},
+        {"Not saved: ", name,
+         " could not be written (a folder in the way, no right to write there, or no room)."},
+        {"Not saved: ", name, " is no level; a level never replaces it."},
+        {"Not saved: ", name, " is kept as it was."},
+        {"Not saved: " + refusal("res://data/a b.xml"), "", ""},
+        {"Not saved: " + refusal(longer), "", ""},
+        {"Not saved: " + refusal(deep + "/x.xml"), "", ""},
+        {"Not saved: " + refusal("res://data/" + std::string(300, 'x')), "", ""},
+        {"Not played: the level has no ground. Place a terrain (TERRAIN in the palette) to stand "
+         "on.",
+         "", ""},
+    };
+    std::vector<std::string> faults;
+    const float bar_right = panel->GetAlignedPosition().x + panel->GetWidth();
+    for (const auto &m : messages) {
+        lab.SetStatus(m.before.c_str(), m.name.c_str(), m.after.c_str(), false);
+        status->UpdateSize();
+        const char *shown = static_cast<UICompTextbox *>(status)->GetText();
+        std::string text = shown != nullptr ? shown : "";
+        // A message about no name is shown as it is; one about a name keeps what comes before
+        // the name and after it (the name's own end when nothing follows).
+        std::string ends = !m.after.empty()     ? m.after
+                           : m.name.size() >= 6 ? m.name.substr(m.name.size() - 6)
+                                                : m.name;
+        bool said = m.name.empty()
+                        ? text == m.before
+                        : text.compare(0, m.before.size(), m.before) == 0 &&
+                              text.size() >= m.before.size() + ends.size() &&
+                              text.compare(text.size() - ends.size(), ends.size(), ends) == 0;
+        if (text.find('\n') != std::string::npos || !said ||
+            status->GetAlignedPosition().x + status->GetWidth() > bar_right)
+            faults.push_back("status line '" + text + "' is not whole on the tool bar");
+    }
+    return faults;
+}
+
 TEST_F(BaronLayoutTest, ShownTextsAndComponentsStayInTheirPanelsAndWhatLiesBeneathIsDimmed) {
     InFreshProcess([this] { Check(); });
 }
@@ -154,6 +215,7 @@ void BaronLayoutTest::Check() {
     };
     for (int i = 0; i < g_Wardrobe.GetItemCount(); i++)
         g_Wardrobe.SetItemFound(g_Wardrobe.GetItemByIndex(i)->id.CStr());
+    std::vector<std::string> faults_before;
     // The smallest size each font is drawn at on these screens.
     std::map<const KvFont *, float> text_sizes;
     for (const auto &c : cases) {
@@ -191,7 +253,11 @@ void BaronLayoutTest::Check() {
         ASSERT_NE(nullptr, screen);
         if (screen == below)
             below = nullptr;
-        // The level editor's status line, under its tools, says what Save did.
+        // The level editor's status line, under its tools, says what Save did; whatever it says,
+        // about however long a name, it says it whole on the tool bar in the game's own font.
+        if (KV_StrEqual(c.screen, "WorldLab"))
+            for (const std::string &fault : StatusLineFaults())
+                faults_before.push_back(fault);
         if (KV_StrEqual(c.screen, "WorldLab"))
             GetEditorScreens().world_lab.SetStatus("Saved res://data/levels/a-level.xml", false);
         for (int frame = 0; frame < 30; frame++)
@@ -202,6 +268,8 @@ void BaronLayoutTest::Check() {
             NoteTextSizes(recorder.Calls(), &text_sizes);
         }
         std::vector<std::string> faults = LayoutFaults(screen, below);
+        faults.insert(faults.begin(), faults_before.begin(), faults_before.end());
+        faults_before.clear();
         if (KV_StrEqual(c.screen, "WorldLab"))
             for (const std::string &fault : BracketsOverTexts(screen))
                 faults.push_back(fault);

@@ -189,7 +189,8 @@ void TextPrompt::Filter() {
 
 TextPrompt::State TextPrompt::Apply(const PromptInput &input) {
     switch (input.kind) {
-    case PromptInput::TEXT:
+    case PromptInput::TEXT: {
+        bool left_out = false;
         for (size_t at = 0; at < input.text.size();) {
             size_t length = Utf8Length(input.text, at);
             if (length == 0) {
@@ -200,11 +201,17 @@ TextPrompt::State TextPrompt::Apply(const PromptInput &input) {
             bool control = length == 1 && (first < 0x20 || first == 0x7F);
             if (!control && text_.size() + length <= MAX_BYTES)
                 text_.append(input.text, at, length);
+            else if (!control)
+                left_out = true;
             at += length;
         }
-        message_.clear();
+        // Typing that is not taken is said, not lost without a word.
+        message_ = left_out ? "At most " + std::to_string(MAX_BYTES) +
+                                  " characters fit here; the typing after them was left out."
+                            : std::string();
         Filter();
         return EDITING;
+    }
     case PromptInput::BACKSPACE:
         if (!text_.empty()) {
             size_t end = text_.size() - 1;
@@ -245,12 +252,18 @@ bool TextPrompt::Accept() {
         return false;
     }
     // What the file system refuses would close the prompt and then not be written (or read):
-    // a save is asked of the name it will write.
-    std::string written = kind_ == PromptKind::SAVE_FILE ? PromptSavedName(name) : name;
-    if (const char *problem = KVFS_FileNameProblem(PromptDataPath(written).c_str())) {
+    // a save is asked of the name it will write, with the save's own check, lengths on disk
+    // included.
+    const bool saving = kind_ == PromptKind::SAVE_FILE;
+    auto problem_of = [saving](const std::string &file) {
+        std::string path = PromptDataPath(file);
+        return saving ? KVFS_SaveNameProblem(path.c_str()) : KVFS_FileNameProblem(path.c_str());
+    };
+    std::string written = saving ? PromptSavedName(name) : name;
+    if (const char *problem = problem_of(written)) {
         message_ = problem;
         // The name as typed would do: the reason lies in what the save adds.
-        if (written != name && KVFS_FileNameProblem(PromptDataPath(name).c_str()) == nullptr)
+        if (written != name && problem_of(name) == nullptr)
             message_ +=
                 std::string(" The name is saved with \"") + PROMPT_SAVE_EXTENSION + "\" added.";
         return false;

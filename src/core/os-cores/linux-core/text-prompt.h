@@ -44,15 +44,17 @@ class TextPrompt {
                const std::vector<std::string> &names = {}, FileCheck exists = nullptr);
 
     // Typing adds whole UTF-8 characters (controls and broken sequences are left out) up to
-    // MAX_BYTES; Backspace takes the last character away; Up and Down move through the listed
-    // names that contain the typed text; Enter accepts the chosen name or the typed text, unless
-    // the name is refused (the message then says why, and the prompt stays); Escape cancels.
+    // MAX_BYTES, and says so when it leaves characters out past them; Backspace takes the last
+    // character away; Up and Down move through the listed names that contain the typed text; Enter
+    // accepts the chosen name or the typed text, unless the name is refused (the message then says
+    // why, and the prompt stays); Escape cancels.
     State Apply(const PromptInput &input);
 
     PromptKind Kind() const { return kind_; }
     const std::string &Title() const { return title_; }
     const std::string &Text() const { return text_; }
-    // Why the last Enter was refused; empty otherwise.
+    // Why the last Enter was refused, or that the last typing was not all taken; empty
+    // otherwise.
     const std::string &Message() const { return message_; }
     // The listed names that contain the typed text (ignoring case), in order, and which of them
     // Up and Down have chosen (-1: none, the typed text counts).
@@ -91,8 +93,9 @@ std::string PromptSavedName(const std::string &name);
 // scheme such as res://). Backslashes count as separators.
 const char *PromptNameProblem(const std::string &name);
 // The name inside the data folder as the file system names it ("res://data/levels/a.xml"). A file
-// prompt also refuses, with the file system's own reason, what the file system would refuse there
-// (a save prompt, of the name the save writes: PromptSavedName).
+// prompt also refuses, with the file system's own reason, what the file system would refuse there;
+// a save prompt asks the check a save makes (KVFS_SaveNameProblem, lengths on disk included) of
+// the name the save writes (PromptSavedName).
 std::string PromptDataPath(const std::string &name);
 // The text in lines no wider than the width (measured by the caller, in its font): broken at
 // spaces where it can, else between whole UTF-8 characters; every character is kept.

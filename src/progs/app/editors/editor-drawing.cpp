@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "bitmap.h"
 #include "components/ui-comp-listbox.h"
@@ -46,6 +47,76 @@ OwnedString TextThatFits(KvFont *font, const char *text, float width) {
            kv->GetTextWidth(font, "%.*s%s", (int)length, text, kMore) > width)
         length--;
     return OwnedString::Format("%.*s%s", (int)length, text, kMore);
+}
+
+namespace {
+
+bool IsContinuationByte(char c) { return ((unsigned char)c & 0xC0) == 0x80; }
+
+// The text in lines no wider than the width, broken at spaces; a word wider than the width keeps a
+// line of its own.
+OwnedString BrokenAtSpaces(KvFont *font, const std::string &text, float width) {
+    std::string lines, line;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(at, end - at);
+        std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && kv->GetTextWidth(font, "%s", longer.c_str()) > width) {
+            lines += line + "\n";
+            line = word;
+        } else {
+            line = longer;
+        }
+        at = end + 1;
+    }
+    return OwnedString((lines + line).c_str());
+}
+
+} // namespace
+
+OwnedString TextWithPartThatFits(KvFont *font, const char *before, const char *part,
+                                 const char *after, float width) {
+    static const char kLeftOut[] = "...";
+    const std::string head = before != nullptr ? before : "";
+    const std::string tail = after != nullptr ? after : "";
+    const std::string whole_part = part != nullptr ? part : "";
+    auto fits = [font, width](const std::string &text) {
+        return font == nullptr || width <= 0.0f ||
+               kv->GetTextWidth(font, "%s", text.c_str()) <= width;
+    };
+    std::string text = head + whole_part + tail;
+    if (fits(text))
+        return OwnedString(text.c_str());
+    // Ever more characters out of the part's middle, whole characters at both ends of the gap.
+    for (size_t cut = 1; cut < whole_part.size(); cut++) {
+        size_t kept = whole_part.size() - cut;
+        size_t start = kept / 2;
+        while (start > 0 && IsContinuationByte(whole_part[start]))
+            start--;
+        size_t end = start + cut;
+        while (end < whole_part.size() && IsContinuationByte(whole_part[end]))
+            end++;
+        text = head + whole_part.substr(0, start) + kLeftOut + whole_part.substr(end) + tail;
+        if (fits(text))
+            return OwnedString(text.c_str());
+    }
+    text = head + (whole_part.empty() ? "" : kLeftOut) + tail;
+    if (fits(text))
+        return OwnedString(text.c_str());
+    return BrokenAtSpaces(font, text, width);
+}
+
+void SetTextWithPartBefore(UICompTextbox *box, const char *before, const char *part,
+                           const char *after, float right_x) {
+    if (box == nullptr)
+        return;
+    float scale = box->GetDynamicScale();
+    float width = scale > 0.0f ? (right_x - box->GetAlignedPosition().x) / scale : 0.0f;
+    g_ScreenManager.SetCompText(
+        box, "%s", TextWithPartThatFits(box->GetFont(), before, part, after, width).CStr());
 }
 
 void SetTextEndingBefore(UICompTextbox *box, const char *text, float right_x) {

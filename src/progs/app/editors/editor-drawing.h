@@ -23,6 +23,17 @@ void DrawBitmapInComp(KvBitmap *bitmap, UIComp *frame, float max_scale);
 // The text as the font writes it within the width (unscaled pixels): whole when it fits, else its
 // longest beginning followed by "...".
 OwnedString TextThatFits(KvFont *font, const char *text, float width);
+// before + part + after as the font writes it within the width: the part (a path, a typed name)
+// loses characters from its middle, "..." in their place, until the whole fits, so that what the
+// rest says is always read whole; when the rest alone is wider, the part is cut to "..." and the
+// text is broken into lines at spaces instead of being cut. Without a font or a width nothing is
+// cut.
+OwnedString TextWithPartThatFits(KvFont *font, const char *before, const char *part,
+                                 const char *after, float width);
+// The text box shows the text made as TextWithPartThatFits makes it, within what lies between its
+// left edge and right_x (screen pixels).
+void SetTextWithPartBefore(UICompTextbox *box, const char *before, const char *part,
+                           const char *after, float right_x);
 // The text box shows the text cut to end short of right_x (screen pixels), so that a long value
 // never runs over what lies to its right.
 void SetTextEndingBefore(UICompTextbox *box, const char *text, float right_x);

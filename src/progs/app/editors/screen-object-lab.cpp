@@ -190,15 +190,81 @@ void ScreenObjectLab::ShowInfo() {
         {"Material", material != nullptr ? material->GetName().CStr() : ""},
         {"Bitmap", shape_->GetBitmap() != nullptr ? shape_->GetBitmap()->name : ""},
     };
-    // The texts end short of the buttons' column to their right ("Reset" is the one button of
-    // it whose name no text shares).
-    UIComp *buttons = GetComp("Reset");
-    float right = buttons != nullptr ? buttons->GetAlignedPosition().x - kTextGap : 1e9f;
+    // The texts end short of the buttons' column to their right.
+    float right = TextRightEdge();
     for (const auto &line : lines)
         SetTextEndingBefore(GetComp<UICompTextbox>(line.comp), NameOr(line.text), right);
 }
 
-void ScreenObjectLab::SetStatus(const char *text) { status_.Show(GetComp("Status"), text, true); }
+void ScreenObjectLab::SetStatus(const char *text, bool fades) {
+    SetStatus(text, nullptr, nullptr, fades);
+}
+
+void ScreenObjectLab::SetStatus(const char *before, const char *name, const char *after,
+                                bool fades) {
+    UIComp *status = GetComp("Status");
+    OwnedString whole = OwnedString::Format("%s%s%s", NameOr(before), NameOr(name), NameOr(after));
+    status_.Show(status, whole.CStr(), fades);
+    if (status != nullptr && status->GetType() == UICOMP_TEXTBOX)
+        SetTextWithPartBefore(static_cast<UICompTextbox *>(status), before, name, after,
+                              TextRightEdge());
+}
+
+float ScreenObjectLab::TextRightEdge() {
+    // "Reset" is the one button of the column whose name no text shares.
+    UIComp *buttons = GetComp("Reset");
+    return buttons != nullptr ? buttons->GetAlignedPosition().x - kTextGap : 1e9f;
+}
+
+void ScreenObjectLab::AnswerType(const char *answer) {
+    if (answer == nullptr)
+        return;
+    for (int32_t type : {BODY_STATIC, BODY_KINEMATIC, BODY_DYNAMIC}) {
+        if (KV_StrEqual(ActorShape::GetBodyTypeName(type), answer)) {
+            shape_->EditSettings().body_type = type;
+            return;
+        }
+    }
+    OwnedString rest = OwnedString::Format(
+        "'; it stays %s (one of %s, %s, %s).",
+        ActorShape::GetBodyTypeName(shape_->GetSettings().body_type),
+        ActorShape::GetBodyTypeName(BODY_STATIC), ActorShape::GetBodyTypeName(BODY_KINEMATIC),
+        ActorShape::GetBodyTypeName(BODY_DYNAMIC));
+    SetStatus("Type: no body type '", answer, rest.CStr(), false);
+}
+
+void ScreenObjectLab::AnswerMaterial(const char *answer) {
+    if (answer == nullptr)
+        return;
+    // Only a material of the file: the records are shared, and a name the file lacks would make
+    // an empty one.
+    if (g_DataMan.GetArray(kMaterials, answer) != nullptr) {
+        shape_->SetMaterial(ActorMaterial::GetByName(answer));
+        SelectMaterialLine(answer);
+        return;
+    }
+    const ActorMaterial *material = shape_->GetMaterial();
+    OwnedString rest = OwnedString::Format("' in %s; it stays %s.", kMaterials,
+                                           material != nullptr && !material->GetName().IsEmpty()
+                                               ? material->GetName().CStr()
+                                               : "(none)");
+    SetStatus("Material: no material '", answer, rest.CStr(), false);
+}
+
+void ScreenObjectLab::AnswerBehavior(const char *answer) {
+    if (answer == nullptr)
+        return;
+    if (ActorBehavior *behavior = ActorBehavior::GetByName(answer)) {
+        shape_->SetBehavior(behavior);
+        return;
+    }
+    const ActorBehavior *behavior = shape_->GetBehavior();
+    OwnedString rest =
+        OwnedString::Format("'; it stays %s.", behavior != nullptr && !behavior->GetName().IsEmpty()
+                                                   ? behavior->GetName().CStr()
+                                                   : "(none)");
+    SetStatus("Behavior: no behaviour '", answer, rest.CStr(), false);
+}
 
 const char *ScreenObjectLab::AskValue(const char *what, const char *current) {
     OwnedString key = OwnedString::Format("EditValue: %s", what);
@@ -228,12 +294,7 @@ bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
         }
     }
     if (KV_StrEqual(name, "Type")) {
-        const char *answer =
-            AskValue("Type", ActorShape::GetBodyTypeName(shape_->GetSettings().body_type));
-        // A word that names no body type (reported by the conversion) leaves the type.
-        int32_t type = answer != nullptr ? ActorShape::GetBodyTypeFromString(answer) : -1;
-        if (type >= 0 && KV_StrEqual(ActorShape::GetBodyTypeName(type), answer))
-            shape_->EditSettings().body_type = type;
+        AnswerType(AskValue("Type", ActorShape::GetBodyTypeName(shape_->GetSettings().body_type)));
         ShowInfo();
     } else if (KV_StrEqual(name, "Tags")) {
         if (const char *answer = AskValue("Tags", shape_->GetSettings().tags.CStr())) {
@@ -245,21 +306,12 @@ bool ScreenObjectLab::OnCompClicked(UIComp *comp, int code) {
     } else if (KV_StrEqual(name, "Material")) {
         const ActorMaterial *material = shape_->GetMaterial();
         const char *current = material != nullptr ? material->GetName().CStr() : "";
-        const char *answer = AskValue("Material", current);
-        // Only a material of the file: the records are shared, and a name the file lacks would
-        // make an empty one.
-        if (answer != nullptr && g_DataMan.GetArray(kMaterials, answer) != nullptr) {
-            shape_->SetMaterial(ActorMaterial::GetByName(answer));
-            SelectMaterialLine(answer);
-        }
+        AnswerMaterial(AskValue("Material", current));
         ShowInfo();
     } else if (KV_StrEqual(name, "Behavior")) {
         const ActorBehavior *behavior = shape_->GetBehavior();
         const char *current = behavior != nullptr ? behavior->GetName().CStr() : "";
-        const char *answer = AskValue("Behavior", current);
-        if (ActorBehavior *behavior =
-                answer != nullptr ? ActorBehavior::GetByName(answer) : nullptr)
-            shape_->SetBehavior(behavior);
+        AnswerBehavior(AskValue("Behavior", current));
         ShowInfo();
     } else if (KV_StrEqual(name, "Reset")) {
         shape_->ClearVertices();

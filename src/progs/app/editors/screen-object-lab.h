@@ -41,8 +41,12 @@ class ScreenObjectLab : public Screen {
     void ShowValues();
     // The shape's name, body type, tags, behaviour, material and bitmap.
     void ShowInfo();
-    // Shows the text in "Status", which fades once there was time to read it.
-    void SetStatus(const char *text);
+    // Shows the text in "Status": what was done fades once there was time to read it; what was
+    // refused (fades false) stays until the next message.
+    void SetStatus(const char *text, bool fades = true);
+    // The same for a text about a name the designer typed: before + name + after, the name
+    // shortened in its middle where the whole would reach the buttons.
+    void SetStatus(const char *before, const char *name, const char *after, bool fades);
     // The line of "Materials" whose text is the name; none when no line has it.
     void SelectMaterialLine(const char *name);
     void FillLists();
@@ -67,6 +71,13 @@ class ScreenObjectLab : public Screen {
     void MoveDraggedPoint(const Vector2 &point);
     // Asks the platform for a new value; null when nobody answers.
     const char *AskValue(const char *what, const char *current);
+    // The answers to the Type, Material and Behavior prompts: a name that is known is taken;
+    // any other leaves the value and the status line says so.
+    void AnswerType(const char *answer);
+    void AnswerMaterial(const char *answer);
+    void AnswerBehavior(const char *answer);
+    // The status line's right end: short of the buttons' column.
+    float TextRightEdge();
     void DrawOutlinePoints(bool closed);
     // The names of "Objects" fitted to their column again when it has widened since they were
     // (an icon still loading when the list was filled).

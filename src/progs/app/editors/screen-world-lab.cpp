@@ -207,10 +207,10 @@ void ScreenWorldLab::Play() {
         return;
     if (!WriteLevel(file.CStr())) {
         // Playing now would play what the file held before.
-        OwnedString text = OwnedString::Format(
-            "ScreenWorldLab: the level could not be saved to '%s'; it is not played.", file.CStr());
-        kv->Popup(KV_LOG_WARNING, "%s", text.CStr());
-        SetStatus(text.CStr() + strlen("ScreenWorldLab: "), false);
+        kv->Popup(KV_LOG_WARNING,
+                  "ScreenWorldLab: the level could not be saved to '%s'; it is not played.",
+                  file.CStr());
+        SetStatus("the level could not be saved to '", file.CStr(), "'; it is not played.", false);
         return;
     }
     if (!temporary)
@@ -272,21 +272,23 @@ void ScreenWorldLab::SaveFromDialog() {
     char path[kPathBufferSize];
     const char *appended = KV_StrContains(answer, ".xml") ? "" : ".xml";
     if (!CopyAnswer(answer, appended, path)) {
-        SetStatus(TooLongText(answer, strlen(answer) + strlen(appended)).CStr(), false);
+        OwnedString length =
+            OwnedString::Format("' is %d characters long; at most %d fit.",
+                                (int)(strlen(answer) + strlen(appended)), kPathBufferSize - 1);
+        SetStatus("Not saved: the file name '", answer, length.CStr(), false);
         return;
     }
     if (!MaySaveTo(path))
         return;
     if (!WriteLevel(path)) {
-        SetStatus(OwnedString::Format("Not saved: %s could not be written (a folder in the way, "
-                                      "no right to write there, or no room).",
-                                      SaveTarget(path).CStr())
-                      .CStr(),
+        SetStatus("Not saved: ", SaveTarget(path).CStr(),
+                  " could not be written (a folder in the way, no right to write there, or no "
+                  "room).",
                   false);
         return;
     }
     level_file_.Set(path);
-    SetStatus(OwnedString::Format("Saved %s", SaveTarget(path).CStr()).CStr(), true);
+    SetStatus("Saved ", SaveTarget(path).CStr(), "", true);
 }
 
 bool ScreenWorldLab::WriteLevel(const char *path) {
@@ -296,7 +298,9 @@ bool ScreenWorldLab::WriteLevel(const char *path) {
 
 bool ScreenWorldLab::MaySaveTo(const char *path) {
     OwnedString target = SaveTarget(path);
-    if (const char *problem = KVFS_FileNameProblem(target.CStr())) {
+    // The check the save prompt makes too: a name it takes is not refused here, and what is
+    // refused here is said with the reason the write would fail for.
+    if (const char *problem = KVFS_SaveNameProblem(target.CStr())) {
         SetStatus(OwnedString::Format("Not saved: %s", problem).CStr(), false);
         return false;
     }
@@ -305,31 +309,36 @@ bool ScreenWorldLab::MaySaveTo(const char *path) {
         !KVFS_FileExists(target.CStr()))
         return true;
     if (!PhysicsManager::IsWorldFile(target.CStr())) {
-        SetStatus(OwnedString::Format("Not saved: %s is no level; a level never replaces it.",
-                                      target.CStr())
-                      .CStr(),
-                  false);
+        SetStatus("Not saved: ", target.CStr(), " is no level; a level never replaces it.", false);
         return false;
     }
     OwnedString question =
         OwnedString::Format("EditValue: %s exists. Type yes to replace it", target.CStr());
     const char *answer = kv->CallExtension(question.CStr(), "");
     if (!Agrees(answer)) {
-        SetStatus(OwnedString::Format("Not saved: %s is kept as it was.", target.CStr()).CStr(),
-                  false);
+        SetStatus("Not saved: ", target.CStr(), " is kept as it was.", false);
         return false;
     }
     return true;
 }
 
 void ScreenWorldLab::SetStatus(const char *text, bool fades) {
+    SetStatus(text, nullptr, nullptr, fades);
+}
+
+void ScreenWorldLab::SetStatus(const char *before, const char *name, const char *after,
+                               bool fades) {
     UIComp *status = GetComp("Status");
-    status_.Show(status, text, fades);
-    // One line on the tool bar: a message about a very long name ends at the bar's edge.
+    OwnedString whole =
+        OwnedString::Format("%s%s%s", before != nullptr ? before : "", name != nullptr ? name : "",
+                            after != nullptr ? after : "");
+    status_.Show(status, whole.CStr(), fades);
+    // One line on the tool bar, read whole: a very long name is shortened in its middle to end
+    // at the bar's edge, never what is said about it.
     UIComp *panel = GetComp("panel");
     if (panel != nullptr && status != nullptr && status->GetType() == UICOMP_TEXTBOX)
-        SetTextEndingBefore(static_cast<UICompTextbox *>(status), text,
-                            panel->GetAlignedPosition().x + panel->GetWidth() - kStatusMargin);
+        SetTextWithPartBefore(static_cast<UICompTextbox *>(status), before, name, after,
+                              panel->GetAlignedPosition().x + panel->GetWidth() - kStatusMargin);
 }
 
 bool ScreenWorldLab::IsGameOnTop() const {

@@ -72,6 +72,9 @@ class ScreenWorldLab : public Screen {
     // The status line under the tools: what Save did (fading once there was time to read it), or
     // why it saved nothing (staying until the next message).
     void SetStatus(const char *text, bool fades);
+    // The same for a text about a name (a path): before + name + after, the name shortened in
+    // its middle where the whole would not fit the tool bar.
+    void SetStatus(const char *before, const char *name, const char *after, bool fades);
     // The file of the level being edited: the one loaded or last saved; empty for a level begun
     // from the template, which has none yet.
     const OwnedString &GetLevelFile() const { return level_file_; }

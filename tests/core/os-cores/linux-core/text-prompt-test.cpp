@@ -215,6 +215,21 @@ TEST(TextPromptTest, FilePromptsRefuseWhatTheFileSystemWouldRefuse) {
     EXPECT_EQ("levels/a.xml.bak", PromptSavedName("levels/a.xml.bak"));
 }
 
+// Typing past the most the prompt holds is said, not dropped without a word; typing that fits
+// again says nothing.
+TEST(TextPromptTest, TypingPastTheMostItHoldsIsSaid) {
+    TextPrompt prompt(PromptKind::SAVE_FILE, "Save", std::string(TextPrompt::MAX_BYTES - 1, 'a'));
+    EXPECT_EQ("", prompt.Message());
+    prompt.Apply(Typed("bc"));
+    EXPECT_EQ(std::string(TextPrompt::MAX_BYTES - 1, 'a') + "b", prompt.Text());
+    EXPECT_EQ("At most 500 characters fit here; the typing after them was left out.",
+              prompt.Message());
+    prompt.Apply(Press(PromptInput::BACKSPACE));
+    EXPECT_EQ("", prompt.Message());
+    prompt.Apply(Typed("d"));
+    EXPECT_EQ("", prompt.Message());
+}
+
 // A refusal longer than the box is shown whole over several lines, not cut at the box's edge.
 TEST(TextPromptTest, ARefusalIsWrappedWholeIntoTheBox) {
     // Eight pixels a byte.

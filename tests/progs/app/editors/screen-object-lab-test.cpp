@@ -173,6 +173,52 @@ TEST_F(ObjectLabTest, PromptsChangeOnlyWhatTheirAnswerNames) {
     shape->SetBehavior(ActorBehavior::GetDefault());
 }
 
+// An answer that names no body type, material or behaviour leaves the value and says so on the
+// status line, where it stays to be read; a long answer is shortened there, never the reason.
+TEST_F(ObjectLabTest, AnUnknownAnswerIsSaidOnTheStatusLine) {
+    ActorShape *shape = Editing("actors/enemy-tank.xml");
+    ActorMaterial *enemy = shape->GetMaterial();
+    const std::string long_name(300, 'n');
+    const struct {
+        const char *button;
+        std::string answer;
+        std::string begins, ends;
+    } cases[] = {
+        {"Type", "nosuch", "Type: no body type 'nosuch'",
+         "; it stays DYNAMIC (one of STATIC, KINEMATIC, DYNAMIC)."},
+        {"Material", "nosuch", "Material: no material 'nosuch'",
+         " in materials.xml; it stays enemy."},
+        {"Behavior", "nosuch", "Behavior: no behaviour 'nosuch'", "; it stays DEFAULT."},
+        {"Material", long_name, "Material: no material 'nnn",
+         "' in materials.xml; it stays enemy."},
+    };
+    UIComp *status = lab().GetComp("Status");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.answer.substr(0, 10));
+        boot.core.platform.extension_answers.clear();
+        Answer("EditValue: " + std::string(c.button), c.answer);
+        ASSERT_TRUE(Click(lab(), c.button));
+        EXPECT_EQ(BODY_DYNAMIC, shape->GetSettings().body_type);
+        EXPECT_EQ(enemy, shape->GetMaterial());
+        EXPECT_STREQ("DEFAULT", shape->GetBehavior()->GetName().CStr());
+        const std::string shown = Text("Status");
+        ASSERT_GE(shown.size(), c.begins.size() + c.ends.size());
+        EXPECT_EQ(c.begins, shown.substr(0, c.begins.size()));
+        EXPECT_EQ(c.ends, shown.substr(shown.size() - c.ends.size()));
+        EXPECT_TRUE(!status->IsHidden() && !status->IsFading());
+        lab().Update(30.0f);
+        EXPECT_FALSE(status->IsFading()) << "what was refused stays";
+        // Ends short of the buttons' column beside it ("Reset" shares its name with no text).
+        status->UpdateSize();
+        EXPECT_LT(status->GetAlignedPosition().x + status->GetWidth(),
+                  lab().GetComp("Reset")->GetAlignedPosition().x);
+    }
+    // A known answer is taken.
+    Answer("EditValue: Type", "STATIC");
+    ASSERT_TRUE(Click(lab(), "Type"));
+    EXPECT_EQ(BODY_STATIC, shape->GetSettings().body_type);
+}
+
 // What was saved is what the editor, the previews and the game read next, over the packed file
 // of the same name.
 TEST_F(ObjectLabTest, SaveWritesTheActorFileThatIsReadInsteadOfThePackedOne) {

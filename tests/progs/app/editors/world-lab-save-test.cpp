@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,6 +108,16 @@ class WorldLabSaveTest : public WorldLabEnv {
         for (float t = 0.0f; t < seconds; t += frame)
             g_ScreenManager.UpdateStack(frame);
     }
+    // Where the status line's text ends, in screen pixels, and where the tool bar does.
+    float StatusRight() {
+        UIComp *status = lab().GetComp("Status");
+        status->UpdateSize();
+        return status->GetAlignedPosition().x + status->GetWidth();
+    }
+    float BarRight() {
+        UIComp *panel = lab().GetComp("panel");
+        return panel->GetAlignedPosition().x + panel->GetWidth();
+    }
     float StatusAlpha() {
         UIComp *status = lab().GetComp("Status");
         return status != nullptr && !status->IsHidden() ? status->GetStaticAlpha() : 0.0f;
@@ -158,6 +169,91 @@ TEST_F(WorldLabSaveTest, SaveRefusesWhatTheFileSystemRefusesAndSaysWhyOnTheStatu
         EXPECT_EQ(c.written, TempTree::Exists(boot.core.tree.ResPath("data/" + file)));
         // In sight, what was done at least until it is read (see TheStatusLineStays...).
         EXPECT_TRUE(StatusStays());
+    }
+}
+
+// A name whose path on disk is too long is refused with that reason before anything is written,
+// the same reason the save prompt gives; a folder path up to the longest that can be made is
+// saved. The length counts from the data folder's place on disk.
+TEST_F(WorldLabSaveTest, SaveRefusesAPathTooLongOnDiskWithThatReason) {
+    const std::string data = boot.core.tree.ResPath("data/");
+    // Folders below the data folder whose path on disk is that long (parts of at most 200).
+    auto folders_of_length = [&data](size_t length) {
+        std::string folders;
+        for (size_t room = length - data.size(); room > 0;) {
+            if (!folders.empty())
+                folders += '/', room--;
+            size_t part = std::min<size_t>(200, room);
+            folders += std::string(part, 'd');
+            room -= part;
+        }
+        return folders;
+    };
+    std::string typed; // what the save prompt keeps of "ab/" typed 200 times, then "c"
+    while (typed.size() + 3 <= 500)
+        typed += "ab/";
+    typed += "ab";
+    const std::string deepest = folders_of_length(KVFS_MAX_FOLDER - 1);
+    ASSERT_EQ((size_t)KVFS_MAX_FOLDER - 1, data.size() + deepest.size());
+    const struct {
+        std::string answer;
+        std::string reason; // empty: saved
+    } cases[] = {
+        {typed, "The path is longer than 511 characters (" +
+                    std::to_string(data.size() + typed.size() + 4) +
+                    " on disk): shorten the name by " +
+                    std::to_string(data.size() + typed.size() + 4 - 511) + "."},
+        {deepest + "d/a",
+         "The folders' path is longer than 258 characters (259 on disk): shorten them by 1."},
+        {deepest + "/a", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer.substr(0, 40));
+        Save(c.answer);
+        const std::string file = c.answer + ".xml";
+        if (c.reason.empty()) {
+            EXPECT_EQ("Saved res://data/", Status().substr(0, 17));
+            EXPECT_TRUE(TempTree::Exists(boot.core.tree.ResPath("data/" + file)));
+            continue;
+        }
+        EXPECT_EQ("Not saved: " + c.reason, Status());
+        EXPECT_TRUE(StatusStays());
+        EXPECT_LE(StatusRight(), BarRight());
+        EXPECT_FALSE(TempTree::Exists(
+            boot.core.tree.ResPath("data/" + c.answer.substr(0, c.answer.find('/')))))
+            << "no folder made";
+    }
+}
+
+// A message about a long name shows what it says about it whole on the tool bar: the name is
+// shortened in its middle, its beginning and its end kept.
+TEST_F(WorldLabSaveTest, TheStatusLineShowsItsReasonWholeWhateverTheNameIsLong) {
+    ASSERT_TRUE(boot.core.tree.WriteRes("data/blocked", "not a folder"));
+    const std::string deep = std::string(100, 'a') + "/" + std::string(100, 'b') + "/end";
+    std::string too_long = "levels/";
+    while (too_long.size() < 520)
+        too_long += std::string(99, 'w') + "/";
+    too_long += "x";
+    const std::string not_written =
+        " could not be written (a folder in the way, no right to write there, or no room).";
+    const struct {
+        std::string answer;
+        std::string begins, ends;
+    } cases[] = {
+        {"blocked/" + deep, "Not saved: res://data/blocked/aaa", "/end.xml" + not_written},
+        {"levels/" + deep, "Saved res://data/levels/aaa", "/end.xml"},
+        {too_long, "Not saved: the file name 'levels/www",
+         "/x' is " + std::to_string(too_long.size() + 4) + " characters long; at most 511 fit."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer.substr(0, 40));
+        Save(c.answer);
+        const std::string shown = Status();
+        ASSERT_GE(shown.size(), c.begins.size() + c.ends.size());
+        EXPECT_EQ(c.begins, shown.substr(0, c.begins.size()));
+        EXPECT_EQ(c.ends, shown.substr(shown.size() - c.ends.size()));
+        EXPECT_NE(std::string::npos, shown.find("...")) << shown;
+        EXPECT_LE(StatusRight(), BarRight()) << shown;
     }
 }
 
