@@ -115,9 +115,11 @@ void ActorContactListener::PreSolve(b2Contact *contact, const b2Manifold *) {
     Actor *a, *b;
     if (!ContactActors(contact, &a, &b))
         return;
-    if (!a->HasFlag(ActorFlags::AMMO) && !b->HasFlag(ActorFlags::AMMO))
-        return;
-    // Ammunition passes through what it has killed; other debris keeps colliding with it.
-    if (PassableDead(a, b) != nullptr)
+    // Ammunition passes through what it has killed; other debris keeps colliding with it. Dead
+    // ammunition keeps colliding with what lives: a lit bomb whose health is gone lies where it
+    // landed until its fuse has run, and a rock that broke fades where it broke, neither sinking
+    // through the floor or the ground.
+    Actor *dead = PassableDead(a, b);
+    if (dead != nullptr && (dead == a ? b : a)->HasFlag(ActorFlags::AMMO))
         contact->SetEnabled(false);
 }
