@@ -52,6 +52,7 @@
 #include "physics/actor-material.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/box2d-compat.h"
 #include "physics/physics-manager.h"
 #include "physics/shape-cache.h"
 #include "physics/world-preview.h"
@@ -78,6 +79,7 @@ struct Outcome {
     int frames = 0;      // the frame the level ended on
     int random_next = 0; // the C library's next random number after it: any draw more or less
                          // shows
+    std::string sunk;    // the first body seen with its centre in the ground, and when
 
     // Everything a play of a level gives, as one line to compare and print.
     std::string Describe() const {
@@ -86,6 +88,24 @@ struct Outcome {
                std::to_string(random_next);
     }
 };
+
+// The first body of the world whose centre lies in the ground, where it is; empty when none
+// does. Only what moves is looked at: the ground's own pieces and what is fixed stay where the
+// level put them.
+std::string BodyInTheGround(const PhysicsManager &world) {
+    const DynArray<Actor *> &actors = world.GetActors();
+    for (int i = 0; i < actors.Count(); i++) {
+        const Actor *actor = actors[i];
+        if (actor->GetBody() == nullptr || actor->GetBody()->GetType() != b2_dynamicBody ||
+            !world.IsInsideTerrain(actor->GetPosition()))
+            continue;
+        char at[160];
+        snprintf(at, sizeof at, "%s at %.2f,%.2f", actor->GetShape()->GetName(),
+                 (double)actor->GetPosition().x, (double)actor->GetPosition().y);
+        return at;
+    }
+    return "";
+}
 
 // How far off the rough player's release may be, either way.
 const float kRoughAimMs = 40.0f;
@@ -146,6 +166,11 @@ class BaronLevelsTest : public BaronLevelFixture {
         int frame = 0;
         auto frame_then_throw = [&] {
             PlayFrame(dt);
+            if (outcome.sunk.empty()) {
+                outcome.sunk = BodyInTheGround(*game.GetWorld());
+                if (!outcome.sunk.empty())
+                    outcome.sunk += " on frame " + std::to_string(frame);
+            }
             if (game.Ammo().Throws() != throws) {
                 throws = game.Ammo().Throws();
                 error = error_ms(errors);
@@ -167,6 +192,9 @@ class BaronLevelsTest : public BaronLevelFixture {
         };
         if (game.IsLevelRunning())
             StepUntil(frame_then_throw, [&] { return !game.IsLevelRunning(); }, 120 * 60);
+        // Whatever is thrown and whatever it hits stays out of the ground: nothing is pushed into
+        // it or passes through it.
+        EXPECT_EQ("", outcome.sunk) << "seed " << seed << (rough ? ", rough aim" : "");
         outcome.frames = frame;
         outcome.random_next = rand();
         outcome.throws = game.Ammo().Throws();

@@ -211,23 +211,32 @@ TEST_F(ContactTest, AmmunitionFliesThroughWhatItKilledUnlessThatForcesCollisions
         const char *block_tags;
         bool through_at_once; // in the step of the kill
         bool through_later;   // in every step after it, while the dead block fades
+        bool rock_breaks = false; // the rock is what dies, on a block that stays
     };
     const Case cases[] = {
         {"a rock", "AMMO", "", true, true},
         {"a rock and a forced block", "AMMO", "FORCE_COLLISIONS", false, false},
         {"debris", "", "", true, false},
+        // A rock broken by what it hit (or a lit bomb whose health is gone before its fuse has
+        // run) stays where it broke rather than sinking through it.
+        {"a broken rock", "AMMO", "", true, false, true},
     };
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::string id = std::to_string(n++);
-        ActorShape *thrown = Shape("ammo" + id, InfoNode("tags", c.rock_tags));
+        const std::string brittle = InfoNode("hit_points", "1");
+        ActorShape *thrown =
+            Shape("ammo" + id, InfoNode("tags", c.rock_tags) + (c.rock_breaks ? brittle : ""));
         ActorShape *target =
-            Shape("target" + id, InfoNode("tags", c.block_tags) + InfoNode("hit_points", "1"));
+            Shape("target" + id, InfoNode("tags", c.block_tags) +
+                                     (c.rock_breaks ? InfoNode("damage", "25") : brittle));
         Fresh();
         Throw(thrown, target, 4.0f);
         manager.Update(kFrame);
-        ASSERT_TRUE(still->IsDying());
+        Actor *dead = c.rock_breaks ? moving : still;
+        ASSERT_TRUE(dead->IsDying());
+        ASSERT_FALSE((c.rock_breaks ? still : moving)->IsDying());
         b2Contact *contact = ContactBetween(moving, still);
         ASSERT_NE(nullptr, contact);
         EXPECT_EQ(!c.through_at_once, contact->IsEnabled());
@@ -235,7 +244,7 @@ TEST_F(ContactTest, AmmunitionFliesThroughWhatItKilledUnlessThatForcesCollisions
         float speed_after_kill = moving->GetLinearVelocity().x;
         for (int frame = 0; frame < 4; frame++) {
             manager.Update(kFrame);
-            ASSERT_TRUE(manager.GetActors().Contains(still)) << "still fading";
+            ASSERT_TRUE(manager.GetActors().Contains(dead)) << "still fading";
             contact = ContactBetween(moving, still);
             ASSERT_NE(nullptr, contact);
             EXPECT_EQ(!c.through_later, contact->IsEnabled());
