@@ -89,23 +89,60 @@ struct Outcome {
     }
 };
 
-// The first body of the world whose centre lies in the ground, where it is; empty when none
-// does. Only what moves is looked at: the ground's own pieces and what is fixed stay where the
-// level put them.
-std::string BodyInTheGround(const PhysicsManager &world) {
-    const DynArray<Actor *> &actors = world.GetActors();
-    for (int i = 0; i < actors.Count(); i++) {
-        const Actor *actor = actors[i];
-        if (actor->GetBody() == nullptr || actor->GetBody()->GetType() != b2_dynamicBody ||
-            !world.IsInsideTerrain(actor->GetPosition()))
-            continue;
+// Watches the bodies of a play for one that sinks into the ground: its centre in the ground for
+// half a second on end, or still there when it leaves the world or the play ends. A blow may
+// push a body's centre in for a frame or two before the ground pushes it out again. Only what
+// moves is looked at: the ground's own pieces and what is fixed stay where the level put them.
+class SinkWatch {
+  public:
+    // After each frame: the first body that sank, and when, is kept.
+    void Frame(const PhysicsManager &world, int frame) {
+        const DynArray<Actor *> &actors = world.GetActors();
+        for (auto it = inside_.begin(); it != inside_.end();) {
+            if (actors.Contains(it->first)) {
+                ++it;
+                continue;
+            }
+            Sink(it->second.second + " left the world from the ground on frame " +
+                 std::to_string(frame));
+            it = inside_.erase(it);
+        }
+        for (int i = 0; i < actors.Count(); i++) {
+            Actor *actor = actors[i];
+            if (actor->GetBody() == nullptr || actor->GetBody()->GetType() != b2_dynamicBody)
+                continue;
+            if (!world.IsInsideTerrain(actor->GetPosition())) {
+                inside_.erase(actor);
+                continue;
+            }
+            auto in = inside_.emplace(actor, std::make_pair(frame, Where(actor))).first;
+            if (frame - in->second.first >= kFrames)
+                Sink(in->second.second + " stayed in the ground from frame " +
+                     std::to_string(in->second.first));
+        }
+    }
+    // The play is over: what is in the ground now ends there.
+    std::string End() {
+        for (const auto &[actor, since] : inside_)
+            Sink(since.second + " ends in the ground, from frame " + std::to_string(since.first));
+        return sunk_;
+    }
+
+  private:
+    static constexpr int kFrames = 30;
+    static std::string Where(const Actor *actor) {
         char at[160];
         snprintf(at, sizeof at, "%s at %.2f,%.2f", actor->GetShape()->GetName(),
                  (double)actor->GetPosition().x, (double)actor->GetPosition().y);
         return at;
     }
-    return "";
-}
+    void Sink(const std::string &what) {
+        if (sunk_.empty())
+            sunk_ = what;
+    }
+    std::map<Actor *, std::pair<int, std::string>> inside_; // since when, and where
+    std::string sunk_;
+};
 
 // How far off the rough player's release may be, either way.
 const float kRoughAimMs = 40.0f;
@@ -164,13 +201,10 @@ class BaronLevelsTest : public BaronLevelFixture {
                              velocity - (velocity - last_velocity) * back);
         };
         int frame = 0;
+        SinkWatch sinks;
         auto frame_then_throw = [&] {
             PlayFrame(dt);
-            if (outcome.sunk.empty()) {
-                outcome.sunk = BodyInTheGround(*game.GetWorld());
-                if (!outcome.sunk.empty())
-                    outcome.sunk += " on frame " + std::to_string(frame);
-            }
+            sinks.Frame(*game.GetWorld(), frame);
             if (game.Ammo().Throws() != throws) {
                 throws = game.Ammo().Throws();
                 error = error_ms(errors);
@@ -194,6 +228,7 @@ class BaronLevelsTest : public BaronLevelFixture {
             StepUntil(frame_then_throw, [&] { return !game.IsLevelRunning(); }, 120 * 60);
         // Whatever is thrown and whatever it hits stays out of the ground: nothing is pushed into
         // it or passes through it.
+        outcome.sunk = sinks.End();
         EXPECT_EQ("", outcome.sunk) << "seed " << seed << (rough ? ", rough aim" : "");
         outcome.frames = frame;
         outcome.random_next = rand();

@@ -274,17 +274,24 @@ void PhysicsManager::UpdatePatrolMovement(Actor *actor, float h) {
     if (actor == nullptr || actor->IsDying() || actor->GetBody() == nullptr)
         return;
     b2Body *body = actor->GetBody();
+    // A floor's rail reaches as far as its patrol, whatever range it was given since, and goes
+    // when its patrol does (what was hit out of its patrol falls).
+    for (b2JointEdge *edge = body->GetJointList(); edge != nullptr;) {
+        b2Joint *joint = edge->joint;
+        edge = edge->next;
+        if (joint->GetType() != e_prismaticJoint)
+            continue;
+        if (!IsPatrollingFloor(actor)) {
+            world_->DestroyJoint(joint);
+            continue;
+        }
+        b2PrismaticJoint *rail = static_cast<b2PrismaticJoint *>(joint);
+        const float travel = PatrolTravel(actor);
+        if (rail->GetUpperLimit() != travel)
+            rail->SetLimits(-travel, travel);
+    }
     if (actor->HasFlag(ActorFlags::MOVE_LEFT_RIGHT)) {
         actor->SetAngle(0.0f);
-        // A floor's rail reaches as far as its patrol, whatever range it was given since.
-        for (b2JointEdge *edge = body->GetJointList(); edge != nullptr; edge = edge->next) {
-            if (edge->joint->GetType() != e_prismaticJoint)
-                continue;
-            b2PrismaticJoint *rail = static_cast<b2PrismaticJoint *>(edge->joint);
-            const float travel = PatrolTravel(actor);
-            if (rail->GetUpperLimit() != travel)
-                rail->SetLimits(-travel, travel);
-        }
         bool sideways = IsPatrollingFloor(actor) ? FloorTouchesSideways(body) : TouchesSideways(body);
         float dx = actor->GetInitialPosition().x - body->GetPosition().x;
         float vx = PatrolSpeed(actor, dx, body->GetLinearVelocity().x, sideways, true, h);
