@@ -111,7 +111,8 @@ class SinkWatch {
             Actor *actor = actors[i];
             if (actor->GetBody() == nullptr || actor->GetBody()->GetType() != b2_dynamicBody)
                 continue;
-            if (!world.IsInsideTerrain(actor->GetPosition())) {
+            // What fades out after its end goes wherever the blow that ended it sent it.
+            if (actor->IsDying() || !world.IsInsideTerrain(actor->GetPosition())) {
                 inside_.erase(actor);
                 continue;
             }
