@@ -115,11 +115,14 @@ void ActorContactListener::PreSolve(b2Contact *contact, const b2Manifold *) {
     Actor *a, *b;
     if (!ContactActors(contact, &a, &b))
         return;
-    // Ammunition passes through what it has killed; other debris keeps colliding with it. Dead
-    // ammunition keeps colliding with what lives: a lit bomb whose health is gone lies where it
-    // landed until its fuse has run, and a rock that broke fades where it broke, neither sinking
-    // through the floor or the ground.
+    if (!a->HasFlag(ActorFlags::AMMO) && !b->HasFlag(ActorFlags::AMMO))
+        return;
+    // Ammunition passes through what it has killed, and broken ammunition through everything
+    // while it fades; other debris keeps colliding with it. Ammunition whose health is gone but
+    // which is not dying yet, a lit bomb whose fuse still runs, is whole until it goes off: it
+    // lies where it landed rather than sinking through the floor or the ground.
     Actor *dead = PassableDead(a, b);
-    if (dead != nullptr && (dead == a ? b : a)->HasFlag(ActorFlags::AMMO))
-        contact->SetEnabled(false);
+    if (dead == nullptr || (dead->HasFlag(ActorFlags::AMMO) && !dead->IsDying()))
+        return;
+    contact->SetEnabled(false);
 }
