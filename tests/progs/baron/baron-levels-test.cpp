@@ -52,6 +52,7 @@
 #include "physics/actor-material.h"
 #include "physics/actor-shape.h"
 #include "physics/actor.h"
+#include "physics/box2d-compat.h"
 #include "physics/physics-manager.h"
 #include "physics/shape-cache.h"
 #include "physics/world-preview.h"
@@ -78,6 +79,7 @@ struct Outcome {
     int frames = 0;      // the frame the level ended on
     int random_next = 0; // the C library's next random number after it: any draw more or less
                          // shows
+    std::string sunk;    // the first body seen with its centre in the ground, and when
 
     // Everything a play of a level gives, as one line to compare and print.
     std::string Describe() const {
@@ -85,6 +87,62 @@ struct Outcome {
                " frames, " + std::to_string(targets_left) + " targets left, next random " +
                std::to_string(random_next);
     }
+};
+
+// Watches the bodies of a play for one that sinks into the ground: its centre in the ground for
+// half a second on end, or still there when it leaves the world or the play ends. A blow may
+// push a body's centre in for a frame or two before the ground pushes it out again. Only what
+// moves is looked at: the ground's own pieces and what is fixed stay where the level put them.
+class SinkWatch {
+  public:
+    // After each frame: the first body that sank, and when, is kept.
+    void Frame(const PhysicsManager &world, int frame) {
+        const DynArray<Actor *> &actors = world.GetActors();
+        for (auto it = inside_.begin(); it != inside_.end();) {
+            if (actors.Contains(it->first)) {
+                ++it;
+                continue;
+            }
+            Sink(it->second.second + " left the world from the ground on frame " +
+                 std::to_string(frame));
+            it = inside_.erase(it);
+        }
+        for (int i = 0; i < actors.Count(); i++) {
+            Actor *actor = actors[i];
+            if (actor->GetBody() == nullptr || actor->GetBody()->GetType() != b2_dynamicBody)
+                continue;
+            // What fades out after its end goes wherever the blow that ended it sent it.
+            if (actor->IsDying() || !world.IsInsideTerrain(actor->GetPosition())) {
+                inside_.erase(actor);
+                continue;
+            }
+            auto in = inside_.emplace(actor, std::make_pair(frame, Where(actor))).first;
+            if (frame - in->second.first >= kFrames)
+                Sink(in->second.second + " stayed in the ground from frame " +
+                     std::to_string(in->second.first));
+        }
+    }
+    // The play is over: what is in the ground now ends there.
+    std::string End() {
+        for (const auto &[actor, since] : inside_)
+            Sink(since.second + " ends in the ground, from frame " + std::to_string(since.first));
+        return sunk_;
+    }
+
+  private:
+    static constexpr int kFrames = 30;
+    static std::string Where(const Actor *actor) {
+        char at[160];
+        snprintf(at, sizeof at, "%s at %.2f,%.2f", actor->GetShape()->GetName(),
+                 (double)actor->GetPosition().x, (double)actor->GetPosition().y);
+        return at;
+    }
+    void Sink(const std::string &what) {
+        if (sunk_.empty())
+            sunk_ = what;
+    }
+    std::map<Actor *, std::pair<int, std::string>> inside_; // since when, and where
+    std::string sunk_;
 };
 
 // How far off the rough player's release may be, either way.
@@ -144,8 +202,10 @@ class BaronLevelsTest : public BaronLevelFixture {
                              velocity - (velocity - last_velocity) * back);
         };
         int frame = 0;
+        SinkWatch sinks;
         auto frame_then_throw = [&] {
             PlayFrame(dt);
+            sinks.Frame(*game.GetWorld(), frame);
             if (game.Ammo().Throws() != throws) {
                 throws = game.Ammo().Throws();
                 error = error_ms(errors);
@@ -167,6 +227,10 @@ class BaronLevelsTest : public BaronLevelFixture {
         };
         if (game.IsLevelRunning())
             StepUntil(frame_then_throw, [&] { return !game.IsLevelRunning(); }, 120 * 60);
+        // Whatever is thrown and whatever it hits stays out of the ground: nothing is pushed into
+        // it or passes through it.
+        outcome.sunk = sinks.End();
+        EXPECT_EQ("", outcome.sunk) << "seed " << seed << (rough ? ", rough aim" : "");
         outcome.frames = frame;
         outcome.random_next = rand();
         outcome.throws = game.Ammo().Throws();

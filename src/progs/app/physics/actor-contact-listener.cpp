@@ -117,7 +117,12 @@ void ActorContactListener::PreSolve(b2Contact *contact, const b2Manifold *) {
         return;
     if (!a->HasFlag(ActorFlags::AMMO) && !b->HasFlag(ActorFlags::AMMO))
         return;
-    // Ammunition passes through what it has killed; other debris keeps colliding with it.
-    if (PassableDead(a, b) != nullptr)
-        contact->SetEnabled(false);
+    // Ammunition passes through what it has killed, and broken ammunition through everything
+    // while it fades; other debris keeps colliding with it. Ammunition whose health is gone but
+    // which is not dying yet, a lit bomb whose fuse still runs, is whole until it goes off: it
+    // lies where it landed rather than sinking through the floor or the ground.
+    Actor *dead = PassableDead(a, b);
+    if (dead == nullptr || (dead->HasFlag(ActorFlags::AMMO) && !dead->IsDying()))
+        return;
+    contact->SetEnabled(false);
 }

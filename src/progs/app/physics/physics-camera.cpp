@@ -162,6 +162,39 @@ bool PhysicsManager::HasTerrain() const {
     return false;
 }
 
+bool PhysicsManager::IsInsideTerrain(const Vector2 &point) const {
+    const b2Vec2 p(point.x, point.y);
+    for (b2Body *body = world_ != nullptr ? world_->GetBodyList() : nullptr; body != nullptr;
+         body = body->GetNext()) {
+        const Actor *actor = b2compat::GetActor(body);
+        if (actor == nullptr || !IsTerrain(actor->GetShape()))
+            continue;
+        // A chain is made of one edge fixture per segment. Upwards (towards lower y) from the
+        // point, an odd number of them crossed: the point is below the surface. Each edge holds
+        // its first end and not its second, so a vertex the ray meets counts once; an upright
+        // edge is never crossed.
+        int crossed = 0;
+        const b2Transform &transform = body->GetTransform();
+        for (const b2Fixture *fixture = body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext()) {
+            if (fixture->GetType() != b2Shape::e_edge) {
+                if (fixture->TestPoint(p))
+                    return true;
+                continue;
+            }
+            const b2EdgeShape *edge = static_cast<const b2EdgeShape *>(fixture->GetShape());
+            b2Vec2 a = b2Mul(transform, edge->m_vertex1), b = b2Mul(transform, edge->m_vertex2);
+            if ((a.x <= p.x) == (b.x <= p.x))
+                continue;
+            float y = a.y + (b.y - a.y) * (p.x - a.x) / (b.x - a.x);
+            crossed += y < p.y;
+        }
+        if (crossed % 2 == 1)
+            return true;
+    }
+    return false;
+}
+
 Vector2 PhysicsManager::WorldToScreen(const Vector2 &world_point) const {
     return view_transform_.TransformPoint(world_point) + PhysicsServices::GetScreenOrigin();
 }

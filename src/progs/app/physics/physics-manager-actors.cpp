@@ -117,6 +117,18 @@ void PhysicsManager::CreateJoints(Actor *actor) {
         b2compat::MakeRigid(&def);
         world_->CreateJoint(&def);
     }
+    // A patrolling floor rides on a rail at its height, no further than its patrol goes: nothing
+    // else holds it up, so a load or a hit from above would push it down, and while something
+    // stands in its way the patrol lets it coast. The editor moves it freely, and nothing
+    // patrols there.
+    if (dynamic && !editor_mode_ && IsPatrollingFloor(actor)) {
+        b2PrismaticJointDef def;
+        def.Initialize(ground_body_, body, body->GetPosition(), b2Vec2(1.0f, 0.0f));
+        def.enableLimit = true;
+        def.upperTranslation = PatrolTravel(actor);
+        def.lowerTranslation = -def.upperTranslation;
+        world_->CreateJoint(&def);
+    }
     if (actor->HasFlag(ActorFlags::NO_GRAVITY))
         body->SetGravityScale(0.0f);
     if (actor->HasFlag(ActorFlags::BULLET))

@@ -225,6 +225,17 @@ static bool TouchesSideways(b2Body *body) {
     return LastTouch(body, &touch) && touch.point_count > 0 && touch.normal.y >= kFromBelowNormalY;
 }
 
+// Whether something touches the floor from the side. What lies on it rides along, and what it
+// passes over holds nothing up: neither stands in its way.
+static bool FloorTouchesSideways(b2Body *body) {
+    bool sideways = false;
+    ForEachTouch(body, [&](const BodyTouch &touch) {
+        sideways = sideways || (touch.point_count > 0 && touch.normal.y >= kFromBelowNormalY &&
+                                touch.normal.y <= -kFromBelowNormalY);
+    });
+    return sideways;
+}
+
 // One axis of the patrol: keeps moveDirection within the range around the start, turns after
 // a touch once the pause is over, and answers the new speed along the axis.
 static float PatrolSpeed(Actor *actor, float offset_from_start, float speed, bool touching,
@@ -249,13 +260,39 @@ static float PatrolSpeed(Actor *actor, float offset_from_start, float speed, boo
     return result;
 }
 
+bool PhysicsManager::IsPatrollingFloor(const Actor *actor) {
+    return actor->HasFlag(ActorFlags::MOVE_LEFT_RIGHT) && actor->HasFlag(ActorFlags::NO_GRAVITY);
+}
+
+float PhysicsManager::PatrolTravel(const Actor *actor) {
+    return std::max(0.0f, actor->GetBehaviorConstFloat()) +
+           kPatrolMaxSpeed * kPatrolMaxSpeed / (2.0f * kPatrolAcceleration) +
+           kPatrolMaxSpeed * kSubStep;
+}
+
 void PhysicsManager::UpdatePatrolMovement(Actor *actor, float h) {
     if (actor == nullptr || actor->IsDying() || actor->GetBody() == nullptr)
         return;
     b2Body *body = actor->GetBody();
+    // A floor's rail reaches as far as its patrol, whatever range it was given since, and goes
+    // when its patrol does (what was hit out of its patrol falls).
+    for (b2JointEdge *edge = body->GetJointList(); edge != nullptr;) {
+        b2Joint *joint = edge->joint;
+        edge = edge->next;
+        if (joint->GetType() != e_prismaticJoint)
+            continue;
+        if (!IsPatrollingFloor(actor)) {
+            world_->DestroyJoint(joint);
+            continue;
+        }
+        b2PrismaticJoint *rail = static_cast<b2PrismaticJoint *>(joint);
+        const float travel = PatrolTravel(actor);
+        if (rail->GetUpperLimit() != travel)
+            rail->SetLimits(-travel, travel);
+    }
     if (actor->HasFlag(ActorFlags::MOVE_LEFT_RIGHT)) {
         actor->SetAngle(0.0f);
-        bool sideways = TouchesSideways(body);
+        bool sideways = IsPatrollingFloor(actor) ? FloorTouchesSideways(body) : TouchesSideways(body);
         float dx = actor->GetInitialPosition().x - body->GetPosition().x;
         float vx = PatrolSpeed(actor, dx, body->GetLinearVelocity().x, sideways, true, h);
         // Against an obstacle the body keeps what the collision left it.

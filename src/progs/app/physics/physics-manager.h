@@ -242,6 +242,10 @@ class PhysicsManager {
     // Whether the world holds terrain (a chain, or a shape of the TERRAIN category): the ground
     // the level stands on, which CalculateBounds measures.
     bool HasTerrain() const;
+    // Whether the point lies in the ground: inside the outline of a terrain piece, or under a
+    // chain (a chain is the ground's surface, the ground below it; a closed one holds the ground
+    // inside). What pushes a body this far has pushed it through the ground.
+    bool IsInsideTerrain(const Vector2 &point) const;
     // Bounds as a world file gives them: they are also the 16:9 rectangle, and the 4:3 one is as
     // wide and centred on them.
     void SetBoundsAndViews(const WorldRect &bounds);
@@ -302,6 +306,12 @@ class PhysicsManager {
 
   private:
     void CreateJoints(Actor *actor);
+    // How far the patrol may carry the actor from its start along its axis: its range, and the
+    // way it takes to stop from full speed once past it.
+    static float PatrolTravel(const Actor *actor);
+    // A floor: what patrols left and right without gravity. It rides on a rail at its height,
+    // and only what touches it from the side stands in its way.
+    static bool IsPatrollingFloor(const Actor *actor);
     void BreakForcefield(Actor *actor, Actor *attacker);
     // The part of a sub-step that one actor of the actor list gets; false when it was freed.
     bool UpdateActor(Actor *actor, float h, float dt, bool damage_tick);

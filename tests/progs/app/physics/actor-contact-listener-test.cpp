@@ -209,25 +209,39 @@ TEST_F(ContactTest, AmmunitionFliesThroughWhatItKilledUnlessThatForcesCollisions
         const char *what;
         const char *rock_tags;
         const char *block_tags;
-        bool through_at_once; // in the step of the kill
-        bool through_later;   // in every step after it, while the dead block fades
+        bool through_at_once;    // in the step of the kill
+        bool through_later;      // in every step after it, while the dead one fades
+        bool rock_dies = false;  // the rock is what loses its health, on a block that stays
+        bool rock_lives = false; // and its behaviour keeps it from dying: a lit bomb
     };
     const Case cases[] = {
         {"a rock", "AMMO", "", true, true},
         {"a rock and a forced block", "AMMO", "FORCE_COLLISIONS", false, false},
         {"debris", "", "", true, false},
+        // A rock broken by what it hit fades through it.
+        {"a broken rock", "AMMO", "", true, true, true},
+        // Ammunition whose health is gone before it may die (a bomb whose fuse still runs) is
+        // whole until it does: it lies on what it fell on rather than sinking through it.
+        {"a rock kept from dying", "AMMO", "", true, false, true, true},
     };
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::string id = std::to_string(n++);
-        ActorShape *thrown = Shape("ammo" + id, InfoNode("tags", c.rock_tags));
+        const std::string brittle = InfoNode("hit_points", "1");
+        ActorShape *thrown =
+            Shape("ammo" + id, InfoNode("tags", c.rock_tags) + (c.rock_dies ? brittle : ""));
         ActorShape *target =
-            Shape("target" + id, InfoNode("tags", c.block_tags) + InfoNode("hit_points", "1"));
+            Shape("target" + id, InfoNode("tags", c.block_tags) +
+                                     (c.rock_dies ? InfoNode("damage", "25") : brittle));
         Fresh();
+        recorder.allow_destroy = !c.rock_lives;
         Throw(thrown, target, 4.0f);
         manager.Update(kFrame);
-        ASSERT_TRUE(still->IsDying());
+        Actor *dead = c.rock_dies ? moving : still;
+        ASSERT_LE(dead->GetHealth(), 0.0f);
+        ASSERT_EQ(!c.rock_lives, dead->IsDying());
+        ASSERT_FALSE((c.rock_dies ? still : moving)->IsDying());
         b2Contact *contact = ContactBetween(moving, still);
         ASSERT_NE(nullptr, contact);
         EXPECT_EQ(!c.through_at_once, contact->IsEnabled());
@@ -235,11 +249,12 @@ TEST_F(ContactTest, AmmunitionFliesThroughWhatItKilledUnlessThatForcesCollisions
         float speed_after_kill = moving->GetLinearVelocity().x;
         for (int frame = 0; frame < 4; frame++) {
             manager.Update(kFrame);
-            ASSERT_TRUE(manager.GetActors().Contains(still)) << "still fading";
+            ASSERT_TRUE(manager.GetActors().Contains(dead)) << "still there";
             contact = ContactBetween(moving, still);
             ASSERT_NE(nullptr, contact);
             EXPECT_EQ(!c.through_later, contact->IsEnabled());
         }
+        recorder.allow_destroy = true;
         // The boxes began 0.99 apart, centre to centre.
         float apart = still->GetPosition().x - moving->GetPosition().x;
         if (c.through_later) {

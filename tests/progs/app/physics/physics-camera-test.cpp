@@ -172,6 +172,44 @@ TEST_F(PhysicsCameraTest, BoundsCoverEveryTerrainShapeFourThreeUpFromItsBottom) 
     }
 }
 
+// The ground is under a chain (its surface) and inside the outline of a terrain piece; a pit in
+// the chain is open air, and a piece that is not terrain holds no ground.
+TEST_F(PhysicsCameraTest, APointIsInTheGroundUnderAChainOrInsideATerrainPiece) {
+    // A pit from x -2 to 2 on the surface, 3 deep with a floor from -1 to 1; a ledge from -2 to 2
+    // between heights -5.5 and -4.5; a block that is not terrain around 6, -3.
+    const std::string pit = PointsArray(
+        "chain", {{-300, 0}, {-60, 0}, {-30, 90}, {30, 90}, {60, 0}, {300, 0}});
+    const std::string ledge = "<array id=\"rectangle\">\n" + InfoNode("width", "120") +
+                              InfoNode("height", "30") + "</array>\n";
+    Place(Shape("pit", InfoNode("type", "STATIC"), pit), 0.0f, 0.0f);
+    Place(Shape("terrain-ledge", InfoNode("type", "STATIC"), ledge), 0.0f, -5.0f);
+    Place(Shape("block", InfoNode("type", "STATIC")), 6.0f, -3.0f);
+    struct Case {
+        const char *what;
+        float x, y;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"above the surface", -5.0f, -1.0f, false},
+        {"under the surface", -5.0f, 1.0f, true},
+        {"in the pit", 0.0f, 2.0f, false},
+        {"under the pit's floor", 0.0f, 4.0f, true},
+        {"in the pit by its right wall", 1.5f, 1.0f, false},
+        {"in the right wall", 1.9f, 1.0f, true},
+        {"under the pit's rim", 2.0f, 1.0f, true},
+        {"beyond the chain's end", 12.0f, 5.0f, false},
+        {"in the ledge", 0.0f, -5.0f, true},
+        {"over the ledge", 0.0f, -6.0f, false},
+        {"in the block", 6.0f, -3.0f, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.inside, manager.IsInsideTerrain(Vector2(c.x, c.y))) << c.what;
+
+    // Without a world nothing is in the ground.
+    manager.DestroyWorld();
+    EXPECT_FALSE(manager.IsInsideTerrain(Vector2(0.0f, 4.0f)));
+}
+
 // A world without terrain has nothing to take bounds from: the bounds and views it had stay,
 // and a popup says why, rather than bounds of no size that would end the world at the origin.
 TEST_F(PhysicsCameraTest, AWorldWithoutTerrainKeepsItsBounds) {

@@ -797,15 +797,20 @@ TEST_F(PhysicsManagerTest, APatrolTurnsAtWhatTouchesItFromTheSideButWalksOnTheGr
         bool sensor;
         bool turns;
     };
+    // Without gravity a horizontal patrol is a floor: what lies on it rides along and does not
+    // turn it. A walker falls with gravity, and turns at what comes down on it.
     const Case cases[] = {
-        {"wall ahead", "MOVE_LEFT_RIGHT", 1.0f, 0.0f, false, true},
-        {"low and shallow", "MOVE_LEFT_RIGHT", 0.9075f, 0.42f, false, true},
-        {"low and steep", "MOVE_LEFT_RIGHT", 0.866f, 0.5f, false, false},
-        {"ground", "MOVE_LEFT_RIGHT", 0.0f, 1.0f, false, false},
+        {"wall ahead", "NO_GRAVITY,MOVE_LEFT_RIGHT", 1.0f, 0.0f, false, true},
+        {"low and shallow", "NO_GRAVITY,MOVE_LEFT_RIGHT", 0.9075f, 0.42f, false, true},
+        {"low and steep", "NO_GRAVITY,MOVE_LEFT_RIGHT", 0.866f, 0.5f, false, false},
+        {"ground", "NO_GRAVITY,MOVE_LEFT_RIGHT", 0.0f, 1.0f, false, false},
         {"ceiling", "MOVE_LEFT_RIGHT", 0.0f, -1.0f, false, true},
-        {"sensor ahead", "MOVE_LEFT_RIGHT", 1.0f, 0.0f, true, false},
-        {"vertical, ground", "MOVE_UP_DOWN", 0.0f, 1.0f, false, true},
-        {"vertical, sensor", "MOVE_UP_DOWN", 1.0f, 0.0f, true, true},
+        {"a floor's load", "NO_GRAVITY,MOVE_LEFT_RIGHT", 0.0f, -1.0f, false, false},
+        {"a floor's load, off its centre", "NO_GRAVITY,MOVE_LEFT_RIGHT", 0.42f, -0.9075f, false,
+         false},
+        {"sensor ahead", "NO_GRAVITY,MOVE_LEFT_RIGHT", 1.0f, 0.0f, true, false},
+        {"vertical, ground", "NO_GRAVITY,MOVE_UP_DOWN", 0.0f, 1.0f, false, true},
+        {"vertical, sensor", "NO_GRAVITY,MOVE_UP_DOWN", 1.0f, 0.0f, true, true},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -813,8 +818,7 @@ TEST_F(PhysicsManagerTest, APatrolTurnsAtWhatTouchesItFromTheSideButWalksOnTheGr
         std::string id = std::to_string(n++);
         ActorShape *walker_shape =
             Shape("walker" + id,
-                  InfoNode("tags", std::string("NO_GRAVITY,") + c.walker_tags) +
-                      InfoNode("behavior_const_float", "5"),
+                  InfoNode("tags", c.walker_tags) + InfoNode("behavior_const_float", "5"),
                   CircleArray(15.0f));
         ActorShape *obstacle_shape =
             Shape("obstacle" + id,
@@ -853,6 +857,50 @@ TEST_F(PhysicsManagerTest, APatrolTurnsAtWhatTouchesItFromTheSideButWalksOnTheGr
         manager.FreeActor(walker);
         manager.FreeActor(obstacle);
     }
+}
+
+// A floor (a horizontal patrol without gravity) with a heavy box dropped on it: it holds its
+// height under the blow and the weight, goes on patrolling with the box on it, and goes no
+// further than its patrol would. Hit out of its patrol it is free to fall.
+TEST_F(PhysicsManagerTest, AFloorHoldsItsHeightAndPatrolsOnWithALoad) {
+    // 6 units wide and a third of a unit high, its range 1 given after it was made (as a world
+    // file gives it).
+    const std::string beam = "<array id=\"rectangle\">\n" + InfoNode("width", "180") +
+                             InfoNode("height", "10") + "</array>\n";
+    Actor *floor = Place(Shape("floor", InfoNode("tags", "NO_GRAVITY,MOVE_LEFT_RIGHT"), beam),
+                         0.0f, 0.0f);
+    ASSERT_NE(nullptr, floor);
+    floor->SetBehaviorConstFloat(1.0f);
+    Actor *load = Place(Shape("load", InfoNode("density", "20")), 1.5f, -2.0f);
+    ASSERT_NE(nullptr, load);
+    // The farthest its patrol carries it: the range, the way it takes to stop from 3 units a
+    // second at 10 units a second squared, and a sub-step's way.
+    const float travel = 1.0f + 0.45f + 3.0f * PhysicsManager::kSubStep;
+    float lowest = 0.0f, farthest = 0.0f, left = 0.0f, right = 0.0f;
+    for (int frame = 0; frame < 6 * 60; frame++) {
+        manager.Update(1.0f / 60.0f);
+        lowest = std::max(lowest, floor->GetPosition().y);
+        farthest = std::max(farthest, std::fabs(floor->GetPosition().x));
+        if (frame >= 2 * 60) {
+            left = std::min(left, floor->GetPosition().x);
+            right = std::max(right, floor->GetPosition().x);
+        }
+    }
+    EXPECT_LT(lowest, 0.02f) << "pushed down";
+    EXPECT_LT(farthest, travel + 0.01f);
+    EXPECT_GT(right - left, 1.5f) << "stopped under its load";
+    EXPECT_NEAR(0.0f, floor->GetAngle(), 1e-4);
+    // The box lies on it, riding along.
+    EXPECT_LT(std::fabs(load->GetPosition().x - floor->GetPosition().x), 3.0f);
+    EXPECT_NEAR(floor->GetPosition().y - 0.5f - 1.0f / 6.0f, load->GetPosition().y, 0.05f);
+
+    // Out of its patrol, with gravity, it falls.
+    floor->ClearFlags(ActorFlags::MOVE_LEFT_RIGHT);
+    floor->GetBody()->SetGravityScale(1.0f);
+    manager.FreeActor(load);
+    for (int frame = 0; frame < 30; frame++)
+        manager.Update(1.0f / 60.0f);
+    EXPECT_GT(floor->GetPosition().y, 1.0f);
 }
 
 TEST_F(PhysicsManagerTest, TheWorldIsAtRestWhileNoAwakeActorMovesFasterThanTheLimit) {
