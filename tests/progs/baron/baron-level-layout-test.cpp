@@ -533,7 +533,8 @@ TEST_F(BaronLevelLayoutTest, EveryLevelsHintStaysClearOfTheBaronsSwing) {
 
 // The rule that places the hint, over a level of its own that puts the swing right where the
 // hint's place in the UI file is: it moves aside when he hangs on the left, the other way when
-// he hangs on the right, and below his swing when he hangs in the middle.
+// he hangs on the right, and below his swing when he hangs in the middle. The hint is the longest
+// the levels give, a text of the translation table: a missing one would be recorded in the tree.
 TEST_F(BaronLevelLayoutTest, TheHintMovesOutOfTheWayOfASwingWhereverItHangs) {
     ASSERT_TRUE(g_GameManager.SetActiveGame("BaronTumble"));
     ASSERT_NE(nullptr, g_ActiveProfile);
@@ -556,7 +557,7 @@ TEST_F(BaronLevelLayoutTest, TheHintMovesOutOfTheWayOfASwingWhereverItHangs) {
   <node id="background" value="Terrain_white" />
   <node id="ammos" value="ROCK,ROCK" />
   <node id="world_bounds" x1="-10" y1="-18" x2="30" y2="12" />
-  <node id="hint" value="A hint as long as the longest that the levels give, over two lines." />
+  <node id="hint" value="A bomb crate blows up when it is hit. Two down with one throw earn an extra rock." />
  </array>
  <array id="actors">
 )") + swing + R"(  <node actor="actors/terrain-white-ground.xml" x="10" y="11" />
