@@ -94,6 +94,10 @@ char *KV_StrGetToken(char *buffer, int size, const char *str, const char *separa
 char *KV_StrGetTokenTemp(const char *str, const char *separator, int index);
 
 int KV_StrToInt(const char *str, int defaultValue);
+// A setting's whole number: true, with *out set, when str is all a decimal number from least to
+// most; false (and *out untouched) for null, an empty text, other signs around it or a number
+// outside the range.
+bool KV_StrToWholeNumberIn(const char *str, long least, long most, long *out);
 float KV_StrToFloat(const char *str, float defaultValue);
 
 char KV_ToLowerAscii(char c);

@@ -1,6 +1,7 @@
 // Owned strings, C-string utilities, token splitting, format helpers and the byte buffer.
 #include "korva-string.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -204,6 +205,18 @@ char *KV_StrGetTokenTemp(const char *str, const char *separator, int index) {
     static thread_local int counter = 0;
     counter = (counter + 1) % 8;
     return KV_StrGetToken(buffers[counter], (int)sizeof(buffers[counter]), str, separator, index);
+}
+
+bool KV_StrToWholeNumberIn(const char *str, long least, long most, long *out) {
+    if (str == nullptr || str[0] == 0)
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    long number = strtol(str, &end, 10);
+    if (errno != 0 || end == str || *end != 0 || number < least || number > most)
+        return false;
+    *out = number;
+    return true;
 }
 
 int KV_StrToInt(const char *str, int defaultValue) {

@@ -206,6 +206,25 @@ TEST(CString, NumbersFallBackToTheDefaultOnlyForNull) {
     EXPECT_FLOAT_EQ(KV_StrToFloat("-2.25", 1.5f), -2.25f);
 }
 
+// A setting's whole number is taken only when the text is that number alone, within the range.
+TEST(CString, AWholeNumberInARangeIsTakenOnlyWhole) {
+    const struct {
+        const char *text;
+        bool taken;
+        long value;
+    } cases[] = {
+        {"1000", true, 1000},  {"3600000", true, 3600000}, {"999", false, 0},
+        {"3600001", false, 0}, {"12s", false, 0},          {" 1200", true, 1200},
+        {"", false, 0},        {nullptr, false, 0},        {"99999999999999999999", false, 0},
+    };
+    for (const auto &c : cases) {
+        long out = -1;
+        bool taken = KV_StrToWholeNumberIn(c.text, 1000, 3600000, &out);
+        EXPECT_EQ(c.taken, taken) << (c.text ? c.text : "(null)");
+        EXPECT_EQ(c.taken ? c.value : -1, out) << (c.text ? c.text : "(null)");
+    }
+}
+
 // Sizes, counts and "res>=" conditions are read with KV_StrToInt: a number too large for an int
 // must not come back as a small or negative one.
 TEST(CString, IntegersBeyondTheIntRangeStopAtItsEnds) {

@@ -151,11 +151,9 @@ int ReadDeadlineSetting(const char *name, int default_ms) {
     const char *value = KVI_GetProductValue(name);
     if (value == nullptr || value[0] == 0)
         return default_ms;
-    char *end = nullptr;
-    errno = 0;
-    long number = strtol(value, &end, 10);
-    if (errno != 0 || end == value || *end != 0 || number < LINUX_QUIT_DEADLINE_LEAST_MS ||
-        number > LINUX_QUIT_DEADLINE_MOST_MS) {
+    long number = 0;
+    if (!KV_StrToWholeNumberIn(value, LINUX_QUIT_DEADLINE_LEAST_MS, LINUX_QUIT_DEADLINE_MOST_MS,
+                               &number)) {
         if (kv && kv->Log)
             kv->Log(KV_LOG_WARNING,
                     "LinuxReadQuitDeadlineSettings: %s '%s' is not a whole number of "

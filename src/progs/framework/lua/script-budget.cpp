@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -277,10 +276,8 @@ long ReadPositiveSetting(const char *name, long most, long default_value) {
     const char *value = g_FeatureManager.GetProductValue(name);
     if (value == nullptr || value[0] == 0)
         return 0;
-    char *end = nullptr;
-    errno = 0;
-    long number = strtol(value, &end, 10);
-    if (errno != 0 || end == value || *end != 0 || number < 1 || number > most) {
+    long number = 0;
+    if (!KV_StrToWholeNumberIn(value, 1, most, &number)) {
         kv->Log(KV_LOG_WARNING,
                 "LuaManager: %s '%s' is not a whole number from 1 to %ld; scripts get %ld.\n",
                 name, value, most, default_value);
@@ -292,15 +289,9 @@ long ReadPositiveSetting(const char *name, long most, long default_value) {
 // A quit deadline as the platform keeps it: the setting when it is a whole number in the
 // deadlines' range, else the default (the platform reports a value it does not take).
 long QuitDeadlineMs(const char *name, long default_ms) {
-    const char *value = g_FeatureManager.GetProductValue(name);
-    if (value == nullptr || value[0] == 0)
-        return default_ms;
-    char *end = nullptr;
-    errno = 0;
-    long number = strtol(value, &end, 10);
-    if (errno != 0 || end == value || *end != 0 || number < KV_QUIT_DEADLINE_LEAST_MS ||
-        number > KV_QUIT_DEADLINE_MOST_MS)
-        return default_ms;
+    long number = default_ms;
+    KV_StrToWholeNumberIn(g_FeatureManager.GetProductValue(name), KV_QUIT_DEADLINE_LEAST_MS,
+                          KV_QUIT_DEADLINE_MOST_MS, &number);
     return number;
 }
 
