@@ -20,12 +20,11 @@
 #include <vector>
 
 #include "baron-core.h"
+#include "child-process.h"
 #include "display-loss.h"
 #include "temp-tree.h"
 #include "wait-for.h"
 #include "window-test.h"
-
-extern char **environ;
 
 namespace {
 
@@ -137,32 +136,12 @@ class DisplayLossRun {
     }
 
     bool Start(const std::string &display) {
-        std::string exe = (dir_ / "baron").string();
-        std::vector<std::string> environment;
-        for (char **entry = environ; *entry != nullptr; ++entry) {
-            const char *text = *entry;
-            if (strncmp(text, "XDG_DATA_HOME=", 14) != 0 && strncmp(text, "DISPLAY=", 8) != 0 &&
-                strncmp(text, "WAYLAND_DISPLAY=", 16) != 0)
-                environment.push_back(text);
-        }
-        environment.push_back("XDG_DATA_HOME=" + (dir_ / "data").string());
-        environment.push_back("DISPLAY=" + display);
-        std::vector<char *> envp, argv = {const_cast<char *>(exe.c_str()), nullptr};
-        for (std::string &entry : environment)
-            envp.push_back(const_cast<char *>(entry.c_str()));
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        std::string err = (dir_ / "stderr.txt").string();
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        int failed =
-            posix_spawn(&game.pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed != 0)
-            game.pid = -1;
-        return failed == 0;
+        game.pid = SpawnChild(
+            (dir_ / "baron").string(),
+            ChildEnvironment({"XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY"},
+                             {"XDG_DATA_HOME=" + (dir_ / "data").string(), "DISPLAY=" + display}),
+            (dir_ / "stderr.txt").string());
+        return game.pid > 0;
     }
 
     // Waits until the game's log holds the text; false when the game ended first or the hang

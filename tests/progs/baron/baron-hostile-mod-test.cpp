@@ -16,9 +16,7 @@
 // scripts never ended.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,12 +33,11 @@
 #include <vector>
 
 #include "baron-core.h"
+#include "child-process.h"
 #include "quit-signals.h"
 #include "temp-tree.h"
 #include "wait-for.h"
 #include "window-test.h"
-
-extern char **environ;
 
 namespace {
 
@@ -90,31 +87,15 @@ class ModdedRun {
     bool Ok() const { return ok_; }
 
     bool Start() {
-        std::string exe = (dir_ / "baron").string();
-        std::vector<std::string> environment;
-        for (char **entry = environ; *entry != nullptr; ++entry) {
-            if (strncmp(*entry, "XDG_DATA_HOME=", 14) != 0)
-                environment.push_back(*entry);
-        }
-        environment.push_back("XDG_DATA_HOME=" + (dir_ / "data").string());
+        std::vector<std::string> environment =
+            ChildEnvironment({"XDG_DATA_HOME"}, {"XDG_DATA_HOME=" + (dir_ / "data").string()});
         // What a run holds is read from outside: freed memory is not held back for the checks of a
         // sanitised build.
         for (std::string &entry : environment)
             if (entry.rfind("ASAN_OPTIONS=", 0) == 0)
                 entry += ":quarantine_size_mb=1";
-        std::vector<char *> envp, argv = {const_cast<char *>(exe.c_str()), nullptr};
-        for (std::string &entry : environment)
-            envp.push_back(const_cast<char *>(entry.c_str()));
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        std::string out = (dir_ / "stderr.txt").string();
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, out.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        int failed = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        return failed == 0;
+        pid_ = SpawnChild((dir_ / "baron").string(), environment, (dir_ / "stderr.txt").string());
+        return pid_ > 0;
     }
 
     // Waits until the game's log holds the text; false when the game ended first or the hang
