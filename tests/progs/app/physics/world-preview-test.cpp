@@ -169,45 +169,8 @@ TEST_F(WorldPreviewTest, ASecondLoadLetsGoOfTheFirstWorldBeforeTakingTheSecond) 
     EXPECT_STREQ("terrains/red/background-small.jpg", preview.GetBackground()->name);
 }
 
-TEST_F(WorldPreviewTest, TheWorldsWidthFillsTheRectanglesWidth) {
-    PreviewShape("box");
-    // 300 and 150 pixels right of and below the bounds' centre.
-    ASSERT_TRUE(WriteWideWorld("levels/w.xml", "Terrain_green",
-                               PlacedNode("actor=\"actors/box.xml\" x=\"30\" y=\"-5\"")));
-    WorldPreview preview;
-    ASSERT_TRUE(preview.Load("levels/w.xml"));
-    int depth = KVI_GetTransformStackDepth();
-    struct Case {
-        float width, height;
-        Vector2 sprite;
-    };
-    const Case cases[] = {
-        {300.0f, 150.0f, Vector2(400.0f + 75.0f, 300.0f + 37.5f)},
-        {600.0f, 300.0f, Vector2(400.0f + 150.0f, 300.0f + 75.0f)},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.width);
-        behavior.on_screen.clear();
-        physics.recorder.Clear();
-
-        preview.Draw(Vector2(400.0f, 300.0f), c.width, c.height);
-
-        std::vector<KvRecorder::Call> quads = physics.recorder.Calls("DrawQuad");
-        ASSERT_EQ(1u, quads.size());
-        // x and y of the first and the last corner (six numbers a vertex).
-        EXPECT_FLOAT_EQ(400.0f - c.width / 2.0f, quads[0].numbers[0]);
-        EXPECT_FLOAT_EQ(300.0f - c.height / 2.0f, quads[0].numbers[1]);
-        EXPECT_FLOAT_EQ(400.0f + c.width / 2.0f, quads[0].numbers[18]);
-        EXPECT_FLOAT_EQ(300.0f + c.height / 2.0f, quads[0].numbers[19]);
-        ASSERT_EQ(1u, behavior.on_screen.size());
-        EXPECT_NEAR(c.sprite.x, behavior.on_screen[0].x, 1e-3);
-        EXPECT_NEAR(c.sprite.y, behavior.on_screen[0].y, 1e-3);
-        EXPECT_EQ(depth, KVI_GetTransformStackDepth());
-    }
-}
-
-// A box of another shape than the world's shows the whole world, centred, as large as the box
-// allows: the background over the world's bounds only, the sprites placed on the same scale and
+// A box of the world's shape is filled by it; a box of another shape shows the whole world,
+// centred, as large as the box allows: the background over the world's bounds only, the sprites placed on the same scale and
 // drawn inside a scissor rectangle of the picture, so that what reaches past the world's edges
 // (the ground runs on beyond them) is cut there.
 TEST_F(WorldPreviewTest, AWorldKeepsItsShapeInABoxOfAnotherAndIsCutAtItsEdges) {
@@ -217,12 +180,16 @@ TEST_F(WorldPreviewTest, AWorldKeepsItsShapeInABoxOfAnotherAndIsCutAtItsEdges) {
                                PlacedNode("actor=\"actors/box.xml\" x=\"30\" y=\"-5\"")));
     WorldPreview preview;
     ASSERT_TRUE(preview.Load("levels/w.xml"));
+    int depth = KVI_GetTransformStackDepth();
     struct Case {
         float width, height;
         float left, top, right, bottom; // the picture
         Vector2 sprite;
     };
     const Case cases[] = {
+        // The world's own shape, smaller and larger: it fills the box.
+        {300.0f, 150.0f, 250.0f, 225.0f, 550.0f, 375.0f, Vector2(475.0f, 337.5f)},
+        {600.0f, 300.0f, 100.0f, 150.0f, 700.0f, 450.0f, Vector2(550.0f, 375.0f)},
         // Too tall: the width fills it.
         {400.0f, 400.0f, 200.0f, 200.0f, 600.0f, 400.0f, Vector2(500.0f, 350.0f)},
         // Too wide: the height fills it.
@@ -254,6 +221,7 @@ TEST_F(WorldPreviewTest, AWorldKeepsItsShapeInABoxOfAnotherAndIsCutAtItsEdges) {
         std::vector<std::string> rows = physics.recorder.Rows();
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ("PopScissorRectangle", rows.back());
+        EXPECT_EQ(depth, KVI_GetTransformStackDepth());
     }
 }
 
