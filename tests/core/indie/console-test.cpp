@@ -449,6 +449,15 @@ void Ignore1(float) {}
 void IgnoreAlign(KvTextAlign) {}
 void IgnoreBlend(KvBlendMode) {}
 
+// The console open and slid in, on an 800 x 600 screen.
+void ShowConsoleOn800x600() {
+    KvVideoParams *video = KVI_GetCurrentParams();
+    video->width = 800;
+    video->height = 600;
+    kv_console.open = 1;
+    kv_console.slide = 1.0f;
+}
+
 class ConsoleDrawTest : public ConsoleTest {
   protected:
     void SetUp() override {
@@ -466,11 +475,7 @@ class ConsoleDrawTest : public ConsoleTest {
         kv->SetTextboxWidth = Ignore1;
         kv->SetTextAlign = IgnoreAlign;
         kv->SetBlend = IgnoreBlend;
-        KvVideoParams *video = KVI_GetCurrentParams();
-        video->width = 800;
-        video->height = 600;
-        kv_console.open = 1;
-        kv_console.slide = 1.0f;
+        ShowConsoleOn800x600();
     }
     void TearDown() override {
         KVI_SetConsoleFontAccess(nullptr);
@@ -697,11 +702,7 @@ class ConsoleGlyphTest : public ::testing::Test {
         kv_state.console = true;
         ASSERT_TRUE(KVI_OpenLog(&kv_console));
         kv_state.initialized = true;
-        KvVideoParams *video = KVI_GetCurrentParams();
-        video->width = 800;
-        video->height = 600;
-        kv_console.open = 1;
-        kv_console.slide = 1.0f;
+        ShowConsoleOn800x600();
     }
     void TearDown() override {
         KVI_CloseLog(&kv_console);
