@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "components/ui-comp-textbox.h"
 #include "components/ui-comp.h"
+#include "editors/editor-drawing.h"
+#include "korva-string.h"
 #include "screens/screen-manager.h"
 
 namespace {
@@ -26,6 +29,16 @@ void EditorStatusLine::Show(UIComp *status, const char *text, bool fades) {
     status->SetVisible(true);
     status->SetFading(false, true);
     g_ScreenManager.SetCompText(status, "%s", text != nullptr ? text : "");
+}
+
+void EditorStatusLine::ShowAbout(UIComp *status, const char *before, const char *name,
+                                 const char *after, bool fades, float right_x) {
+    OwnedString whole =
+        OwnedString::Format("%s%s%s", before != nullptr ? before : "", name != nullptr ? name : "",
+                            after != nullptr ? after : "");
+    Show(status, whole.CStr(), fades);
+    if (status != nullptr && status->GetType() == UICOMP_TEXTBOX)
+        SetTextWithPartBefore(static_cast<UICompTextbox *>(status), before, name, after, right_x);
 }
 
 void EditorStatusLine::Update(UIComp *status, float dt) {

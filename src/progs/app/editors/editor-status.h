@@ -14,6 +14,11 @@ class EditorStatusLine {
     // The status component shows the text at once; with fades it starts fading once its reading
     // time has passed (Update), else it stays.
     void Show(UIComp *status, const char *text, bool fades);
+    // The same for a text about a name: before + name + after, shown within what lies between
+    // the component's left edge and right_x (screen pixels) with the name shortened in its middle
+    // where the whole would not fit, so that what is said about it is read whole.
+    void ShowAbout(UIComp *status, const char *before, const char *name, const char *after,
+                   bool fades, float right_x);
     // The reading time runs on; when it is over, the message starts fading.
     void Update(UIComp *status, float dt);
     // Hidden and empty, with nothing left to fade.

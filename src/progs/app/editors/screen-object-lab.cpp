@@ -202,12 +202,7 @@ void ScreenObjectLab::SetStatus(const char *text, bool fades) {
 
 void ScreenObjectLab::SetStatus(const char *before, const char *name, const char *after,
                                 bool fades) {
-    UIComp *status = GetComp("Status");
-    OwnedString whole = OwnedString::Format("%s%s%s", NameOr(before), NameOr(name), NameOr(after));
-    status_.Show(status, whole.CStr(), fades);
-    if (status != nullptr && status->GetType() == UICOMP_TEXTBOX)
-        SetTextWithPartBefore(static_cast<UICompTextbox *>(status), before, name, after,
-                              TextRightEdge());
+    status_.ShowAbout(GetComp("Status"), before, name, after, fades, TextRightEdge());
 }
 
 float ScreenObjectLab::TextRightEdge() {

@@ -328,17 +328,13 @@ void ScreenWorldLab::SetStatus(const char *text, bool fades) {
 
 void ScreenWorldLab::SetStatus(const char *before, const char *name, const char *after,
                                bool fades) {
-    UIComp *status = GetComp("Status");
-    OwnedString whole =
-        OwnedString::Format("%s%s%s", before != nullptr ? before : "", name != nullptr ? name : "",
-                            after != nullptr ? after : "");
-    status_.Show(status, whole.CStr(), fades);
     // One line on the tool bar, read whole: a very long name is shortened in its middle to end
     // at the bar's edge, never what is said about it.
     UIComp *panel = GetComp("panel");
-    if (panel != nullptr && status != nullptr && status->GetType() == UICOMP_TEXTBOX)
-        SetTextWithPartBefore(static_cast<UICompTextbox *>(status), before, name, after,
-                              panel->GetAlignedPosition().x + panel->GetWidth() - kStatusMargin);
+    status_.ShowAbout(GetComp("Status"), before, name, after, fades,
+                      panel != nullptr ? panel->GetAlignedPosition().x + panel->GetWidth() -
+                                             kStatusMargin
+                                       : 0.0f);
 }
 
 bool ScreenWorldLab::IsGameOnTop() const {
