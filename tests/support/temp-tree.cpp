@@ -57,6 +57,18 @@ std::string TempTree::Read(const std::string &path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string TempTree::FoldersOfLength(const std::string &base, size_t length, char letter) {
+    std::string folders;
+    for (size_t room = length > base.size() ? length - base.size() : 0; room > 0;) {
+        if (!folders.empty())
+            folders += '/', room--;
+        size_t part = room < 200 ? room : 200;
+        folders += std::string(part, letter);
+        room -= part;
+    }
+    return folders;
+}
+
 bool TempTree::Exists(const std::string &path) {
     std::error_code error;
     return std::filesystem::exists(path, error);

@@ -37,6 +37,10 @@ class TempTree {
     // The log file a run wrote into the logs folder of user:// ("" when there is none).
     std::string LogFileText() const;
     static bool Exists(const std::string &path);
+    // Folder names to put after base (a host path ending in '/') so that base and they make a path
+    // of length characters: parts of at most 200 letters, '/' between them. Empty when base is as
+    // long already.
+    static std::string FoldersOfLength(const std::string &base, size_t length, char letter);
 
   private:
     std::string root_;

@@ -562,17 +562,9 @@ TEST_F(FileSystemTest, ReadingFallsBackToACaseInsensitiveMatch) {
 // takes what it can: lengths on disk counted from the resource folder's place.
 TEST_F(FileSystemTest, SaveNameCheckRefusesExactlyWhatASaveCannotWrite) {
     const std::string root = tree->ResPath("");
-    // Folders below res:// whose path on disk is that long (parts of at most 200).
+    // Folders below res:// whose path on disk is that long.
     auto folders_of_length = [&root](size_t length) {
-        std::string folders;
-        for (size_t room = length - root.size(); room > 0;) {
-            if (!folders.empty())
-                folders += '/', room--;
-            size_t part = std::min<size_t>(200, room);
-            folders += std::string(part, 'f');
-            room -= part;
-        }
-        return folders;
+        return TempTree::FoldersOfLength(root, length, 'f');
     };
     const struct {
         size_t folder_length;

@@ -177,17 +177,9 @@ TEST_F(WorldLabSaveTest, SaveRefusesWhatTheFileSystemRefusesAndSaysWhyOnTheStatu
 // saved. The length counts from the data folder's place on disk.
 TEST_F(WorldLabSaveTest, SaveRefusesAPathTooLongOnDiskWithThatReason) {
     const std::string data = boot.core.tree.ResPath("data/");
-    // Folders below the data folder whose path on disk is that long (parts of at most 200).
+    // Folders below the data folder whose path on disk is that long.
     auto folders_of_length = [&data](size_t length) {
-        std::string folders;
-        for (size_t room = length - data.size(); room > 0;) {
-            if (!folders.empty())
-                folders += '/', room--;
-            size_t part = std::min<size_t>(200, room);
-            folders += std::string(part, 'd');
-            room -= part;
-        }
-        return folders;
+        return TempTree::FoldersOfLength(data, length, 'd');
     };
     std::string typed; // what the save prompt keeps of "ab/" typed 200 times, then "c"
     while (typed.size() + 3 <= 500)
