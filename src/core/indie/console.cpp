@@ -265,18 +265,26 @@ void DrawHistoryLine(KvConsole *console, const ShownLine &line, const char *filt
     }
     float y = line.y;
     // The prefix's three parts keep their columns where the font leaves them room; a wider font
-    // moves each one on to where the part before it ends, instead of over its last letters.
+    // moves each one on to where the part before it ends, instead of over its last letters. The
+    // parts are measured with every digit a 0, so that the columns stay the same from line to
+    // line, however wide the font draws a 1.
     char number[24], time[24];
     FormatInto(number, sizeof(number), "#%.4d: ", line.line_number);
-    FormatInto(time, sizeof(time), "[%.2d:%.2d]", line.hour, line.minute);
+    FormatInto(time, sizeof(time), "[%.2d:%.2d] ", line.hour, line.minute);
+    auto width_as_zeros = [console](const char *part) {
+        std::string zeros = part;
+        for (char &c : zeros)
+            c = c >= '0' && c <= '9' ? '0' : c;
+        return kv->GetTextWidth(console->font, "%s", zeros.c_str());
+    };
     // The "..." marker has no thread.
     std::string thread = "[" + line.thread_name + "]>";
     kv->SetTextTransform(kPrefixScale, kPrefixScale, 0.0f);
     float x = kNumberColumn;
     kv->DrawText(console->font, x, y + 2.0f, "%s", number);
-    x = std::max(kTimeColumn, x + kv->GetTextWidth(console->font, "%s", number));
+    x = std::max(kTimeColumn, x + width_as_zeros(number));
     kv->DrawText(console->font, x, y + 2.0f, "%s", time);
-    x = std::max(kThreadColumn, x + kv->GetTextWidth(console->font, "%s", time));
+    x = std::max(kThreadColumn, x + width_as_zeros(time));
     kv->DrawText(console->font, x, y + 2.0f, "%s", thread.c_str());
     x += kv->GetTextWidth(console->font, "%s", thread.c_str());
     kv->SetTextTransform(1.0f, 1.0f, 0.0f);

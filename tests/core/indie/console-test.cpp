@@ -531,14 +531,14 @@ TEST_F(ConsoleDrawTest, NewestLinesComeFirstWithTheirNumbersAndThreads) {
     EXPECT_TRUE(numbered);
     EXPECT_TRUE(threaded);
     // Each part starts where the one before it ends (the fake font measures 8 pixels a
-    // character, wider than the columns allow): the time at 10 + 56, the thread at 66 + 56 and
-    // the text at int(122 + 56) + 10.
+    // character, wider than the columns allow): the time ("[hh:mm] ") at 10 + 56, the thread
+    // at 66 + 64 and the text at int(130 + 56) + 10.
     for (const DrawCall &call : draw_calls) {
         if (call.text == "[MAIN]>") {
-            EXPECT_FLOAT_EQ(122.0f, call.x);
+            EXPECT_FLOAT_EQ(130.0f, call.x);
         }
         if (call.text == "second") {
-            EXPECT_FLOAT_EQ(188.0f, call.x);
+            EXPECT_FLOAT_EQ(196.0f, call.x);
         }
     }
 }
@@ -673,7 +673,7 @@ TEST_F(ConsoleDrawTest, WhatTheDrawingItselfLogsIsDropped) {
 // --- The drawn prefix, glyph by glyph -------------------------------------------------------
 
 // A font as wide as the game's console font: every printable letter 10 pixels wide and 12 apart,
-// the blank 6.
+// but the 1, 6 wide and 8 apart; the blank 6.
 std::string WideConsoleFont() {
     std::vector<testfont::FileGlyph> glyphs(256);
     for (int i = 0; i < 256; i++) {
@@ -682,6 +682,7 @@ std::string WideConsoleFont() {
             glyphs[i] = {
                 (uint32_t)i, 2, 0, 12, 10, 14, {}, testfont::Pixels(10, 14, (uint8_t)i), 0};
     }
+    glyphs[int('1')] = {'1', 1, 0, 8, 6, 14, {}, testfont::Pixels(6, 14, (uint8_t)'1'), 0};
     glyphs[int(' ')] = {' ', 0, 0, 6, 0, 0, {}, {}, 0};
     return testfont::BuildV6("LATIN-1", 16, 18, 20, glyphs);
 }
@@ -768,10 +769,38 @@ TEST_F(ConsoleGlyphTest, EveryCharacterOfAHistoryLineIsDrawnClearOfTheOneBefore)
     for (const GlyphQuad &quad : *line)
         read += quad.code;
     EXPECT_EQ(expected, read);
-    for (size_t i = 1; i < line->size(); i++)
+    for (size_t i = 1; i < line->size(); i++) {
         EXPECT_GE((*line)[i].left, (*line)[i - 1].right)
             << "'" << (*line)[i].code << "' (character " << i << ") over '" << (*line)[i - 1].code
             << "' in " << read;
+        // The time and the thread are two parts, not one word.
+        if ((*line)[i].code == '[' && (*line)[i - 1].code == ']')
+            EXPECT_GE((*line)[i].left - (*line)[i - 1].right, 4.0f) << read;
+    }
+}
+
+// Lines whose numbers and times have other digits (a 1 narrower than the rest) start their time,
+// their thread and their text in the same columns.
+TEST_F(ConsoleGlyphTest, TheColumnsStayTheSameFromLineToLine) {
+    for (int i = 0; i < 12; i++)
+        KVI_LogText(&kv_console, KV_LOG_INFO, "rock");
+    std::vector<std::vector<GlyphQuad>> lines = DrawnLines();
+    std::vector<float> time_at, thread_at, text_at;
+    for (const std::vector<GlyphQuad> &line : lines) {
+        if (line.empty() || line.front().code != '#' || line.back().code != 'k')
+            continue;
+        int brackets = 0;
+        for (size_t i = 0; i < line.size(); i++) {
+            if (line[i].code == '[')
+                (brackets++ == 0 ? time_at : thread_at).push_back(line[i].left);
+            if (line[i].code == '>' && i + 1 < line.size())
+                text_at.push_back(line[i + 1].left);
+        }
+    }
+    ASSERT_GE(text_at.size(), 10u);
+    for (const std::vector<float> *column : {&time_at, &thread_at, &text_at})
+        for (float at : *column)
+            EXPECT_FLOAT_EQ(column->front(), at);
 }
 
 } // namespace
