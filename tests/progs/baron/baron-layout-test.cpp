@@ -25,6 +25,7 @@
 #include "map/world-map.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "screen-object-lab-test-access.h"
 #include "temp-tree.h"
 
 namespace {
@@ -162,6 +163,30 @@ std::vector<std::string> StatusLineFaults() {
     return faults;
 }
 
+// The object editor's status line over what it says of an answer that names nothing known: the
+// name as typed and what is said of it, on one line short of the buttons' column.
+std::vector<std::string> ObjectLabStatusFaults() {
+    ScreenObjectLab &lab = GetEditorScreens().object_lab;
+    UIComp *status = lab.GetComp("Status");
+    UIComp *buttons = lab.GetComp("Reset");
+    if (status == nullptr || buttons == nullptr)
+        return {"the object editor has no status line or buttons"};
+    if (ScreenObjectLabTestAccess(lab).shape == nullptr)
+        return {"the object editor shows no shape"};
+    std::vector<std::string> faults;
+    for (const char *button : {"Type", "Material", "Behavior"}) {
+        ScreenObjectLabTestAccess(lab).Answer(button, "nosuch");
+        status->UpdateSize();
+        const char *shown = static_cast<UICompTextbox *>(status)->GetText();
+        std::string text = shown != nullptr ? shown : "";
+        if (text.find("'nosuch'") == std::string::npos || text.find('\n') != std::string::npos ||
+            status->GetAlignedPosition().x + status->GetWidth() > buttons->GetAlignedPosition().x)
+            faults.push_back("object editor status line '" + text + "' is not whole beside " +
+                             "its buttons");
+    }
+    return faults;
+}
+
 TEST_F(BaronLayoutTest, ShownTextsAndComponentsStayInTheirPanelsAndWhatLiesBeneathIsDimmed) {
     InFreshProcess([this] { Check(); });
 }
@@ -257,6 +282,9 @@ void BaronLayoutTest::Check() {
         // about however long a name, it says it whole on the tool bar in the game's own font.
         if (KV_StrEqual(c.screen, "WorldLab"))
             for (const std::string &fault : StatusLineFaults())
+                faults_before.push_back(fault);
+        if (KV_StrEqual(c.screen, "ObjectLab"))
+            for (const std::string &fault : ObjectLabStatusFaults())
                 faults_before.push_back(fault);
         if (KV_StrEqual(c.screen, "WorldLab"))
             GetEditorScreens().world_lab.SetStatus("Saved res://data/levels/a-level.xml", false);

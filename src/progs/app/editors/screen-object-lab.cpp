@@ -220,12 +220,10 @@ void ScreenObjectLab::AnswerType(const char *answer) {
             return;
         }
     }
+    // Short enough to stand whole on the line beside the buttons.
     OwnedString rest = OwnedString::Format(
-        "'; it stays %s (one of %s, %s, %s).",
-        ActorShape::GetBodyTypeName(shape_->GetSettings().body_type),
-        ActorShape::GetBodyTypeName(BODY_STATIC), ActorShape::GetBodyTypeName(BODY_KINEMATIC),
-        ActorShape::GetBodyTypeName(BODY_DYNAMIC));
-    SetStatus("Type: no body type '", answer, rest.CStr(), false);
+        "'; it stays %s.", ActorShape::GetBodyTypeName(shape_->GetSettings().body_type));
+    SetStatus("No body type '", answer, rest.CStr(), false);
 }
 
 void ScreenObjectLab::AnswerMaterial(const char *answer) {
@@ -239,11 +237,11 @@ void ScreenObjectLab::AnswerMaterial(const char *answer) {
         return;
     }
     const ActorMaterial *material = shape_->GetMaterial();
-    OwnedString rest = OwnedString::Format("' in %s; it stays %s.", kMaterials,
-                                           material != nullptr && !material->GetName().IsEmpty()
-                                               ? material->GetName().CStr()
-                                               : "(none)");
-    SetStatus("Material: no material '", answer, rest.CStr(), false);
+    OwnedString rest =
+        OwnedString::Format("'; it stays %s.", material != nullptr && !material->GetName().IsEmpty()
+                                                   ? material->GetName().CStr()
+                                                   : "(none)");
+    SetStatus("No material '", answer, rest.CStr(), false);
 }
 
 void ScreenObjectLab::AnswerBehavior(const char *answer) {
@@ -258,7 +256,7 @@ void ScreenObjectLab::AnswerBehavior(const char *answer) {
         OwnedString::Format("'; it stays %s.", behavior != nullptr && !behavior->GetName().IsEmpty()
                                                    ? behavior->GetName().CStr()
                                                    : "(none)");
-    SetStatus("Behavior: no behaviour '", answer, rest.CStr(), false);
+    SetStatus("No behaviour '", answer, rest.CStr(), false);
 }
 
 const char *ScreenObjectLab::AskValue(const char *what, const char *current) {

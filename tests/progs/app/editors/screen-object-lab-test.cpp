@@ -184,13 +184,10 @@ TEST_F(ObjectLabTest, AnUnknownAnswerIsSaidOnTheStatusLine) {
         std::string answer;
         std::string begins, ends;
     } cases[] = {
-        {"Type", "nosuch", "Type: no body type 'nosuch'",
-         "; it stays DYNAMIC (one of STATIC, KINEMATIC, DYNAMIC)."},
-        {"Material", "nosuch", "Material: no material 'nosuch'",
-         " in materials.xml; it stays enemy."},
-        {"Behavior", "nosuch", "Behavior: no behaviour 'nosuch'", "; it stays DEFAULT."},
-        {"Material", long_name, "Material: no material 'nnn",
-         "' in materials.xml; it stays enemy."},
+        {"Type", "nosuch", "No body type 'nosuch'", "; it stays DYNAMIC."},
+        {"Material", "nosuch", "No material 'nosuch'", "; it stays enemy."},
+        {"Behavior", "nosuch", "No behaviour 'nosuch'", "; it stays DEFAULT."},
+        {"Material", long_name, "No material 'nnn", "'; it stays enemy."},
     };
     UIComp *status = lab().GetComp("Status");
     for (const auto &c : cases) {
