@@ -472,12 +472,12 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
 }
 
 // A mod's screens whose OnLeave loops for good, stacked over what the game shows: the shutdown
-// leaves each of them, and its scripts share a bound short enough for the shutdown to finish well
+// leaves each of them, and its scripts share a bound short enough for the shutdown to finish
 // within the quit's deadlines, which are the game's own here (3 s to start the shutdown, 12 s to
-// end, of which the main thread waits 10). The same when their OnUpdate loops too, once all are
-// in: the frame the quit comes in then begins the other screens' updates after the request, and
-// must still end in time to start the shutdown. The time limit of one script is far longer than
-// the test.
+// end, of which the main thread waits 10): the game's watch over them, not the test's clock, says
+// whether it did. The same when their OnUpdate loops too, once all are in: the frame the quit
+// comes in then begins the other screens' updates after the request, and must still end in time
+// to start the shutdown. The time limit of one script is far longer than the test.
 TEST(BaronHostileModTest, ScreensThatLoopAsTheGameQuitsDoNotCutTheShutdownShort) {
     if (!DisplayAvailable())
         GTEST_SKIP() << "no display to open a window on";
@@ -487,17 +487,22 @@ TEST(BaronHostileModTest, ScreensThatLoopAsTheGameQuitsDoNotCutTheShutdownShort)
         const char *what;
         // More of each screen's events, after its OnEnter and its looping OnLeave.
         const char *events;
-        // The log's text once the screens are at work (after the last screen's name).
+        // The log's text once the screens are at work: in, and the game's frames running them.
         const char *at_work;
     } cases[] = {
-        {"as they leave", "", " is in"},
+        {"as they leave",
+         "local updated = false\n"
+         "function OnUpdate ()\n"
+         "  if not updated then updated = true Print ('a mod screen updates') end\n"
+         "end\n",
+         "a mod screen updates"},
         {"as they update and as they leave",
          "local frames = 0\n"
          "function OnUpdate ()\n"
          "  frames = frames + 1\n"
          "  if frames == 30 then Print ('a mod screen loops') while true do end end\n"
          "end\n",
-         nullptr},
+         "a mod screen loops"},
     };
     for (const Case &c : cases) {
         for (int screens : {1, 3}) {
@@ -519,13 +524,12 @@ TEST(BaronHostileModTest, ScreensThatLoopAsTheGameQuitsDoNotCutTheShutdownShort)
             ModdedRun run(mod, kGameDeadlines);
             ASSERT_TRUE(run.Ok());
             ASSERT_TRUE(run.Start());
-            std::string at_work = c.at_work != nullptr
-                                      ? "ModLeave" + std::to_string(screens) + c.at_work
-                                      : "a mod screen loops";
-            ASSERT_TRUE(run.WaitForLog(at_work)) << "log:\n"
-                                                 << run.Log() << "\nstderr:\n"
-                                                 << run.Stderr();
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // Every screen is in (the last pushed says so), and the game's frames run them.
+            for (const std::string &text :
+                 {"ModLeave" + std::to_string(screens) + " is in", std::string(c.at_work)})
+                ASSERT_TRUE(run.WaitForLog(text)) << text << "; log:\n"
+                                                  << run.Log() << "\nstderr:\n"
+                                                  << run.Stderr();
 
             auto signalled = std::chrono::steady_clock::now();
             run.Signal(SIGTERM);
@@ -540,8 +544,11 @@ TEST(BaronHostileModTest, ScreensThatLoopAsTheGameQuitsDoNotCutTheShutdownShort)
                 << "after " << took.count() << " ms; stderr:\n"
                 << run.Stderr() << "\nlog:\n"
                 << log;
-            // Gone within the end deadline, its exit (and the sanitiser's leak check) included.
-            EXPECT_LT(took.count(), 12000);
+            // No deadline ended it, as the game's own watch over them says. How long the test
+            // saw it take is shown, not held to a figure: it counts the machine's load too, and
+            // the sanitiser's leak check after the watch has ended.
+            for (const char *cut : {"LinuxQuitDeadline", "did not shut down within"})
+                EXPECT_EQ(std::string::npos, run.Stderr().find(cut)) << run.Stderr();
             printf("[ hostile ] %d screens that loop %s: the game ended %lld ms after SIGTERM\n",
                    screens, c.what, (long long)took.count());
             // The shutdown ran to its end: the log's last lines, and each screen's OnLeave ended.
