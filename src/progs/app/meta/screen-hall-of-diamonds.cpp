@@ -135,9 +135,11 @@ OwnedString ScreenHallOfDiamonds::GetLevelTerrain(const char *level_file) {
 }
 
 void ScreenHallOfDiamonds::OnEnter() {
-    if (!terrain_chosen_) {
-        terrain_chosen_ = true;
+    // Green the first time; a visit with no green level won yet chooses nothing, and the next
+    // visit tries again rather than showing an empty hall for good.
+    if (!terrain_chosen_ || selected_terrain_.IsEmpty()) {
         SelectTerrain("green");
+        terrain_chosen_ = !selected_terrain_.IsEmpty();
     }
     award_timer_ = 0.0f;
     flashes_.Clear();

@@ -103,6 +103,17 @@ TEST_F(HallTest, AFreshProfileHasNothingToReplay) {
     hall.Draw(0.0f);
     EXPECT_STREQ("0 / 3", Text("Diamonds"));
     EXPECT_STREQ("", Text("Watermark"));
+
+    // Once a level is won, the next visit shows its terrain and its level: the empty visit
+    // before chose nothing.
+    g_ScreenManager.PopScreen(&hall, false);
+    Update(0.5f);
+    Conquer(1);
+    g_ScreenManager.PushScreen(&hall, 0);
+    Update(1.0f);
+    EXPECT_STREQ("green", access.selected_terrain.CStr());
+    EXPECT_EQ(2, access.selected_level); // c1, after c0 among green's levels
+    EXPECT_TRUE(Shown(1) && Shown(2));
 }
 
 // Play with nothing to replay does nothing: no level without a file, no black screen; nor does a
