@@ -117,6 +117,7 @@ void NoBlend(KvBlendMode) {}
 void NoQuad(KvBitmap *, const KvVertex *) {}
 void NoLine(float, float, float, float) {}
 float NoDepth() { return 0.0f; }
+int NoScissor(int, int, int, int) { return 1; }
 void NoFrame(KvBitmap *, int) {}
 void NoBitmapDraw(KvBitmap *, float, float, float, float) {}
 void NoTextAlign(KvTextAlign) {}
@@ -142,6 +143,8 @@ void Setup() {
     table.DrawQuad = NoQuad;
     table.DrawLine = NoLine;
     table.GetDepth = NoDepth;
+    table.PushScissorRectangle = NoScissor;
+    table.PopScissorRectangle = NoPop;
     // What the behaviours' drawing and previews use.
     table.SetBitmapFrame = NoFrame;
     table.DrawBitmapRS = NoBitmapDraw;
