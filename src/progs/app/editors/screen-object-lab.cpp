@@ -220,10 +220,7 @@ void ScreenObjectLab::AnswerType(const char *answer) {
             return;
         }
     }
-    // Short enough to stand whole on the line beside the buttons.
-    OwnedString rest = OwnedString::Format(
-        "'; it stays %s.", ActorShape::GetBodyTypeName(shape_->GetSettings().body_type));
-    SetStatus("No body type '", answer, rest.CStr(), false);
+    RefuseAnswer("body type", answer, ActorShape::GetBodyTypeName(shape_->GetSettings().body_type));
 }
 
 void ScreenObjectLab::AnswerMaterial(const char *answer) {
@@ -237,11 +234,7 @@ void ScreenObjectLab::AnswerMaterial(const char *answer) {
         return;
     }
     const ActorMaterial *material = shape_->GetMaterial();
-    OwnedString rest =
-        OwnedString::Format("'; it stays %s.", material != nullptr && !material->GetName().IsEmpty()
-                                                   ? material->GetName().CStr()
-                                                   : "(none)");
-    SetStatus("No material '", answer, rest.CStr(), false);
+    RefuseAnswer("material", answer, material != nullptr ? material->GetName().CStr() : nullptr);
 }
 
 void ScreenObjectLab::AnswerBehavior(const char *answer) {
@@ -252,11 +245,15 @@ void ScreenObjectLab::AnswerBehavior(const char *answer) {
         return;
     }
     const ActorBehavior *behavior = shape_->GetBehavior();
-    OwnedString rest =
-        OwnedString::Format("'; it stays %s.", behavior != nullptr && !behavior->GetName().IsEmpty()
-                                                   ? behavior->GetName().CStr()
-                                                   : "(none)");
-    SetStatus("No behaviour '", answer, rest.CStr(), false);
+    RefuseAnswer("behaviour", answer, behavior != nullptr ? behavior->GetName().CStr() : nullptr);
+}
+
+void ScreenObjectLab::RefuseAnswer(const char *what, const char *answer, const char *stays) {
+    // Short enough to stand whole on the line beside the buttons.
+    OwnedString before = OwnedString::Format("No %s '", what);
+    OwnedString after = OwnedString::Format("'; it stays %s.",
+                                            stays != nullptr && stays[0] != 0 ? stays : "(none)");
+    SetStatus(before.CStr(), answer, after.CStr(), false);
 }
 
 const char *ScreenObjectLab::AskValue(const char *what, const char *current) {

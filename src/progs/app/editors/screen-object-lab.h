@@ -76,6 +76,9 @@ class ScreenObjectLab : public Screen {
     void AnswerType(const char *answer);
     void AnswerMaterial(const char *answer);
     void AnswerBehavior(const char *answer);
+    // Says on the status line that the answer names no such thing and what stays (a null or
+    // empty name: none).
+    void RefuseAnswer(const char *what, const char *answer, const char *stays);
     // The status line's right end: short of the buttons' column.
     float TextRightEdge();
     void DrawOutlinePoints(bool closed);
@@ -84,8 +87,8 @@ class ScreenObjectLab : public Screen {
     void FitObjectNames();
 
     ActorShape *shape_;
-    float zoom_;             // screen pixels per shape pixel; 0 until a draw fitted it
-    Vector2 grid_center_;    // screen position of the shape's origin
+    float zoom_;          // screen pixels per shape pixel; 0 until a draw fitted it
+    Vector2 grid_center_; // screen position of the shape's origin
     // The index of the outline point being dragged, kCircleCentre or kNoPoint.
     int32_t dragged_point_;
     int32_t fitted_icon_column_; // the icon column the object names were fitted to; -1 for none
