@@ -48,6 +48,8 @@ void ScriptKeepScope::Refuse(const char *why) {
     snprintf(refusal_, sizeof refusal_, "%s: %s", function_, why);
 }
 
+bool ScriptKeepScopeOpen() { return t_scope != nullptr; }
+
 ScriptKeepAdmitted::ScriptKeepAdmitted() { t_admitted++; }
 
 ScriptKeepAdmitted::~ScriptKeepAdmitted() { t_admitted--; }

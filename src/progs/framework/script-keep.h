@@ -68,6 +68,9 @@ class ScriptKeepScope {
     char refusal_[192];
 };
 
+// Whether a function a script called runs on this thread (a scope is open).
+bool ScriptKeepScopeOpen();
+
 // For a store about to keep the texts, with overhead bytes of its own entries: whether it may.
 // Only what the calling script handed over counts: when some of the texts are the script's, each
 // of those must be within the text limit, and their growth with the overhead within the bound of

@@ -357,6 +357,7 @@ LuaManager g_LuaManager;
 
 bool LuaManager::Initialize() {
     LuaReadScriptLimitSettings();
+    LuaInstallWorkWatch();
     ScriptKeepForgetGrowth();
     RegisterEngineFunctions();
     lua_State *state = CreateLuaState();

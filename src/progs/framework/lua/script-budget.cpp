@@ -14,6 +14,7 @@
 #include "managers/feature-manager.h"
 #include "managers/program-record.h"
 #include "script-keep.h"
+#include "work-watch.h"
 
 // What a state made by LuaNewBudgetedState has allocated, and whether a script in it went past
 // the limit. Used by the thread that runs the state.
@@ -417,6 +418,15 @@ void LuaCheckScriptBudget(lua_State *state) {
 }
 
 bool LuaScriptEndingDue(lua_State *state) { return EndingDue(state, t_call); }
+
+void LuaInstallWorkWatch() {
+    KvWorkWatch watch;
+    watch.for_script = ScriptKeepScopeOpen;
+    watch.should_stop = [] {
+        return t_call.depth > 0 ? EndingDue(nullptr, t_call) : QuitRequested();
+    };
+    KVI_SetWorkWatch(&watch);
+}
 
 void LuaSetTimeLimitMs(int milliseconds) {
     g_limit_ms = milliseconds > 0 ? milliseconds : LUA_DEFAULT_TIME_LIMIT_MS;

@@ -90,6 +90,11 @@ uint64_t LuaScriptCallsOnThisThread();
 // when the running call's time is up, the game is quitting or the state ran out of its memory;
 // returns at once otherwise, and when no call runs on this thread.
 void LuaCheckScriptBudget(lua_State *state);
+// Tells the core (work-watch.h) which of its work is a script's (a function a script called runs
+// on the thread) and when long work should give up: when the running call on the thread is due to
+// end, or, outside any call, once the game has been asked to quit. The Lua manager installs it.
+void LuaInstallWorkWatch();
+
 // Whether the running call on this thread has been ended, or is due to be now; false when no call
 // runs.
 bool LuaScriptEndingDue(lua_State *state);
