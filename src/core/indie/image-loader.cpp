@@ -8,12 +8,14 @@
 #include <cstring>
 
 #include "atomic-file.h"
+#include "bitmap-budget.h"
 #include "bitmap.h"
 #include "file-system.h"
 #include "image-codec.h"
 #include "korva-interface.h"
 #include "korva-string.h"
 #include "report.h"
+#include "work-watch.h"
 
 namespace image_codec {
 
@@ -24,7 +26,7 @@ const char *NameOf(const KvBitmap *bitmap) {
 bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width, uint32_t height,
                     uint32_t max_side) {
     if (KV_ImageSizeFits(width, height, max_side))
-        return true;
+        return KVI_TakePictureBytes((int64_t)PixelBytes(width, height));
     if (width < 1 || height < 1 || width > max_side || height > max_side)
         KVI_ReportLog(
             KV_LOG_WARNING,
@@ -35,7 +37,16 @@ bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width,
                       "ImageLoaderImpPortable::%s image '%s' is %ux%u; its pixels would take more "
                       "than %lld bytes",
                       decoder, NameOf(bitmap), width, height, (long long)KV_MAX_IMAGE_BYTES);
+    KVI_ReportOversizedPicture(NameOf(bitmap), width, height, 1);
     return false;
+}
+
+bool DecodeGivesUp(const char *function, const KvBitmap *bitmap) {
+    if (!KVI_WorkShouldStop())
+        return false;
+    KVI_ReportLog(KV_LOG_WARNING, "%s gave up decoding '%s': the work was asked to stop", function,
+                  NameOf(bitmap));
+    return true;
 }
 
 void SetImageSize(KvBitmap *bitmap, int32_t width, int32_t height) {

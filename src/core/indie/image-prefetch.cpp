@@ -13,6 +13,7 @@
 #include "file-system.h"
 #include "image-loader.h"
 #include "korva-string.h"
+#include "work-watch.h"
 
 namespace {
 
@@ -97,9 +98,10 @@ void DecodeAll() {
         KvBitmap image;
         memset(&image, 0, sizeof(image));
         bool bgra = KVI_ImageLoaderUsesBGRAPixels();
-        // A missing file is the caller's to report, with its own words.
-        bool ok = KVFS_FileExists(file.c_str()) && loader->LoadImage(&image, file.c_str()) &&
-                  image.pixels;
+        // A missing file is the caller's to report, with its own words. Once the game is quitting
+        // nothing more is decoded ahead, and a decode under way gives up.
+        bool ok = !KVI_WorkShouldStop() && KVFS_FileExists(file.c_str()) &&
+                  loader->LoadImage(&image, file.c_str()) && image.pixels;
         guard.lock();
         entry->image = image;
         entry->bgra = bgra;

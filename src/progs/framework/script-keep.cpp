@@ -50,6 +50,11 @@ void ScriptKeepScope::Refuse(const char *why) {
 
 bool ScriptKeepScopeOpen() { return t_scope != nullptr; }
 
+void ScriptKeepRefuse(const char *why) {
+    if (t_scope != nullptr && why != nullptr)
+        t_scope->Refuse(why);
+}
+
 ScriptKeepAdmitted::ScriptKeepAdmitted() { t_admitted++; }
 
 ScriptKeepAdmitted::~ScriptKeepAdmitted() { t_admitted--; }

@@ -23,6 +23,10 @@
 // The most one text a script hands the game may hold (a value, a name, a text).
 const size_t SCRIPT_KEPT_TEXT_LIMIT = 64 * 1024;
 
+// The longest refusal a scope keeps, the function's name first: room for a file name of a whole
+// path (511 bytes) besides the words around it.
+const size_t SCRIPT_KEEP_REFUSAL_BYTES = 704;
+
 // Where what a store keeps belongs.
 enum class ScriptKept {
     FOR_THE_RUN, // the databases, profiles, translation records: kept until the game ends
@@ -59,13 +63,14 @@ class ScriptKeepScope {
   private:
     friend bool ScriptKeepAdmitScript(ScriptKept, size_t, size_t);
     friend bool ScriptKeepAdmit(ScriptKept, const ScriptKeptText *, int, size_t);
+    friend void ScriptKeepRefuse(const char *);
     void Refuse(const char *why);
 
     const char *function_;
     ScriptKeepCaller caller_;
     ScriptKeepScope *outer_;
     bool refused_ = false;
-    char refusal_[192];
+    char refusal_[SCRIPT_KEEP_REFUSAL_BYTES];
 };
 
 // Whether a function a script called runs on this thread (a scope is open).
@@ -94,6 +99,11 @@ class ScriptKeepAdmitted {
 // without text, a component): its longest text holds largest bytes, and it grows by growth. True
 // outside a scope.
 bool ScriptKeepAdmitScript(ScriptKept where, size_t largest, size_t growth);
+
+// The engine refused what the running function asked of it on the script's behalf (a picture past
+// what scripts may hold): the function's call ends with why once it returns, as for a store's
+// refusal. Nothing happens outside a scope.
+void ScriptKeepRefuse(const char *why);
 
 // The player's saved data as loaded (a profile, the profile index, the score table): counted
 // toward the run's total from its load until it is let go.
