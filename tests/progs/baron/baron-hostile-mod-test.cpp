@@ -10,8 +10,8 @@
 // place, and its own data folder. Skips when no display can be opened.
 // Then the mods that try to make the game keep what they give it: loops of 1 MB profile tags saved
 // again and again, new 256 KB database names read every frame, empty lines and refused texts for
-// the translators, UI files loaded into a screen again and again, and screens that spend the
-// states' shared memory before the game's own screens load. Each ends in order too, with the
+// the translators, a new picture every frame, UI files loaded into a screen again and again, and
+// screens that spend the states' shared memory before the game's own screens load. Each ends in order too, with the
 // game's memory within the scripts' limits of what an unmodded run holds, and the game's own
 // scripts never ended.
 #include <gtest/gtest.h>
@@ -33,9 +33,11 @@
 #include <vector>
 
 #include "baron-core.h"
+#include "bitmap-budget.h"
 #include "child-process.h"
 #include "quit-signals.h"
 #include "temp-tree.h"
+#include "test-bitmap.h"
 #include "wait-for.h"
 #include "window-test.h"
 
@@ -381,8 +383,13 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
     ASSERT_GT(alone, 0);
     // What the runs may hold more: what scripts make the game keep for the run and the states'
     // shared pool (the limit and four times it), and as much again for the states' own parts and
-    // what the sanitiser and the allocator add.
-    const long long allowed = 2LL * (kSmallLimitMb + 4 * kSmallLimitMb) << 20;
+    // what the sanitiser and the allocator add; and the pictures scripts may hold, twice (their
+    // pixels and their textures).
+    const long long allowed = (2LL * (kSmallLimitMb + 4 * kSmallLimitMb) << 20) +
+                              2LL * (long long)(KV_SCRIPT_PICTURE_LIMITS * kSmallLimitMb << 20);
+    std::map<std::string, std::string> pictures;
+    for (int i = 1; i <= 40; i++)
+        pictures["ui/mod-p" + std::to_string(i) + ".png"] = BlankPng(2048, 2048);
 
     const HostileMod mods[] = {
         {"1 MB profile tags, saved again and again",
@@ -431,6 +438,18 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
          {},
          true,
          "LuaManager: a script was ended"},
+        {"a new 2048 x 2048 picture every frame",
+         {{"ui/fw/loading-events.lua",
+           "local n = 0\n"
+           "function OnEnter () Print ('hostile mod at work') end\n"
+           "function OnUpdate ()\n"
+           "  n = n + 1\n"
+           "  if n == 40 then Print ('asked for 40 pictures') end\n"
+           "  if n <= 40 then KV_LoadBitmap ('ui/mod-p' .. n .. '.png') end\n"
+           "end\n"}},
+         pictures,
+         true,
+         "asked for 40 pictures"},
         {"UI files loaded into the loading screen again and again",
          {{"ui/fw/loading.lua", "Print ('hostile mod at work')\n"
                                 "for i = 1, 1e9 do pcall (LoadUI, 'ui/mod-empty.lua') end\n"}},
@@ -468,6 +487,36 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
                         ended.find("mod-") != std::string::npos ||
                         ended.find("ui/fw/loading") != std::string::npos)
                 << ended;
+    }
+}
+
+// A mod that asks for pictures again and again, in the game's own quit deadlines: one that would
+// decode to a gigabyte from a small file, refused at once, and one the game decodes (64 MiB),
+// whose decode gives up when the quit comes. SIGTERM ends either in order.
+TEST(BaronHostileModTest, ASigtermEndsAModsPictureLoadsInOrder) {
+    if (!DisplayAvailable())
+        GTEST_SKIP() << "no display to open a window on";
+    const char kGameDeadlines[] =
+        " quit_answer_deadline_ms=\"3000\" quit_end_deadline_ms=\"12000\"";
+    const HostileMod mods[] = {
+        {"a 16,384 x 16,384 picture asked for again and again",
+         {{"ui/autoexec.lua", "Print ('hostile mod at work')\n"
+                              "for i = 1, 1e9 do pcall (KV_LoadBitmap, 'ui/mod-huge.png') end\n"}},
+         {{"ui/mod-huge.png", BlankPng(16384, 16384)}},
+         false},
+        {"a 4,096 x 4,096 picture decoded again and again",
+         {{"ui/autoexec.lua", "Print ('hostile mod at work')\n"
+                              "for i = 1, 1e9 do KV_LoadBitmap ('ui/mod-big.png') "
+                              "KV_ReleaseBitmap ('ui/mod-big.png') end\n"}},
+         {{"ui/mod-big.png", BlankPng(4096, 4096)}},
+         false},
+    };
+    for (const HostileMod &mod : mods) {
+        SCOPED_TRACE(mod.name);
+        ModdedRun run(mod, kGameDeadlines);
+        RunUntilSignalled(run, mod);
+        for (const char *cut : {"LinuxQuitDeadline", "did not shut down within"})
+            EXPECT_EQ(std::string::npos, run.Stderr().find(cut)) << run.Stderr();
     }
 }
 
