@@ -177,7 +177,8 @@ std::string CutJpeg(uint16_t width, uint16_t height) {
     jpeg[frame + 7] = (char)(width >> 8);
     jpeg[frame + 8] = (char)width;
     // The scan's header and its first bytes of data, then the end of the image.
-    const size_t scan_header = 2 + (((unsigned char)jpeg[scan + 2] << 8) | (unsigned char)jpeg[scan + 3]);
+    const size_t scan_header =
+        2 + (((unsigned char)jpeg[scan + 2] << 8) | (unsigned char)jpeg[scan + 3]);
     return jpeg.substr(0, scan + scan_header + 8) + "\xff\xd9";
 }
 

@@ -127,7 +127,8 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
     const uint32_t rows_per_look = RowsPerLook(width);
     for (int pass = 0; pass < passes; pass++) {
         for (png_uint_32 y = 0; y < height; y++) {
-            if (y % rows_per_look == 0 && DecodeGivesUp("ImageLoaderImpPortable::LoadPNG", bitmap)) {
+            if (y % rows_per_look == 0 &&
+                DecodeGivesUp("ImageLoaderImpPortable::LoadPNG", bitmap)) {
                 gave_up = true;
                 png_error(png, "given up");
             }

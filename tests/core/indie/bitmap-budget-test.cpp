@@ -146,8 +146,8 @@ TEST_F(BitmapBudgetTest, PicturesAreBoundAlikeAndAScriptsPastTheTotalAreRefusedF
 // costs scripts nothing when they name it too.
 TEST_F(BitmapBudgetTest, AScriptsPictureCountsWhereverItIsDecodedUntilItIsLetGo) {
     for (int i = 1; i <= 5; i++)
-        ASSERT_TRUE(env.WriteImage("pics/p" + std::to_string(i) + ".png", 512, 512,
-                                   {1, 2, 3, 255}));
+        ASSERT_TRUE(
+            env.WriteImage("pics/p" + std::to_string(i) + ".png", 512, 512, {1, 2, 3, 255}));
     KVI_SetScriptPictureLimit(3 * kMiB);
 
     // Named by a script without decoding, as a UI file's component names its picture.

@@ -750,7 +750,8 @@ TEST_F(ImageSaving, DecodersGiveUpMidwayWhenTheirWorkShouldStop) {
         tga_runs.insert(tga_runs.end(), {(uint8_t)(i < 703 ? 0xff : 0x8f), 30, 200, 10});
     Bytes sequence_runs = {0x2c, 0x01, 0, 0, 0x2c, 0x01, 0, 0};
     for (int i = 0; i < 353; i++)
-        sequence_runs.insert(sequence_runs.end(), {(uint8_t)(i < 352 ? 255 : 240), 30, 200, 10, 255});
+        sequence_runs.insert(sequence_runs.end(),
+                             {(uint8_t)(i < 352 ? 255 : 240), 30, 200, 10, 255});
     struct Case {
         const char *what;
         Bytes data;

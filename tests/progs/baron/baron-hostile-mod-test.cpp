@@ -11,9 +11,9 @@
 // Then the mods that try to make the game keep what they give it: loops of 1 MB profile tags saved
 // again and again, new 256 KB database names read every frame, empty lines and refused texts for
 // the translators, a new picture every frame, UI files loaded into a screen again and again, and
-// screens that spend the states' shared memory before the game's own screens load. Each ends in order too, with the
-// game's memory within the scripts' limits of what an unmodded run holds, and the game's own
-// scripts never ended.
+// screens that spend the states' shared memory before the game's own screens load. Each ends in
+// order too, with the game's memory within the scripts' limits of what an unmodded run holds, and
+// the game's own scripts never ended.
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -100,9 +100,10 @@ TEST_F(PictureLimitsLuaTest, PicturesPastTheTotalEndTheCallWithAnErrorNamingTheF
     EXPECT_EQ("number 2", LuaEval(state, "loaded"));
     EXPECT_EQ("boolean false", LuaEval(state, "KV_IsBitmapReady ('pics/p3.png')"));
     EXPECT_EQ(2 * kMiB, KVI_GetScriptPictureBytes());
-    EXPECT_EQ(1, log->CountContaining(RecordingLog::LOG,
-                                      "KVI_LoadBitmapFile: the picture 'pics/p3.png' (1048576 bytes "
-                                      "decoded) would take the pictures scripts hold past 2 MiB"));
+    EXPECT_EQ(1,
+              log->CountContaining(RecordingLog::LOG,
+                                   "KVI_LoadBitmapFile: the picture 'pics/p3.png' (1048576 bytes "
+                                   "decoded) would take the pictures scripts hold past 2 MiB"));
 
     // A released picture gives its room back; the refused one, let go and asked for again, finds
     // it.
