@@ -17,7 +17,6 @@
 #include "korva-types.h"
 #include "report.h"
 #include "upload-queue.h"
-#include "work-watch.h"
 
 const char KV_SEQUENCE_MAGIC[13] = "KV_Bm_Seq_v1";
 
@@ -664,7 +663,7 @@ bool KVI_LoadBitmapFrames(KvBitmap *bitmap, const char *pattern) {
     // together is known, and bounded, before the first pixel is allocated.
     FramesSize size;
     for (int j = 0; j <= KV_SEQUENCE_MAX_FRAME_NUMBER; j++) {
-        if (KVI_WorkShouldStop())
+        if (image_codec::DecodeGivesUp("KVI_LoadBitmapFrames", bitmap))
             return false;
         bool exists = FrameFileName(pattern, star, j, name) && FileOpens(name);
         if (exists) {
@@ -698,7 +697,7 @@ bool KVI_LoadBitmapFrames(KvBitmap *bitmap, const char *pattern) {
     int filled = 0;
     for (int j = first; count > 0 && j <= KV_SEQUENCE_MAX_FRAME_NUMBER && filled < count; j++) {
         // A sequence may be hundreds of files: a load that should give up reads no further one.
-        if (KVI_WorkShouldStop()) {
+        if (image_codec::DecodeGivesUp("KVI_LoadBitmapFrames", bitmap)) {
             bitmap->frame_count = filled;
             KVI_FreeBitmapPixels(bitmap);
             KVI_FreeBitmapFrames(bitmap);

@@ -627,6 +627,7 @@ bool KVI_LoadBitmapFile(KvBitmap *bitmap, const char *file_name) {
     bool by_loader = true;
     // What the decoders take goes on this load's account (bitmap-budget.h).
     PictureAccount account(file_name, KVI_BitmapLoadCounts(bitmap));
+    const uint64_t give_ups = KVI_DecodeGiveUps();
     if (KV_StrStartsWith(file_name, "http://")) {
         loader = source_loaders.load_http;
     } else if (KV_StrEndsWith(file_name, ".bms")) {
@@ -656,7 +657,9 @@ bool KVI_LoadBitmapFile(KvBitmap *bitmap, const char *file_name) {
 
     bitmap->load_state = KV_BITMAP_LOADED;
     if (!loaded) {
-        kv->Popup(KV_LOG_WARNING, "Unable to load bitmap '%s'.\n", bitmap->name);
+        // A decode that gave up has said why; the load did not fail on the file.
+        if (KVI_DecodeGiveUps() == give_ups)
+            kv->Popup(KV_LOG_WARNING, "Unable to load bitmap '%s'.\n", bitmap->name);
         return false;
     }
     if (bitmap->frame_count > 0 && bitmap->frames) {

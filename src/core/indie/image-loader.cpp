@@ -41,11 +41,15 @@ bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width,
     return false;
 }
 
+thread_local uint64_t t_give_ups = 0;
+
 bool DecodeGivesUp(const char *function, const KvBitmap *bitmap) {
     if (!KVI_WorkShouldStop())
         return false;
+    t_give_ups++;
+    // A frame or an atlas has no name of its own: the load it belongs to names the file.
     KVI_ReportLog(KV_LOG_WARNING, "%s gave up decoding '%s': the work was asked to stop", function,
-                  NameOf(bitmap));
+                  KVI_PictureFileName(bitmap != nullptr ? bitmap->name : nullptr));
     return true;
 }
 
@@ -130,6 +134,8 @@ bool ReadWholeFile(const char *name, uint8_t **data, size_t *size) {
 
 } // namespace
 
+uint64_t KVI_DecodeGiveUps() { return image_codec::t_give_ups; }
+
 void KVI_SetImageLoaderBGRAPixels(bool bgra) { g_bgra_pixels.store(bgra); }
 
 bool KVI_ImageLoaderUsesBGRAPixels() { return g_bgra_pixels.load(); }
@@ -184,6 +190,7 @@ bool ImageLoaderImpPortable::LoadImage(KvBitmap *bitmap, const char *name) {
     if (bitmap->pixels)
         FreeImagePixels(bitmap);
 
+    const uint64_t give_ups = KVI_DecodeGiveUps();
     const char *dot = strrchr(name, '.');
     const char *extension = (dot && !strchr(dot, '/')) ? dot + 1 : "";
     if (KV_StrEqualNoCase(extension, "tga"))
@@ -197,7 +204,8 @@ bool ImageLoaderImpPortable::LoadImage(KvBitmap *bitmap, const char *name) {
     free(data);
 
     if (!bitmap->pixels) {
-        KVI_ReportLog(KV_LOG_WARNING, "Unable to load image '%s'\n", name);
+        if (KVI_DecodeGiveUps() == give_ups)
+            KVI_ReportLog(KV_LOG_WARNING, "Unable to load image '%s'\n", name);
         return false;
     }
     bitmap->image_width = bitmap->width;

@@ -82,6 +82,11 @@ ImageLoaderImp *CreateImageLoaderImpPortable();
 void KVI_SetImageLoaderBGRAPixels(bool bgra);
 bool KVI_ImageLoaderUsesBGRAPixels();
 
+// How many decodes on the calling thread have given up so far because their work was asked to
+// stop (work-watch.h). Each said so in the log; a load that failed by it, seen by the count
+// changing across it, says nothing more of its failure.
+uint64_t KVI_DecodeGiveUps();
+
 // libjpeg data source reading from a memory buffer. Data that ends before the image does is an
 // error: the decoder's error exit runs and a truncated JPEG is refused.
 void KVI_InitJPGMemorySource(jpeg_decompress_struct *decompressor, const uint8_t *data,

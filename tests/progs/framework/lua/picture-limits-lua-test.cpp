@@ -182,6 +182,9 @@ TEST_F(PictureLimitsLuaTest, ADecodeGivesUpWhenTheCallRunsOutOfTimeOrTheGameQuit
         EXPECT_EQ(1, log->CountContaining(RecordingLog::LOG,
                                           "ImageLoaderImpPortable::LoadPNG gave up decoding "
                                           "'pics/tall.png': the work was asked to stop"));
+        // Given up, not failed on the file: nothing says it could not be loaded.
+        EXPECT_EQ(0, log->CountContaining(RecordingLog::LOG, "Unable to load image"));
+        EXPECT_EQ(0, log->CountContaining(RecordingLog::POPUP, "Unable to load bitmap"));
         EXPECT_EQ(1, log->CountContaining(RecordingLog::LOG, "LuaManager: a script was ended: "));
         EXPECT_EQ(1, log->CountContaining(RecordingLog::LOG, std::string("]:1: ") + c.ending));
         EXPECT_EQ("nil", LuaEval(state, "went_on"));
