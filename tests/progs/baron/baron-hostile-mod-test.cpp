@@ -1,8 +1,8 @@
 // The baron executable itself, run on the resource tree the build assembles with one hostile mod
 // each: in ui/autoexec.lua a pattern that backtracks for ever, an xpcall handler that loops, a loop
-// of slow library calls (sorts, collections) and a flood of large database values; a loading
-// screen whose components each hang under the one before (20,000 deep), and a loading screen that
-// fires an effect of 2,000,000,000 particles. Once the mod is at work (it says so in the log),
+// of slow library calls (sorts, collections), a flood of large database values and a picture
+// decoded again and again; a loading screen whose components each hang under the one before
+// (20,000 deep), and a loading screen that fires an effect of 2,000,000,000 particles. Once the mod is at work (it says so in the log),
 // SIGTERM ends the game well within a safety bound: in order (the signal's status) where the game
 // bounds what the mod does, else by the quit's deadline, with its line in the log. The mods the
 // game bounds run with deadlines no busy machine meets, so that only their order is tested. Each
@@ -290,6 +290,12 @@ TEST(BaronHostileModTest, SigtermEndsTheGameWhateverTheModDoes) {
          {{"ui/fw/loading.lua", DeepNesting(20000)}, {"ui/fw/loading-events.lua", kAtWorkOnEnter}},
          {},
          true},
+        {"a 4,096 x 4,096 picture decoded and let go again and again",
+         {{"ui/autoexec.lua", "Print ('hostile mod at work')\n"
+                              "for i = 1, 1e9 do KV_LoadBitmap ('ui/mod-big.png') "
+                              "KV_ReleaseBitmap ('ui/mod-big.png') end\n"}},
+         {{"ui/mod-big.png", BlankPng(4096, 4096)}},
+         true},
         {"an effect of 2,000,000,000 particles",
          {{"ui/fw/loading.lua", "CreateComp ('Emitter', 'Flood')\n"
                                 "SetProperty ('position', 0.5, 0.5)\n"
@@ -490,34 +496,32 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
     }
 }
 
-// A mod that asks for pictures again and again, in the game's own quit deadlines: one that would
-// decode to a gigabyte from a small file, refused at once, and one the game decodes (64 MiB),
-// whose decode gives up when the quit comes. SIGTERM ends either in order.
+// A mod whose screen, as it updates, loads and lets go again and again pictures that would decode
+// to a gigabyte from a few hundred bytes (a JPEG whose header says 16,384 x 16,384) or from a
+// small file (a PNG of as many rows of nothing), in the game's own quit deadlines: refused at
+// once, they leave the game free to start its shutdown in time, and SIGTERM ends it in order.
 TEST(BaronHostileModTest, ASigtermEndsAModsPictureLoadsInOrder) {
     if (!DisplayAvailable())
         GTEST_SKIP() << "no display to open a window on";
     const char kGameDeadlines[] =
         " quit_answer_deadline_ms=\"3000\" quit_end_deadline_ms=\"12000\"";
-    const HostileMod mods[] = {
-        {"a 16,384 x 16,384 picture asked for again and again",
-         {{"ui/autoexec.lua", "Print ('hostile mod at work')\n"
-                              "for i = 1, 1e9 do pcall (KV_LoadBitmap, 'ui/mod-huge.png') end\n"}},
-         {{"ui/mod-huge.png", BlankPng(16384, 16384)}},
-         false},
-        {"a 4,096 x 4,096 picture decoded again and again",
-         {{"ui/autoexec.lua", "Print ('hostile mod at work')\n"
-                              "for i = 1, 1e9 do KV_LoadBitmap ('ui/mod-big.png') "
-                              "KV_ReleaseBitmap ('ui/mod-big.png') end\n"}},
-         {{"ui/mod-big.png", BlankPng(4096, 4096)}},
-         false},
-    };
-    for (const HostileMod &mod : mods) {
-        SCOPED_TRACE(mod.name);
-        ModdedRun run(mod, kGameDeadlines);
-        RunUntilSignalled(run, mod);
-        for (const char *cut : {"LinuxQuitDeadline", "did not shut down within"})
-            EXPECT_EQ(std::string::npos, run.Stderr().find(cut)) << run.Stderr();
-    }
+    const HostileMod mod = {
+        "16,384 x 16,384 pictures loaded and let go again and again",
+        {{"ui/fw/loading-events.lua",
+          "function OnEnter () Print ('hostile mod at work') end\n"
+          "function OnUpdate ()\n"
+          "  while true do\n"
+          "    for _, name in ipairs ({'ui/mod-huge.jpg', 'ui/mod-huge.png'}) do\n"
+          "      pcall (KV_LoadBitmap, name) KV_ReleaseBitmap (name)\n"
+          "    end\n"
+          "  end\n"
+          "end\n"}},
+        {{"ui/mod-huge.jpg", CutJpeg(16384, 16384)}, {"ui/mod-huge.png", BlankPng(16384, 16384)}},
+        false};
+    ModdedRun run(mod, kGameDeadlines);
+    RunUntilSignalled(run, mod);
+    for (const char *cut : {"LinuxQuitDeadline", "did not shut down within"})
+        EXPECT_EQ(std::string::npos, run.Stderr().find(cut)) << run.Stderr();
 }
 
 // A mod's screens whose OnLeave loops for good, stacked over what the game shows: the shutdown
