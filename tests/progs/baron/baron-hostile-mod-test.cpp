@@ -2,12 +2,13 @@
 // each: in ui/autoexec.lua a pattern that backtracks for ever, an xpcall handler that loops, a loop
 // of slow library calls (sorts, collections), a flood of large database values and a picture
 // decoded again and again; a loading screen whose components each hang under the one before
-// (20,000 deep), and a loading screen that fires an effect of 2,000,000,000 particles. Once the mod is at work (it says so in the log),
-// SIGTERM ends the game well within a safety bound: in order (the signal's status) where the game
-// bounds what the mod does, else by the quit's deadline, with its line in the log. The mods the
-// game bounds run with deadlines no busy machine meets, so that only their order is tested. Each
-// run is a copy of baron beside a tree of links to the assembled one, with the modded files in
-// place, and its own data folder. Skips when no display can be opened.
+// (20,000 deep), and a loading screen that fires an effect of 2,000,000,000 particles. Once the
+// mod is at work (it says so in the log), SIGTERM ends the game well within a safety bound: in
+// order (the signal's status) where the game bounds what the mod does, else by the quit's
+// deadline, with its line in the log. The mods the game bounds run with deadlines no busy machine
+// meets, so that only their order is tested. Each run is a copy of baron beside a tree of links to
+// the assembled one, with the modded files in place, and its own data folder. Skips when no
+// display can be opened.
 // Then the mods that try to make the game keep what they give it: loops of 1 MB profile tags saved
 // again and again, new 256 KB database names read every frame, empty lines and refused texts for
 // the translators, a new picture every frame, UI files loaded into a screen again and again, and
