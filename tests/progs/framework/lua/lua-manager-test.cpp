@@ -29,6 +29,7 @@
 #include "test-program.h"
 #include "threads.h"
 #include "wait-for.h"
+#include "work-watch.h"
 
 namespace {
 
@@ -844,6 +845,56 @@ TEST_F(ScriptTimeLimitTest, AQuitRequestEndsTheRunningScriptButNotTheOnesAfterIt
     // The shutdown's own scripts run to their end, within the time limit.
     EXPECT_EQ(Eval(state, "local n = 0 for i = 1, 100000 do n = n + 1 end result = n"), "100000");
 
+    KVI_ForgetProgram();
+    TestProgram::InstallNone();
+    ProgramRecord()->parms.quit_requested = false;
+}
+
+// What the core's long work (a decode, a parse) is told by the watch the Lua manager installs:
+// whose work it is, and when to give up, as the thread's running call stands.
+struct WatchSeen {
+    bool for_script;
+    bool should_stop;
+};
+std::vector<WatchSeen> watch_seen;
+
+// SeeWatch (quit): with quit true, asks the game to quit first.
+int SeeWatch(lua_State *state) {
+    if (lua_toboolean(state, 1))
+        KVI_RequestShutdown();
+    watch_seen.push_back({KVI_WorkIsForScript(), KVI_WorkShouldStop()});
+    return 0;
+}
+
+TEST_F(ScriptTimeLimitTest, TheCoresLongWorkIsToldWhoseItIsAndWhenTheCallThatCausedItEnds) {
+    KVI_SetProgramSource(GetKvProgram);
+    ASSERT_TRUE(KVI_LoadProgram());
+    LuaInstallWorkWatch();
+    g_LuaManager.AddLuaFunction("SeeWatch", SeeWatch);
+    lua_State *state = NewState();
+    watch_seen.clear();
+
+    // Outside any call: the game's own work, stopped only by a quit.
+    EXPECT_FALSE(KVI_WorkIsForScript());
+    EXPECT_FALSE(KVI_WorkShouldStop());
+    ASSERT_TRUE(tree_.WriteRes("watch.lua", "SeeWatch()\nMoveClock(501)\nSeeWatch()\n"));
+    EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, "res://watch.lua"));
+    ASSERT_TRUE(tree_.WriteRes("quit.lua", "SeeWatch(true)\n"));
+    EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, "res://quit.lua"));
+    EXPECT_FALSE(KVI_WorkIsForScript());
+    EXPECT_TRUE(KVI_WorkShouldStop());
+    // A call begun after the quit goes on within the shutdown's share.
+    ASSERT_TRUE(tree_.WriteRes("after.lua", "SeeWatch()\n"));
+    EXPECT_TRUE(g_LuaManager.ExecLuaFile(state, "res://after.lua"));
+
+    ASSERT_EQ(watch_seen.size(), 4u);
+    const WatchSeen expected[] = {{true, false}, {true, true}, {true, true}, {true, false}};
+    for (size_t i = 0; i < watch_seen.size(); i++) {
+        EXPECT_EQ(watch_seen[i].for_script, expected[i].for_script) << i;
+        EXPECT_EQ(watch_seen[i].should_stop, expected[i].should_stop) << i;
+    }
+
+    KVI_SetWorkWatch(nullptr);
     KVI_ForgetProgram();
     TestProgram::InstallNone();
     ProgramRecord()->parms.quit_requested = false;
