@@ -2,20 +2,32 @@
 // The scripts' time limit in the framework booted whole: endless scripts where the framework runs
 // them (ui/autoexec.lua at the late start-up, a screen's UI file when screens are preloaded, a
 // screen's event function when it enters) each end with the error that names them, and the game
-// goes on to its first screen. The limit is the one prog.xml sets.
+// goes on to its first screen. The limit is the one prog.xml sets. Then the compiles scripts cause
+// (a file a script includes, load, loadstring, a UI file a screen loads on the loader's thread):
+// each ends at the limit, or at once when the game is asked to quit, however long the source.
 #include <gtest/gtest.h>
 
+#include <lua.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boot-tree.h"
+#include "colliding-literals.h"
 #include "framework-boot.h"
 #include "framework-stubs.h"
 #include "kv-recorder.h"
+#include "lua-eval.h"
 #include "managers/profile-manager.h"
+#include "managers/program-record.h"
 #include "screens/screen-manager.h"
 #include "screens/timeline-transition.h"
+#include "screens/ui-set.h"
 #include "script-clock.h"
 
 namespace {
@@ -93,6 +105,110 @@ TEST_F(ScriptBudgetBootTest, EndlessScriptsEndWithAnErrorNamingThemAndTheGameGoe
         EXPECT_EQ(c.popup, popups[0]);
     }
     EXPECT_EQ(1, g_ScreenManager.GetNumScreensInStack());
+}
+
+// The scripts' clock of the compile tests: a millisecond further at each look, whichever thread
+// looks (one compiles at a time); at the look quit_at_look (when above 0) the game is asked to
+// quit.
+std::atomic<int64_t> looks{0};
+std::atomic<int64_t> quit_at_look{0};
+
+int64_t ClockOfLooks() {
+    int64_t now = ++looks;
+    if (now == quit_at_look.load())
+        __atomic_store_n(&ProgramRecord()->parms.quit_requested, true, __ATOMIC_RELEASE);
+    return now;
+}
+
+// The compiler runs inside C, where the count hook never does: every compile a script causes looks
+// at the limit and the quit between the pieces of source it is handed. A source that would compile
+// for a long while (a megabyte of statements against a limit of 3,000 looks; literals that collide
+// in Lua's string hash, whose compile grows with the square of their number) ends at the limit, or
+// at the first look after the quit request, wherever the compile comes from; the code after it
+// never runs.
+TEST_F(ScriptBudgetBootTest, CompilesEndAtTheTimeLimitAndAtTheQuit) {
+    TempTree &tree = boot.core.tree;
+    ASSERT_TRUE(boottree::WriteTemplates(tree));
+    ASSERT_TRUE(boottree::WriteTransitionUI(tree));
+    ASSERT_TRUE(boottree::WriteTimeline(tree, {"id=\"title\" screens=\"Title\""}));
+    ASSERT_TRUE(boottree::WriteScreenUI(
+        tree, "title", {"Play"},
+        "function ViaLuaInclude () LuaInclude ('ui/source.lua') after = true end\n"
+        "function ViaLoad () load (function () local piece = source source = nil return piece "
+        "end) after = true end\n"
+        "function ViaLoadstring () loadstring (source) after = true end\n"));
+    boot.Configure("");
+    boot.config.application += " script_time_limit_ms=\"3000\"";
+    FrameworkStubs::loading_starts_timeline = true;
+    ASSERT_TRUE(boot.Boot());
+    ASSERT_TRUE(boot.RunUntilOnTop(&title));
+    lua_State *state = title.GetUISet()->GetLua();
+    LuaSetScriptClockForTesting(ClockOfLooks);
+    recorder.reset(new KvRecorder());
+
+    auto call = [state](const char *function) {
+        return [state, function] { g_LuaManager.CallLuaFunction(state, function); };
+    };
+    // What names the ending: the script that caused the compile, at its line; the UI file itself,
+    // which the game compiles with no script running.
+    const std::string events = "[string \"ui/title-events.lua\"]:";
+    struct Path {
+        const char *what;
+        std::function<void()> compile;
+        std::string popup; // before the ending's message
+        std::string where;
+    } paths[] = {
+        {"LuaInclude of a file", call("ViaLuaInclude"), "Unable to call 'ViaLuaInclude'\n\n",
+         events + "1"},
+        {"load with a reader function", call("ViaLoad"), "Unable to call 'ViaLoad'\n\n",
+         events + "2"},
+        {"loadstring", call("ViaLoadstring"), "Unable to call 'ViaLoadstring'\n\n", events + "3"},
+        {"a UI file's script, loaded on the loader's thread",
+         [] {
+             UIFileScreen screen{"Source", "ui/source.lua"};
+             std::thread loader([&screen] { screen.Preload(); });
+             loader.join();
+             boottree::ForgetScreen(&screen);
+         },
+         "WARNING: ExecLuaFile: error compiling 'ui/source.lua':\n\n", "ui/source.lua"},
+    };
+    std::string statements;
+    for (int i = 0; i < 200000; i++)
+        statements += "x = 1\n";
+    struct Ending {
+        const char *what;
+        std::string source;
+        int64_t quit_at_look;
+        std::string message;
+    } endings[] = {
+        {"the time limit", statements, 0, "script ran longer than 3000 ms and was ended"},
+        {"the quit", CollidingLiteralsSource(20000), 50,
+         "script ended because the game is quitting"},
+    };
+    for (const Ending &ending : endings) {
+        ASSERT_TRUE(tree.WriteRes("ui/source.lua", ending.source));
+        for (const Path &path : paths) {
+            SCOPED_TRACE(std::string(path.what) + ", ended by " + ending.what);
+            lua_pushlstring(state, ending.source.data(), ending.source.size());
+            lua_setglobal(state, "source");
+            lua_pushnil(state);
+            lua_setglobal(state, "after");
+            recorder->Clear();
+            looks = 0;
+            quit_at_look = ending.quit_at_look;
+            path.compile();
+            int64_t looked = looks.load();
+            quit_at_look = 0;
+            __atomic_store_n(&ProgramRecord()->parms.quit_requested, false, __ATOMIC_RELEASE);
+
+            std::string ended = path.where + ": " + ending.message;
+            EXPECT_EQ(1, recorder->Count("Popup", path.popup + ended + "\n"));
+            EXPECT_EQ(1, recorder->Count("Log", "LuaManager: a script was ended: " + ended + "\n"));
+            EXPECT_EQ("nil", LuaEval(state, "after"));
+            if (ending.quit_at_look > 0)
+                EXPECT_LE(looked, ending.quit_at_look + 1);
+        }
+    }
 }
 
 } // namespace
