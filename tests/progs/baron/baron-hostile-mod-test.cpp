@@ -8,8 +8,8 @@
 // game bounds run with deadlines no busy machine meets, so that only their order is tested. Each
 // run is a copy of baron beside a tree of links to the assembled one, with the modded files in
 // place, and its own data folder. Skips when no display can be opened.
-// A mod whose script would take the compiler minutes (20 MB of literals that collide in Lua's
-// string hash) is ended in the compile, and the game in order, as soon as SIGTERM comes.
+// A mod whose script would hold the compiler for seconds (a megabyte of literals that collide in
+// Lua's string hash) is ended in the compile, and the game in order, as soon as SIGTERM comes.
 // Then the mods that try to make the game keep what they give it: loops of 1 MB profile tags saved
 // again and again, new 256 KB database names read every frame, empty lines and refused texts for
 // the translators, UI files loaded into a screen again and again, and screens that spend the
@@ -373,18 +373,19 @@ std::vector<std::string> EndedScripts(const std::string &log) {
     return ended;
 }
 
-// A mod whose loading screen loads a UI file that includes a script of 20 MB: 200,000 literals that
-// collide in Lua's string hash, which take the compiler minutes. Once the game says it loads the UI
+// A mod whose loading screen loads a UI file that includes a script of a megabyte, the most one
+// compile takes: 10,000 literals that collide in Lua's string hash, which hold the compiler for
+// seconds (a file twenty times as long held it for minutes). Once the game says it loads the UI
 // file (after which nothing but the compiles looks at the quit), SIGTERM ends the compile at once
 // and the game in order, with the signal's status and the shutdown's and the summary's lines.
-TEST(BaronHostileModTest, SigtermEndsACompileOfMinutesAndTheGameInOrder) {
+TEST(BaronHostileModTest, SigtermEndsALongCompileAndTheGameInOrder) {
     if (!DisplayAvailable())
         GTEST_SKIP() << "no display to open a window on";
-    HostileMod mod = {"a script of 200,000 colliding literals",
+    HostileMod mod = {"a script of 10,000 colliding literals",
                       {{"ui/fw/loading.lua", "Print ('hostile mod at work')\n"
                                              "LoadUI ('ui/mod-include.lua')\n"}},
                       {{"ui/mod-include.lua", "LuaInclude ('ui/mod-big.lua')\n"},
-                       {"ui/mod-big.lua", CollidingLiteralsSource(200000)}},
+                       {"ui/mod-big.lua", CollidingLiteralsSource(10000)}},
                       true};
     ModdedRun run(mod);
     ASSERT_TRUE(run.Ok());

@@ -111,6 +111,7 @@ const size_t kCompilePieceBytes = 128;
 struct SourceReader {
     const char *rest = nullptr;
     size_t rest_length = 0;
+    size_t handed = 0; // what the compiler was given so far
     bool from_function = false;
     bool first = true;
     bool refused = false;
@@ -154,6 +155,10 @@ const char *ReadSource(lua_State *state, void *data, size_t *size) {
     }
     const char *piece = reader->rest;
     *size = std::min(reader->rest_length, kCompilePieceBytes);
+    if (reader->handed + *size > LUA_MOST_SOURCE_BYTES)
+        luaL_error(state, "the source is longer than %d bytes and is not compiled",
+                   (int)LUA_MOST_SOURCE_BYTES);
+    reader->handed += *size;
     reader->rest += *size;
     reader->rest_length -= *size;
     return piece;
@@ -583,7 +588,14 @@ bool LuaManager::ExecLuaFile(lua_State *state, const char *file_name) {
         return false;
     }
     uint32_t size = file->size;
-    char *buffer = size < (uint32_t)INT_MAX ? (char *)malloc((size_t)size + 1) : nullptr;
+    if (size > LUA_MOST_SOURCE_BYTES) {
+        kv->CloseFile(file);
+        ReportRefusedScript("WARNING: ExecLuaFile: '%s' is %u bytes; a script file may have at "
+                            "most %d.\n",
+                            file_name, size, (int)LUA_MOST_SOURCE_BYTES);
+        return false;
+    }
+    char *buffer = (char *)malloc((size_t)size + 1);
     int read = buffer != nullptr ? kv->ReadFile(buffer, (int)size, file) : -1;
     kv->CloseFile(file);
     if (read != (int)size) {

@@ -39,6 +39,24 @@ UIFileScreen looping{"Looping", "ui/looping.lua"};
 
 const char kEndless[] = "MoveClock(3001)\nwhile true do end\n";
 
+// The title's functions that compile the global `source` (or the file ui/source.lua) on each path a
+// script has; each sets `after` when the script goes on, and `message` to what load and loadstring
+// answer.
+const char kCompilingFunctions[] =
+    "function ViaLuaInclude () LuaInclude ('ui/source.lua') after = true end\n"
+    "function ViaLoad () local f, m = load (function () local piece = source source = nil "
+    "return piece end) message = m after = true end\n"
+    "function ViaLoadstring () local f, m = loadstring (source) message = m after = true end\n";
+
+// A screen's UI file loaded on the loader's thread, as the game preloads screens.
+void PreloadSourceScreen() {
+    UIFileScreen screen{"Source", "ui/source.lua"};
+    std::thread loader([&screen] { screen.Preload(); });
+    loader.join();
+    boottree::ForgetScreen(&screen);
+}
+
+
 class ScriptBudgetBootTest : public ::testing::Test {
   protected:
     void TearDown() override {
@@ -59,6 +77,22 @@ class ScriptBudgetBootTest : public ::testing::Test {
                 found.push_back(call.text);
         }
         return found;
+    }
+
+    // Boots to the title, whose scripts compile on every path a script has (kCompilingFunctions),
+    // with the scripts' time limit given; the title's state, null when the boot failed.
+    lua_State *BootTitleThatCompiles(const char *time_limit_ms) {
+        TempTree &tree = boot.core.tree;
+        if (!boottree::WriteTemplates(tree) || !boottree::WriteTransitionUI(tree) ||
+            !boottree::WriteTimeline(tree, {"id=\"title\" screens=\"Title\""}) ||
+            !boottree::WriteScreenUI(tree, "title", {"Play"}, kCompilingFunctions))
+            return nullptr;
+        boot.Configure("");
+        boot.config.application += std::string(" script_time_limit_ms=\"") + time_limit_ms + "\"";
+        FrameworkStubs::loading_starts_timeline = true;
+        if (!boot.Boot() || !boot.RunUntilOnTop(&title))
+            return nullptr;
+        return title.GetUISet()->GetLua();
     }
 
     FrameworkBoot boot;
@@ -128,21 +162,8 @@ int64_t ClockOfLooks() {
 // never runs.
 TEST_F(ScriptBudgetBootTest, CompilesEndAtTheTimeLimitAndAtTheQuit) {
     TempTree &tree = boot.core.tree;
-    ASSERT_TRUE(boottree::WriteTemplates(tree));
-    ASSERT_TRUE(boottree::WriteTransitionUI(tree));
-    ASSERT_TRUE(boottree::WriteTimeline(tree, {"id=\"title\" screens=\"Title\""}));
-    ASSERT_TRUE(boottree::WriteScreenUI(
-        tree, "title", {"Play"},
-        "function ViaLuaInclude () LuaInclude ('ui/source.lua') after = true end\n"
-        "function ViaLoad () load (function () local piece = source source = nil return piece "
-        "end) after = true end\n"
-        "function ViaLoadstring () loadstring (source) after = true end\n"));
-    boot.Configure("");
-    boot.config.application += " script_time_limit_ms=\"3000\"";
-    FrameworkStubs::loading_starts_timeline = true;
-    ASSERT_TRUE(boot.Boot());
-    ASSERT_TRUE(boot.RunUntilOnTop(&title));
-    lua_State *state = title.GetUISet()->GetLua();
+    lua_State *state = BootTitleThatCompiles("3000");
+    ASSERT_NE(nullptr, state);
     LuaSetScriptClockForTesting(ClockOfLooks);
     recorder.reset(new KvRecorder());
 
@@ -163,17 +184,12 @@ TEST_F(ScriptBudgetBootTest, CompilesEndAtTheTimeLimitAndAtTheQuit) {
         {"load with a reader function", call("ViaLoad"), "Unable to call 'ViaLoad'\n\n",
          events + "2"},
         {"loadstring", call("ViaLoadstring"), "Unable to call 'ViaLoadstring'\n\n", events + "3"},
-        {"a UI file's script, loaded on the loader's thread",
-         [] {
-             UIFileScreen screen{"Source", "ui/source.lua"};
-             std::thread loader([&screen] { screen.Preload(); });
-             loader.join();
-             boottree::ForgetScreen(&screen);
-         },
+        {"a UI file's script, loaded on the loader's thread", PreloadSourceScreen,
          "WARNING: ExecLuaFile: error compiling 'ui/source.lua':\n\n", "ui/source.lua"},
     };
+    // Within the most source one compile takes.
     std::string statements;
-    for (int i = 0; i < 200000; i++)
+    for (int i = 0; i < 150000; i++)
         statements += "x = 1\n";
     struct Ending {
         const char *what;
@@ -182,7 +198,7 @@ TEST_F(ScriptBudgetBootTest, CompilesEndAtTheTimeLimitAndAtTheQuit) {
         std::string message;
     } endings[] = {
         {"the time limit", statements, 0, "script ran longer than 3000 ms and was ended"},
-        {"the quit", CollidingLiteralsSource(20000), 50,
+        {"the quit", CollidingLiteralsSource(10000), 50,
          "script ended because the game is quitting"},
     };
     for (const Ending &ending : endings) {
@@ -208,6 +224,61 @@ TEST_F(ScriptBudgetBootTest, CompilesEndAtTheTimeLimitAndAtTheQuit) {
             if (ending.quit_at_look > 0)
                 EXPECT_LE(looked, ending.quit_at_look + 1);
         }
+    }
+}
+
+// A source longer than one compile takes is refused before the compiler sees a byte of it, on every
+// path: a file (included, or a screen's UI file) is not even read, and load and loadstring answer
+// nil and why. Nothing of it runs; the script that asked goes on.
+TEST_F(ScriptBudgetBootTest, ASourceLongerThanOneCompileTakesIsRefusedUnread) {
+    TempTree &tree = boot.core.tree;
+    lua_State *state = BootTitleThatCompiles("10000");
+    ASSERT_NE(nullptr, state);
+    std::string source = "ran = true\n--";
+    source.resize(LUA_MOST_SOURCE_BYTES + 1, 'x');
+    ASSERT_TRUE(tree.WriteRes("ui/source.lua", source));
+    recorder.reset(new KvRecorder());
+    const std::string too_long = "the source is longer than " +
+                                 std::to_string(LUA_MOST_SOURCE_BYTES) +
+                                 " bytes and is not compiled";
+    const std::string file_refused = "WARNING: ExecLuaFile: 'ui/source.lua' is " +
+                                     std::to_string(source.size()) +
+                                     " bytes; a script file may have at most " +
+                                     std::to_string(LUA_MOST_SOURCE_BYTES) + ".\n";
+    struct Path {
+        const char *what;
+        std::function<void()> compile;
+        const char *after;   // what the script's `after` reads after it
+        std::string message; // load's and loadstring's answer
+        int file_lines;      // log lines refusing the file
+    } paths[] = {
+        {"LuaInclude of a file", [state] { g_LuaManager.CallLuaFunction(state, "ViaLuaInclude"); },
+         "boolean true", "", 1},
+        {"load with a reader function",
+         [state] { g_LuaManager.CallLuaFunction(state, "ViaLoad"); }, "boolean true", too_long,
+         0},
+        {"loadstring", [state] { g_LuaManager.CallLuaFunction(state, "ViaLoadstring"); },
+         "boolean true", too_long, 0},
+        {"a UI file's script, loaded on the loader's thread", PreloadSourceScreen, "nil", "", 1},
+    };
+    for (const Path &path : paths) {
+        SCOPED_TRACE(path.what);
+        for (const char *global : {"ran", "after", "message"}) {
+            lua_pushnil(state);
+            lua_setglobal(state, global);
+        }
+        lua_pushlstring(state, source.data(), source.size());
+        lua_setglobal(state, "source");
+        recorder->Clear();
+        path.compile();
+        EXPECT_EQ("nil", LuaEval(state, "ran"));
+        EXPECT_EQ(path.after, LuaEval(state, "after"));
+        if (!path.message.empty())
+            EXPECT_NE(std::string::npos, LuaEval(state, "message").find(path.message));
+        // Out of developer mode, where the popup is not shown, the log line tells the player.
+        EXPECT_EQ(path.file_lines, recorder->Count("Log", file_refused));
+        for (const KvRecorder::Call &call : recorder->Calls("Log"))
+            EXPECT_EQ(std::string::npos, call.text.find("a script was ended")) << call.text;
     }
 }
 
