@@ -212,31 +212,32 @@ void RememberEnding(const char *text) {
 
 // From then on the hook of this state (or coroutine) runs at every instruction, so that code
 // which caught the error (pcall, a nested file or call) ends at its next instruction; its next
-// call restores the interval.
-[[noreturn]] void RaiseEnding(lua_State *state, Ending ending) {
+// call restores the interval. The message names the innermost script function with its line;
+// where none runs on the state (a file the game compiles itself), the script given, else "?:0".
+[[noreturn]] void RaiseEnding(lua_State *state, Ending ending, const char *script) {
     lua_sethook(state, lua_gethook(state), LUA_MASKCOUNT, 1);
     lua_Debug where;
-    const char *script = "?";
-    int line = 0;
-    if (WhereScriptRuns(state, &where)) {
-        script = where.short_src;
-        line = where.currentline;
-    }
+    if (WhereScriptRuns(state, &where))
+        lua_pushfstring(state, "%s:%d", where.short_src, where.currentline);
+    else
+        lua_pushfstring(state, "%s", script != nullptr ? script : "?:0");
+    const char *at = lua_tostring(state, -1);
     if (ending == Ending::QUIT)
-        lua_pushfstring(state, "%s:%d: script ended because the game is quitting", script, line);
+        lua_pushfstring(state, "%s: script ended because the game is quitting", at);
     else if (ending == Ending::MEMORY && OverTogether(state))
-        lua_pushfstring(state, "%s:%d: %s", script, line, kOverTogether);
+        lua_pushfstring(state, "%s: %s", at, kOverTogether);
     else if (ending == Ending::MEMORY)
-        lua_pushfstring(state, "%s:%d: script used more than %d MB of memory and was ended",
-                        script, line, g_memory_limit_mb.load());
+        lua_pushfstring(state, "%s: script used more than %d MB of memory and was ended", at,
+                        g_memory_limit_mb.load());
     else if (ending == Ending::SHUTDOWN)
         lua_pushfstring(state,
-                        "%s:%d: script ran past the %d ms the game's scripts have while it quits "
+                        "%s: script ran past the %d ms the game's scripts have while it quits "
                         "and was ended",
-                        script, line, g_shutdown_scripts_ms.load());
+                        at, g_shutdown_scripts_ms.load());
     else
-        lua_pushfstring(state, "%s:%d: script ran longer than %d ms and was ended", script, line,
+        lua_pushfstring(state, "%s: script ran longer than %d ms and was ended", at,
                         g_limit_ms.load());
+    lua_remove(state, -2);
     RememberEnding(lua_tostring(state, -1));
     lua_error(state);
     abort(); // lua_error does not return
@@ -269,7 +270,7 @@ void CheckTime(lua_State *state, lua_Debug *) {
             lua_sethook(state, CheckTime, LUA_MASKCOUNT, LUA_TIME_CHECK_INSTRUCTIONS);
     }
     if (EndingDue(state, call))
-        RaiseEnding(state, call.ending);
+        RaiseEnding(state, call.ending, nullptr);
 }
 
 // A whole number from 1 to most, or 0 (with a log line) for anything else; 0 also for no value.
@@ -411,10 +412,10 @@ void LuaInstallTimeLimit(lua_State *state) {
 
 uint64_t LuaScriptCallsOnThisThread() { return t_calls_begun; }
 
-void LuaCheckScriptBudget(lua_State *state) {
+void LuaCheckScriptBudget(lua_State *state, const char *script) {
     RunningCall &call = t_call;
     if (EndingDue(state, call))
-        RaiseEnding(state, call.ending);
+        RaiseEnding(state, call.ending, script);
 }
 
 bool LuaScriptEndingDue(lua_State *state) { return EndingDue(state, t_call); }

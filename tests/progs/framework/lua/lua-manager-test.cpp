@@ -1186,10 +1186,11 @@ TEST_F(ScriptMemoryLimitTest, WhenThePoolIsSpentTheStatesWithinTheirOwnPartGoOn)
     for (int frame = 0; frame < 20; frame++)
         EXPECT_EQ(1000.0f, g_LuaManager.CallLuaFunction(games, "OnUpdate")) << frame;
     EXPECT_EQ(0, log_->CountContaining(RecordingLog::POPUP, "used more than"));
-    // A hog's next allocation still ends it.
+    // A hog's next allocation still ends it, in the compile or at the code's first instruction.
     log_->Clear();
-    EXPECT_TRUE(g_LuaManager.ExecLuaString(states_.front(), "for i = 1, 100 do hog[#hog + 1] = {} end"));
-    EXPECT_EQ(1, log_->CountContaining(RecordingLog::LOG, "ExecLuaString: error running string"));
+    g_LuaManager.ExecLuaString(states_.front(), "for i = 1, 100 do hog[#hog + 1] = {} end");
+    EXPECT_EQ(1, log_->CountContaining(RecordingLog::LOG, "LuaManager: a script was ended: "
+                                                          "[string \"for i = 1, 100 do hog"));
 }
 
 } // namespace
