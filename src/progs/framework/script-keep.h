@@ -11,9 +11,12 @@
 // for the run (databases, profiles, translation records) at most the total limit, counted from
 // the Lua manager's start together with what the player's saved data held when it was loaded, so
 // that one start after another cannot make a save grow; what a screen's components keep counts as
-// memory of the calling script's own state (the scope's charge), and goes with it.
+// memory of the calling script's own state (the scope's charge), and goes with it. A file a script
+// names and the game then keeps (a database) counts for the run with what it holds, from its read
+// until it is let go (ScriptKeepRead).
 // Inside a scope, a store that would pass a bound keeps nothing; the scope remembers why, and the
-// function's call ends with an error that names the function once the function returns.
+// function's call ends with an error that names the function once the function returns. Once a
+// scope has refused, nothing more of the script's is kept in it: the call ends anyway.
 // Threads: a scope belongs to the thread that opened it (the frame thread, or a loader thread that
 // runs a screen's scripts); the counts and the limit are shared by all threads.
 #pragma once
@@ -57,6 +60,7 @@ class ScriptKeepScope {
     const char *Refusal() const { return refused_ ? refusal_ : nullptr; }
 
   private:
+    friend class ScriptKeepRead;
     friend bool ScriptKeepAdmitScript(ScriptKept, size_t, size_t);
     friend bool ScriptKeepAdmit(ScriptKept, const ScriptKeptText *, int, size_t);
     void Refuse(const char *why);
@@ -95,6 +99,44 @@ class ScriptKeepAdmitted {
 // outside a scope.
 bool ScriptKeepAdmitScript(ScriptKept where, size_t largest, size_t growth);
 
+// A read of a file whose contents the game keeps for the run (a database): the read is the
+// script's when a scope is open on the thread, no operation admitted whole is around it, and the
+// file's name is one the script handed over; any other read (the game's own data, a player's save)
+// is neither counted nor refused, nor told to give up. A script's read takes room in the run's
+// total as it goes: first the file's size, before a byte is read (the text is held whole while it
+// is parsed, and a database keeps about what its file spells, or more), then what the parse has
+// made so far once that is more. A read that would pass the total is refused with the limit's
+// error, naming the function and the file, and must give up; so must one whose script call is due
+// to end (ShouldStop). What it did not keep goes back when it ends.
+// Belongs to the thread that made it, like the scope.
+class ScriptKeepRead {
+  public:
+    explicit ScriptKeepRead(const char *name);
+    ~ScriptKeepRead();
+    ScriptKeepRead(const ScriptKeepRead &) = delete;
+    ScriptKeepRead &operator=(const ScriptKeepRead &) = delete;
+
+    bool ForScript() const { return scope_ != nullptr; }
+    // The read takes bytes in all now (never less than before): false, with the call refused,
+    // when the run's total would pass the limit. True for a read that is not the script's.
+    bool Take(size_t bytes);
+    // Whether the read should give up now: the script's call is due to end (its time, the quit).
+    // Asks the clock: every few thousand nodes or a few MiB, not for every one. False for a read
+    // that is not the script's.
+    bool ShouldStop() const;
+    // The read is complete and the game keeps bytes of it (at most what it took): they stay
+    // counted until ScriptKeepLetGoRead. Returns what the owner lets go later: 0 for a read that
+    // is not the script's.
+    size_t Keep(size_t bytes);
+
+  private:
+    ScriptKeepScope *scope_; // null for a read that is not the script's
+    const char *name_;
+    size_t taken_ = 0;
+};
+// What a kept read counted (ScriptKeepRead::Keep), given back when its contents go.
+void ScriptKeepLetGoRead(size_t bytes);
+
 // The player's saved data as loaded (a profile, the profile index, the score table): counted
 // toward the run's total from its load until it is let go.
 void ScriptKeepHoldSaved(size_t bytes);
@@ -104,7 +146,8 @@ void ScriptKeepReleaseSaved(size_t bytes);
 // memory limit.
 void ScriptKeepSetLimit(size_t bytes);
 size_t ScriptKeepLimit();
-// What counts toward the total now: the growth scripts caused this run and the saved data held.
+// What counts toward the total now: the growth scripts caused this run, the files scripts read
+// that are still kept, and the saved data held.
 size_t ScriptKeptBytes();
 // A new run: the growth counts afresh (the saved data held stays counted).
 void ScriptKeepForgetGrowth();

@@ -1,7 +1,8 @@
 // What the game keeps on behalf of scripts, as the stores ask it: only the texts the calling
 // script handed over count and can be refused; a refusal is the scope's, naming the function; the
 // game's own texts, and everything outside a scope, are never refused; the player's saved data
-// counts toward the total while it is held; what a screen keeps is charged to the script's state.
+// counts toward the total while it is held; what a screen keeps is charged to the script's state;
+// a file the script names takes room as it is read, and keeps it until it is let go.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -109,6 +110,55 @@ TEST_F(ScriptKeepTest, WhatAScreenKeepsIsChargedToTheScriptsOwnStateAndTheInnerm
     EXPECT_EQ(80u, inner.charged);
     EXPECT_EQ(0u, outer.charged);
     EXPECT_EQ(nullptr, outer_scope.Refusal());
+    EXPECT_EQ(0u, ScriptKeptBytes());
+}
+
+// A read is the script's only when the script named the file, in a call of its own, outside an
+// operation admitted whole. What it takes counts while it runs; what it keeps, until it is let
+// go; a read past the total is refused with the limit's error naming the file, and once a call
+// has been refused nothing more of the script's is kept in it.
+TEST_F(ScriptKeepTest, AFileTheScriptNamesTakesRoomAsItIsReadAndKeepsWhatItKeeps) {
+    FakeScript script;
+    script.arguments = {"mod/data.xml", "v"};
+    {
+        ScriptKeepRead outside("mod/data.xml");
+        EXPECT_FALSE(outside.ForScript());
+        EXPECT_TRUE(outside.Take(1 << 30));
+    }
+    ScriptKeepScope scope("DM_GetValue", script.Caller());
+    {
+        ScriptKeepRead games_own("data/levels.xml");
+        EXPECT_FALSE(games_own.ForScript());
+        EXPECT_TRUE(games_own.Take(1 << 30));
+        EXPECT_EQ(0u, games_own.Keep(1 << 30));
+        ScriptKeepAdmitted admitted;
+        EXPECT_FALSE(ScriptKeepRead("mod/data.xml").ForScript());
+    }
+    EXPECT_EQ(0u, ScriptKeptBytes());
+    size_t kept = 0;
+    {
+        ScriptKeepRead read("mod/data.xml");
+        EXPECT_TRUE(read.ForScript());
+        EXPECT_TRUE(read.Take(60000)); // the file's size
+        EXPECT_TRUE(read.Take(40000)); // what it made so far: the size still holds
+        EXPECT_EQ(60000u, ScriptKeptBytes());
+        EXPECT_TRUE(read.Take(90000));
+        kept = read.Keep(70000);
+    }
+    EXPECT_EQ(70000u, kept);
+    EXPECT_EQ(70000u, ScriptKeptBytes());
+    {
+        ScriptKeepRead read("mod/data.xml");
+        EXPECT_TRUE(read.Take(20000));
+        EXPECT_FALSE(read.Take(40000));
+        EXPECT_EQ(90000u, ScriptKeptBytes());
+    }
+    EXPECT_STREQ("DM_GetValue: scripts have made the game keep more than 0 MB (reading "
+                 "'mod/data.xml')",
+                 scope.Refusal());
+    EXPECT_EQ(70000u, ScriptKeptBytes());
+    EXPECT_FALSE(ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, "v", 1, 0));
+    ScriptKeepLetGoRead(kept);
     EXPECT_EQ(0u, ScriptKeptBytes());
 }
 
