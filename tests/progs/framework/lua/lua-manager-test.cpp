@@ -1113,15 +1113,22 @@ TEST_F(ScriptMemoryLimitTest, AScriptPastTheLimitEndsWithAnErrorNamingItAndTheSt
         EXPECT_EQ(Eval(state, "local t = {} for i = 1, 1000 do t[i] = {} end result = #t"), "1000");
     }
 
-    // A text too large to compile within the limit.
-    ASSERT_TRUE(tree_.WriteRes("huge.lua", "local s = '" + std::string(12 * 1024 * 1024, 'x') +
-                                               "'\n"));
+    // A text too large to compile within the limit, though within the most source one compile
+    // takes: 100,000 names, each a constant of the chunk.
+    std::string names = "return {";
+    for (int i = 0; i < 100000; i++)
+        names += "k" + std::to_string(100000 + i) + "=1,";
+    ASSERT_LT(names.size(), LUA_MOST_SOURCE_BYTES);
+    ASSERT_TRUE(tree_.WriteRes("huge.lua", names + "}\n"));
     log_->Clear();
     EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, "res://huge.lua"));
     EXPECT_EQ(log_->Count(RecordingLog::POPUP, "WARNING: ExecLuaFile: error compiling "
                                                "'res://huge.lua':\n\nres://huge.lua: " +
                                                    ended + "\n"),
               1);
+    // What the compile made is garbage now.
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    EXPECT_LT(LuaStateMemoryUsed(state), (size_t)2 * 1024 * 1024);
 
     // An event function called by name, and the next call, which has its own memory again.
     ASSERT_TRUE(tree_.WriteRes("events.lua", "function Grow()\n  local t = {} for i = 1, 1e9 do "
