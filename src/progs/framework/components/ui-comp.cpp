@@ -123,7 +123,7 @@ void UIComp::Update(float dt) {
 }
 
 bool UIComp::CopyFrom(const UIComp *source) {
-    if (!source || source->type_ != type_)
+    if (!source || source->type_ != type_ || !KeepScriptTextsOf(*source))
         return false;
     template_comp_ = const_cast<UIComp *>(source);
     UICompBaseProperties().Copy(*this, *source);
@@ -134,6 +134,65 @@ bool UIComp::CopyFrom(const UIComp *source) {
         kind_->Copy(*this, *source);
         UpdateSize();
     }
+    return true;
+}
+
+namespace {
+
+// What one property's record holds: its texts and its name, with the record's own share.
+size_t RecordBytes(const UICompScriptText &text) {
+    return text.bytes + text.property.size() + sizeof(UICompScriptText) + 32;
+}
+
+size_t RecordBytes(const std::vector<UICompScriptText> &texts) {
+    size_t bytes = 0;
+    for (const UICompScriptText &text : texts)
+        bytes += RecordBytes(text);
+    return bytes;
+}
+
+} // namespace
+
+bool UIComp::KeepScriptTexts(const char *property, size_t bytes) {
+    if (property == nullptr)
+        return true;
+    auto found = script_texts_.begin();
+    while (found != script_texts_.end() && found->property != property)
+        ++found;
+    if (found == script_texts_.end() && bytes == 0)
+        return true;
+    size_t was = found != script_texts_.end() ? RecordBytes(*found) : 0;
+    UICompScriptText now = {property, bytes};
+    size_t after = bytes > 0 ? RecordBytes(now) : 0;
+    if (after > was && !script_texts_kept_.Grow(after - was))
+        return false;
+    if (found == script_texts_.end())
+        script_texts_.push_back(now);
+    else if (bytes > 0)
+        found->bytes = bytes;
+    else
+        script_texts_.erase(found);
+    if (was > after)
+        script_texts_kept_.Shrink(was - after);
+    return true;
+}
+
+bool UIComp::KeepScriptTextsOf(const UIComp &source) {
+    if (&source == this || source.script_texts_.empty())
+        return true;
+    std::vector<UICompScriptText> merged = script_texts_;
+    for (const UICompScriptText &text : source.script_texts_) {
+        auto found = merged.begin();
+        while (found != merged.end() && found->property != text.property)
+            ++found;
+        if (found == merged.end())
+            merged.push_back(text);
+        else
+            found->bytes = text.bytes;
+    }
+    if (!script_texts_kept_.Hold(RecordBytes(merged)))
+        return false;
+    script_texts_ = std::move(merged);
     return true;
 }
 
