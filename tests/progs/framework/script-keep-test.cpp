@@ -6,50 +6,14 @@
 // shrinks or goes.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fake-script-caller.h"
 #include "script-keep.h"
 
 namespace {
-
-// The calling script's side: the texts it handed over, and what its state may still hold. Its
-// account is the script itself; one that has gone is none.
-struct FakeScript {
-    std::vector<std::string> arguments;
-    size_t room = 0;
-    size_t charged = 0;
-    bool gone = false;
-
-    static bool HandedOver(void *self, const char *text) {
-        for (const std::string &argument : static_cast<FakeScript *>(self)->arguments)
-            if (argument == text)
-                return true;
-        return false;
-    }
-    static bool Charge(void *self, size_t bytes) {
-        FakeScript *script = static_cast<FakeScript *>(self);
-        if (script->charged + bytes > script->room)
-            return false;
-        script->charged += bytes;
-        return true;
-    }
-    static uint64_t AccountOf(void *self) { return (uint64_t)(uintptr_t)self; }
-    static FakeScript *Of(uint64_t account) { return (FakeScript *)(uintptr_t)account; }
-    static bool ChargeAccount(uint64_t account, size_t bytes) {
-        return Of(account)->gone || Charge(Of(account), bytes);
-    }
-    static void GiveBack(uint64_t account, size_t bytes) {
-        if (!Of(account)->gone)
-            Of(account)->charged -= bytes;
-    }
-    ScriptKeepCaller Caller() {
-        static const ScriptKeepAccounts accounts = {AccountOf, ChargeAccount, GiveBack};
-        return ScriptKeepCaller{this, HandedOver, Charge, &accounts};
-    }
-};
 
 class ScriptKeepTest : public ::testing::Test {
   protected:
@@ -64,7 +28,7 @@ class ScriptKeepTest : public ::testing::Test {
 };
 
 TEST_F(ScriptKeepTest, OnlyWhatTheScriptHandedOverCountsAndIsRefused) {
-    FakeScript script;
+    FakeScriptCaller script;
     script.arguments = {"value", std::string(SCRIPT_KEPT_TEXT_LIMIT + 1, 'x')};
     std::string too_long = script.arguments[1];
     ScriptKeepScope scope("SetThing", script.Caller());
@@ -87,7 +51,7 @@ TEST_F(ScriptKeepTest, OnlyWhatTheScriptHandedOverCountsAndIsRefused) {
 
 TEST_F(ScriptKeepTest, TheTotalHoldsForTheRunWithTheSavedDataHeld) {
     ScriptKeepSetLimit(2 << 20);
-    FakeScript script;
+    FakeScriptCaller script;
     script.arguments = {"v"};
     ScriptKeepHoldSaved(1 << 20);
     {
@@ -109,7 +73,7 @@ TEST_F(ScriptKeepTest, TheTotalHoldsForTheRunWithTheSavedDataHeld) {
 }
 
 TEST_F(ScriptKeepTest, WhatAScreenKeepsIsChargedToTheScriptsOwnStateAndTheInnermostScopeRefuses) {
-    FakeScript outer, inner;
+    FakeScriptCaller outer, inner;
     outer.room = 1000;
     inner.room = 100;
     ScriptKeepScope outer_scope("PushScreen", outer.Caller());
@@ -134,7 +98,7 @@ TEST_F(ScriptKeepTest, WhatAScreenKeepsIsChargedToTheScriptsOwnStateAndTheInnerm
 // is the game's and free, and so is what the part takes on its own before a script holds any of
 // it. Another script that grows the part takes it over whole.
 TEST_F(ScriptKeepTest, AHoldingIsChargedByItsGrowthAndGivesBackWhatItLetsGo) {
-    FakeScript script, other;
+    FakeScriptCaller script, other;
     script.room = 1000;
     other.room = 600;
     {
