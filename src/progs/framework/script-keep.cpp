@@ -50,6 +50,8 @@ void ScriptKeepScope::Refuse(const char *why) {
 
 bool ScriptKeepScopeOpen() { return t_scope != nullptr; }
 
+const char *ScriptKeepRefusal() { return t_scope != nullptr ? t_scope->Refusal() : nullptr; }
+
 ScriptKeepAdmitted::ScriptKeepAdmitted() { t_admitted++; }
 
 ScriptKeepAdmitted::~ScriptKeepAdmitted() { t_admitted--; }

@@ -86,6 +86,10 @@ class ScriptKeepScope {
 
 // Whether a function a script called runs on this thread (a scope is open).
 bool ScriptKeepScopeOpen();
+// Why a store refused during the function a script called that runs on this thread (the innermost
+// scope's refusal); null when nothing was refused, or no scope is open. For a function that makes
+// something whole and keeps none of it when a part was refused.
+const char *ScriptKeepRefusal();
 
 // For a store about to keep the texts, with overhead bytes of its own entries: whether it may.
 // Only what the calling script handed over counts: when some of the texts are the script's, each

@@ -108,13 +108,15 @@ constexpr UICompKindTables<UICompEmitter> kKind =
 
 } // namespace
 
-// The first block of a new emitter is the script's that makes it, like the rest of it.
+// The first block of a new emitter is the script's that makes it, like the rest of it; one its
+// state may not hold leaves the pool empty (and CreateComp keeps no such emitter).
 UICompEmitter::UICompEmitter()
     : UIComp(kKind), fx_(nullptr), emitting_(false), time_interval_(0.0f), timer_(0.0f),
       initial_simulation_time_(0.0f), simulating_(false) {
     SetInteractive(false);
     pool_.KeepOnScriptAccount();
-    pool_.Init(INITIAL_POOL_SIZE);
+    if (!pool_.Init(INITIAL_POOL_SIZE))
+        pool_.Init(0);
 }
 
 bool UICompEmitter::SetEffect(PartFX *effect) {

@@ -88,6 +88,15 @@ TEST_F(UILuaKeptTest, ASettingPastTheScriptsMemoryEndsWithTheErrorAndKeepsNothin
              EXPECT_EQ(UICompEmitter::INITIAL_POOL_SIZE,
                        UICompEmitterTestAccess(*Comp<UICompEmitter>(set, "E")).pool.Capacity());
          }},
+        // Each emitter starts with a pool of its own: one whose pool its state may not hold is
+        // not made.
+        {"CreateComp", "", "for i = 1, 1e6 do CreateComp ('Emitter', 'E' .. i) done = i end",
+         [](UISet *set) {
+             int made = set->GetNumComps();
+             EXPECT_EQ(LuaResult(set->GetLua(), "result = done"), std::to_string(made));
+             EXPECT_LT(made * UICompEmitter::INITIAL_POOL_SIZE * sizeof(Particle),
+                       (size_t)1 << 20);
+         }},
         {"SetProperty", "CreateComp ('Emitter', 'E')",
          "SetProperty ('E:emitter.fx', 'fxs/kept-wide.lua')",
          [](UISet *set) {
