@@ -154,24 +154,22 @@ size_t RecordBytes(const std::vector<UICompScriptText> &texts) {
 } // namespace
 
 bool UIComp::KeepScriptTexts(const char *property, size_t bytes) {
-    if (property == nullptr)
+    // Values without text leave the record as it is: a property that takes no number keeps the
+    // text it had.
+    if (property == nullptr || bytes == 0)
         return true;
     auto found = script_texts_.begin();
     while (found != script_texts_.end() && found->property != property)
         ++found;
-    if (found == script_texts_.end() && bytes == 0)
-        return true;
     size_t was = found != script_texts_.end() ? RecordBytes(*found) : 0;
     UICompScriptText now = {property, bytes};
-    size_t after = bytes > 0 ? RecordBytes(now) : 0;
+    size_t after = RecordBytes(now);
     if (after > was && !script_texts_kept_.Grow(after - was))
         return false;
     if (found == script_texts_.end())
         script_texts_.push_back(now);
-    else if (bytes > 0)
-        found->bytes = bytes;
     else
-        script_texts_.erase(found);
+        found->bytes = bytes;
     if (was > after)
         script_texts_kept_.Shrink(was - after);
     return true;

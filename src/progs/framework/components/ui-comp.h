@@ -221,10 +221,10 @@ class UIComp {
     virtual int GetProperty(const char *name, UIPropAnswer &answer);
     virtual int SetProperty(const char *name, const UIPropArgs &args);
     // Before a script's SetProperty (the binder asks): the texts it gives the property come to
-    // `bytes`, kept on the calling script's account (script-keep.h) in place of what the property
-    // was given before, with the property's name. False, with nothing changed, when the script's
-    // state may not hold the growth: the property is then not set. CopyFrom takes a template's
-    // texts along the same way.
+    // `bytes`, kept on the calling script's account (script-keep.h) in place of the texts the
+    // property was given before, with the property's name (values without text change nothing).
+    // False, with nothing changed, when the script's state may not hold the growth: the property
+    // is then not set. CopyFrom takes a template's texts along the same way.
     bool KeepScriptTexts(const char *property, size_t bytes);
     // Placement (ui-comp-geometry.cpp), in screen pixels.
     virtual Vector2 GetStaticPosition() const;

@@ -3,22 +3,30 @@
 // counts as memory of the calling script's state: a setting past the state's limit ends the call
 // with an error that names the function and keeps nothing; what a component lets go of is given
 // back, so that settings made again and again stay within the limit; and the sixty emitters of
-// 65,536 particles a mod made keep what the limit allows, not hundreds of MB.
+// 65,536 particles a mod made keep what the limit allows, not hundreds of MB. Every setting of
+// every kind, given what no script of the game gives, keeps no more than its script is charged:
+// a setting added later that keeps something uncounted fails here.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "components/ui-comp-emitter.h"
+#include "components/ui-comp-kind.h"
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-path.h"
+#include "components/ui-comp-prop-table.h"
+#include "components/ui-comp-scriptable.h"
 #include "components/ui-comp-warpgrid.h"
 #include "heap-in-use.h"
 #include "lua/script-budget.h"
 #include "particles/particle.h"
 #include "screen-test-env.h"
+#include "script-keep.h"
 #include "ui-comp-emitter-test-access.h"
 #include "ui-comp-path-test-access.h"
+#include "ui-comp-test-access.h"
 #include "ui-comp-warpgrid-test-access.h"
 
 namespace {
@@ -58,10 +66,11 @@ class UILuaKeptTest : public ::testing::Test {
     void TearDown() override { LuaSetMemoryLimitMb(0); }
 
     // A screen with a set and a Lua state of its own.
-    UISet *NewScreen(const std::string &name) {
+    UISet *NewScreen(const std::string &name) { return NewTestScreen(name)->GetUISet(); }
+    TestScreen *NewTestScreen(const std::string &name) {
         TestScreen *screen = env.MakeScreen(name);
         EXPECT_TRUE(screen->LoadUI("ui/kept.lua"));
-        return screen->GetUISet();
+        return screen;
     }
 
     template <class Kind> static Kind *Comp(UISet *set, const char *name) {
@@ -258,6 +267,69 @@ TEST_F(UILuaKeptTest, SixtyEmittersOfTheLargestPoolKeepWhatTheLimitAllows) {
         full += UICompEmitterTestAccess(*Comp<UICompEmitter>(set, ("E" + std::to_string(i)).c_str()))
                         .pool.Capacity() == UICompEmitter::MAX_POOL_SIZE;
     EXPECT_EQ((int)(limit / pool), full);
+}
+
+// Every setting of every kind, the base's and the kind's, walked from their tables: each set
+// again and again on several components of a screen with long texts, with large numbers and with
+// huge ones. What the heap keeps for it beyond what is counted (the screen's state with what its
+// components keep for it, what scripts made the game keep for the run, a scripted component's
+// own Lua state by its own limits) stays within a little noise: a setting added later that keeps
+// something uncounted fails here, named.
+TEST_F(UILuaKeptTest, EverySettingOfEveryKindKeepsNoMoreThanItsScriptIsCharged) {
+    const int kComps = 8;
+    const long long kNoise = 256 * 1024;
+    for (int type = 1; type < UICOMP_TYPE_COUNT; type++) {
+        std::string kind = UIComp::GetTypeAsString(type);
+        TestScreen *screen = NewTestScreen("KeptWalk" + kind);
+        UISet *set = screen->GetUISet();
+        lua_State *L = set->GetLua();
+        env.Run(set, "for i = 1, " + std::to_string(kComps) + " do CreateComp ('" + kind +
+                         "', 'C' .. i) end");
+        ASSERT_EQ(kComps, set->GetNumComps());
+        std::vector<std::string> names;
+        const UICompKind *described = UICompTestAccess(set->GetCompAt(0)).kind;
+        ASSERT_NE(nullptr, described);
+        for (int i = 0; i < described->NameCount(); i++)
+            names.push_back(described->NameAt(i));
+        for (int i = 0; i < UICompBaseProperties().Count(); i++)
+            names.push_back(UICompBaseProperties().NameAt(i));
+        // The test's records of the warnings (which quote the texts) go first: a game writes
+        // them out and keeps none. Then the garbage, before the heap is read.
+        auto counted = [&]() {
+            env.recorder.Clear();
+            env.core.log->Clear();
+            LuaResult(L, "collectgarbage ()");
+            long long bytes = (long long)(LuaStateMemoryUsed(L) + ScriptKeptBytes());
+            for (int i = 0; i < set->GetNumComps(); i++)
+                if (set->GetCompAt(i)->GetType() == UICOMP_SCRIPTABLE)
+                    bytes += (long long)LuaStateMemoryUsed(
+                        static_cast<UICompScriptable *>(set->GetCompAt(i))->GetLuaState());
+            return bytes;
+        };
+        // Each kind of value by itself, measured by itself: a later one may undo what an
+        // earlier one made (a text read as a size of 0).
+        const char *const values[] = {"1000, 1000, 1000, 1000", "1e9, -1e9, 1e9, 1e9",
+                                      "t, t, t, t"};
+        for (const std::string &name : names) {
+            for (const char *value : values) {
+                long long counted_before = counted(), heap_before = (long long)HeapInUse();
+                LuaResult(L, "for round = 1, 3 do for i = 1, " + std::to_string(kComps) +
+                                 " do\n"
+                                 "  local t = string.rep ('w', 60000) .. round .. i\n"
+                                 "  pcall (SetProperty, 'C' .. i .. ':" +
+                                 name + "', " + value +
+                                 ")\n"
+                                 "end end");
+                long long counted_grown = counted() - counted_before;
+                long long heap_grown = (long long)HeapInUse() - heap_before;
+                EXPECT_LT(heap_grown, counted_grown + kNoise)
+                    << kind << " " << name << " (" << value << "): the heap grew by "
+                    << heap_grown << ", the count by " << counted_grown;
+            }
+        }
+        // The next kind starts with the states' shared pool as this one found it.
+        delete screen->DetachUISet();
+    }
 }
 
 } // namespace
