@@ -140,14 +140,14 @@ bool UIComp::CopyFrom(const UIComp *source) {
 namespace {
 
 // What one property's record holds: its texts and its name, with the record's own share.
-size_t RecordBytes(const UICompScriptText &text) {
-    return text.bytes + text.property.size() + sizeof(UICompScriptText) + 32;
+size_t RecordBytes(const std::string &property, size_t texts) {
+    return texts + property.size() + 64;
 }
 
-size_t RecordBytes(const std::vector<UICompScriptText> &texts) {
+size_t RecordBytes(const std::unordered_map<std::string, size_t> &texts) {
     size_t bytes = 0;
-    for (const UICompScriptText &text : texts)
-        bytes += RecordBytes(text);
+    for (const auto &text : texts)
+        bytes += RecordBytes(text.first, text.second);
     return bytes;
 }
 
@@ -158,18 +158,13 @@ bool UIComp::KeepScriptTexts(const char *property, size_t bytes) {
     // text it had.
     if (property == nullptr || bytes == 0)
         return true;
-    auto found = script_texts_.begin();
-    while (found != script_texts_.end() && found->property != property)
-        ++found;
-    size_t was = found != script_texts_.end() ? RecordBytes(*found) : 0;
-    UICompScriptText now = {property, bytes};
-    size_t after = RecordBytes(now);
+    std::string name(property);
+    auto found = script_texts_.find(name);
+    size_t was = found != script_texts_.end() ? RecordBytes(name, found->second) : 0;
+    size_t after = RecordBytes(name, bytes);
     if (after > was && !script_texts_kept_.Grow(after - was))
         return false;
-    if (found == script_texts_.end())
-        script_texts_.push_back(now);
-    else
-        found->bytes = bytes;
+    script_texts_[name] = bytes;
     if (was > after)
         script_texts_kept_.Shrink(was - after);
     return true;
@@ -178,16 +173,9 @@ bool UIComp::KeepScriptTexts(const char *property, size_t bytes) {
 bool UIComp::KeepScriptTextsOf(const UIComp &source) {
     if (&source == this || source.script_texts_.empty())
         return true;
-    std::vector<UICompScriptText> merged = script_texts_;
-    for (const UICompScriptText &text : source.script_texts_) {
-        auto found = merged.begin();
-        while (found != merged.end() && found->property != text.property)
-            ++found;
-        if (found == merged.end())
-            merged.push_back(text);
-        else
-            found->bytes = text.bytes;
-    }
+    std::unordered_map<std::string, size_t> merged = script_texts_;
+    for (const auto &text : source.script_texts_)
+        merged[text.first] = text.second;
     if (!script_texts_kept_.Hold(RecordBytes(merged)))
         return false;
     script_texts_ = std::move(merged);

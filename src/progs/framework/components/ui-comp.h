@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 #include "components/ui-comp-host.h"
 #include "korva-interface.h"
@@ -25,12 +25,6 @@ class UICompSet;
 class UIExportWriter;
 class UIPropAnswer;
 class UIPropArgs;
-
-// What a property of a component holds of the texts a script last gave it (KeepScriptTexts).
-struct UICompScriptText {
-    std::string property;
-    size_t bytes;
-};
 
 // Component kinds. The factory word is the type name in capitals, matched without regard to case.
 enum UICompType : int32_t {
@@ -526,9 +520,9 @@ class UIComp {
     Vector3 angle_offset_ = Vector3(0.0f, 0.0f, 0.0f);
     float expanded_hit_area_ = 0.0f;
     OwnedString user_string_;
-    // The texts scripts gave the properties, by property, and what they hold on the scripts'
-    // account.
-    std::vector<UICompScriptText> script_texts_;
+    // What the texts scripts last gave each property come to, by property, and what they all hold
+    // on the scripts' account.
+    std::unordered_map<std::string, size_t> script_texts_;
     ScriptKeptHolding script_texts_kept_;
     KvSound *snd_over_ = nullptr, *snd_press_ = nullptr, *snd_release_ = nullptr;
     KvBitmap *bm_selector_ = nullptr;
