@@ -103,7 +103,7 @@ TEST_F(ScriptKeepTest, AHoldingIsChargedByItsGrowthAndGivesBackWhatItLetsGo) {
     other.room = 600;
     {
         ScriptKeptHolding pool;
-        pool.Take(300); // the game's own: never charged, however large
+        pool.Take(300);             // the game's own: never charged, however large
         EXPECT_TRUE(pool.Hold(50)); // outside a call
         EXPECT_TRUE(pool.GrowOnAccount(50));
         EXPECT_EQ(0u, pool.Charged());

@@ -219,7 +219,8 @@ char *ShownText(const char *format, ...) {
 } // namespace
 
 int UICompListbox::PushLine(const ListboxLine &line, bool scripts) {
-    size_t bytes = kLineCost + TextBytes(line.id) + TextBytes(line.text) + TextBytes(line.text_right);
+    size_t bytes =
+        kLineCost + TextBytes(line.id) + TextBytes(line.text) + TextBytes(line.text_right);
     if (!scripts) {
         lines_kept_.Take(bytes);
     } else if (!lines_kept_.Grow(bytes)) {
@@ -260,9 +261,8 @@ bool UICompListbox::ReplaceLineString(int index, char *ListboxLine::*field, char
 }
 
 bool UICompListbox::SetScriptLineTextRight(int index, const char *text) {
-    return GetLine(index) != nullptr &&
-           ReplaceLineString(index, &ListboxLine::text_right, ShownText("%s", text ? text : ""),
-                             true);
+    return GetLine(index) != nullptr && ReplaceLineString(index, &ListboxLine::text_right,
+                                                          ShownText("%s", text ? text : ""), true);
 }
 
 // A picture still loading has no size yet: it widens the column when it has one, which the next
@@ -304,7 +304,9 @@ float UICompListbox::TextRoom(int index) const {
     return room - (lines_[index].bitmap != nullptr ? (float)IconColumn() + 2.0f : 0.0f);
 }
 
-int UICompListbox::AddEmptyLine() { return PushLine(ListboxLine{nullptr, nullptr, nullptr, nullptr}, false); }
+int UICompListbox::AddEmptyLine() {
+    return PushLine(ListboxLine{nullptr, nullptr, nullptr, nullptr}, false);
+}
 
 ListboxLine *UICompListbox::GetLine(int index) {
     return index >= 0 && index < (int)lines_.size() ? &lines_[index] : nullptr;

@@ -24,7 +24,9 @@ const int kWarpTypeCount = sizeof(kWarpTypeWords) / sizeof(kWarpTypeWords[0]);
 bool Differs(float a, float b) { return KV_Abs(a - b) >= 1e-6f; }
 
 // The undisturbed and the warped grid of that many vertices.
-size_t GridBytes(int vertices) { return 2 * sizeof(KvVertex) * (size_t)(vertices > 0 ? vertices : 0); }
+size_t GridBytes(int vertices) {
+    return 2 * sizeof(KvVertex) * (size_t)(vertices > 0 ? vertices : 0);
+}
 
 uint32_t AlphaOf(uint32_t color) { return color >> 24; }
 uint32_t WithAlpha(uint32_t color, float alpha_byte) {

@@ -93,7 +93,8 @@ int BindingCall(lua_State *state) {
     int results;
     char refusal[256] = "";
     {
-        ScriptKeepScope scope(name, ScriptKeepCaller{&frame, HandedOver, ChargeState, &kStateAccounts});
+        ScriptKeepScope scope(name,
+                              ScriptKeepCaller{&frame, HandedOver, ChargeState, &kStateAccounts});
         results = function(state);
         if (scope.Refusal() != nullptr)
             snprintf(refusal, sizeof refusal, "%s", scope.Refusal());

@@ -67,9 +67,9 @@ void ParticlePool::LayTrail(Particle *p) {
     int capacity = points.Capacity();
     if (points.Count() + 1 >= capacity) {
         int grown = KV_Min(KV_Max(capacity * 2, 4), ParticleTrail::MAX_POINTS);
-        bool may_grow = capacity < most && (!kept_for_scripts_ ||
-                                            kept_.GrowOnAccount((size_t)(grown - capacity) *
-                                                                sizeof(ParticleTrailPoint)));
+        bool may_grow = capacity < most &&
+                        (!kept_for_scripts_ || kept_.GrowOnAccount((size_t)(grown - capacity) *
+                                                                   sizeof(ParticleTrailPoint)));
         if (may_grow)
             points.SetCapacity(grown);
         else if (points.Count() > 0)

@@ -650,12 +650,12 @@ TEST_F(ParticlePoolTest, APoolKeptOnAScriptsAccountCountsItsBlockAndWhatItsParti
                          scope.Refusal());
         }
         std::string text(900, 't');
-        Particle *first = kept.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "%s",
-                                                 text.c_str());
+        Particle *first =
+            kept.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "%s", text.c_str());
         EXPECT_STREQ(text.c_str(), first->text);
         EXPECT_EQ(10 * sizeof(Particle) + 901, script.charged);
-        Particle *second = kept.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "%s",
-                                                  text.c_str());
+        Particle *second =
+            kept.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "%s", text.c_str());
         EXPECT_EQ(nullptr, second->text);
         kept.FreeParticle(first);
         EXPECT_EQ(10 * sizeof(Particle), script.charged);

@@ -103,8 +103,7 @@ TEST_F(UILuaKeptTest, ASettingPastTheScriptsMemoryEndsWithTheErrorAndKeepsNothin
          [](UISet *set) {
              int made = set->GetNumComps();
              EXPECT_EQ(LuaResult(set->GetLua(), "result = done"), std::to_string(made));
-             EXPECT_LT(made * UICompEmitter::INITIAL_POOL_SIZE * sizeof(Particle),
-                       (size_t)1 << 20);
+             EXPECT_LT(made * UICompEmitter::INITIAL_POOL_SIZE * sizeof(Particle), (size_t)1 << 20);
          }},
         {"SetProperty", "CreateComp ('Emitter', 'E')",
          "SetProperty ('E:emitter.fx', 'fxs/kept-wide.lua')",
@@ -179,8 +178,8 @@ TEST_F(UILuaKeptTest, ASettingPastTheScriptsMemoryEndsWithTheErrorAndKeepsNothin
     for (const Case &c : cases) {
         SCOPED_TRACE(c.call.substr(0, 60));
         UISet *set = NewScreen("KeptRefused" + std::to_string(screen++));
-        EXPECT_EQ("nil", LuaResult(set->GetLua(), "result = select (2, pcall (function () " +
-                                                      c.setup + " end))"));
+        EXPECT_EQ("nil", LuaResult(set->GetLua(),
+                                   "result = select (2, pcall (function () " + c.setup + " end))"));
         std::string error = LuaResult(
             set->GetLua(), "done = 0\nresult = select (2, pcall (function () " + c.call + " end))");
         EXPECT_NE(std::string::npos, error.find("]:3: " + std::string(c.function) + kRefusal))
@@ -249,14 +248,14 @@ TEST_F(UILuaKeptTest, WhatIsChargedFollowsWhatTheComponentsHold) {
 TEST_F(UILuaKeptTest, SixtyEmittersOfTheLargestPoolKeepWhatTheLimitAllows) {
     UISet *set = NewScreen("KeptSixty");
     size_t heap_before = HeapInUse();
-    std::string refused = LuaResult(set->GetLua(),
-                                    "refused = 0\n"
-                                    "for i = 1, 60 do\n"
-                                    "  CreateComp ('EMITTER', 'E' .. i)\n"
-                                    "  if not pcall (SetEmitterParticlePoolSize, 'E' .. i, 65536) "
-                                    "then refused = refused + 1 end\n"
-                                    "end\n"
-                                    "result = refused");
+    std::string refused =
+        LuaResult(set->GetLua(), "refused = 0\n"
+                                 "for i = 1, 60 do\n"
+                                 "  CreateComp ('EMITTER', 'E' .. i)\n"
+                                 "  if not pcall (SetEmitterParticlePoolSize, 'E' .. i, 65536) "
+                                 "then refused = refused + 1 end\n"
+                                 "end\n"
+                                 "result = refused");
     size_t grown = HeapInUse() - heap_before;
     size_t pool = (size_t)UICompEmitter::MAX_POOL_SIZE * sizeof(Particle);
     size_t limit = (size_t)LuaGetMemoryLimitMb() << 20;
@@ -264,8 +263,9 @@ TEST_F(UILuaKeptTest, SixtyEmittersOfTheLargestPoolKeepWhatTheLimitAllows) {
     EXPECT_LT(grown, limit + ((size_t)8 << 20)) << grown;
     int full = 0;
     for (int i = 1; i <= 60; i++)
-        full += UICompEmitterTestAccess(*Comp<UICompEmitter>(set, ("E" + std::to_string(i)).c_str()))
-                        .pool.Capacity() == UICompEmitter::MAX_POOL_SIZE;
+        full +=
+            UICompEmitterTestAccess(*Comp<UICompEmitter>(set, ("E" + std::to_string(i)).c_str()))
+                .pool.Capacity() == UICompEmitter::MAX_POOL_SIZE;
     EXPECT_EQ((int)(limit / pool), full);
 }
 
@@ -323,8 +323,8 @@ TEST_F(UILuaKeptTest, EverySettingOfEveryKindKeepsNoMoreThanItsScriptIsCharged) 
                 long long counted_grown = counted() - counted_before;
                 long long heap_grown = (long long)HeapInUse() - heap_before;
                 EXPECT_LT(heap_grown, counted_grown + kNoise)
-                    << kind << " " << name << " (" << value << "): the heap grew by "
-                    << heap_grown << ", the count by " << counted_grown;
+                    << kind << " " << name << " (" << value << "): the heap grew by " << heap_grown
+                    << ", the count by " << counted_grown;
             }
         }
         // The next kind starts with the states' shared pool as this one found it.
