@@ -76,6 +76,8 @@ void ScriptKeepScope::Refuse(const char *why) {
 
 bool ScriptKeepScopeOpen() { return t_scope != nullptr; }
 
+const char *ScriptKeepRefusal() { return t_scope != nullptr ? t_scope->Refusal() : nullptr; }
+
 ScriptKeepAdmitted::ScriptKeepAdmitted() { t_admitted++; }
 
 ScriptKeepAdmitted::~ScriptKeepAdmitted() { t_admitted--; }
@@ -173,3 +175,59 @@ size_t ScriptKeepLimit() { return g_limit.load(); }
 size_t ScriptKeptBytes() { return g_grown.load() + g_read.load() + g_saved.load(); }
 
 void ScriptKeepForgetGrowth() { g_grown = 0; }
+
+ScriptKeptHolding::~ScriptKeptHolding() { Shrink(held_); }
+
+bool ScriptKeptHolding::Grow(size_t bytes) {
+    ScriptKeepScope *scope = t_scope;
+    if (bytes == 0 || scope == nullptr || t_admitted > 0) {
+        held_ += bytes;
+        return true;
+    }
+    const ScriptKeepCaller &caller = scope->caller_;
+    const ScriptKeepAccounts *accounts = caller.accounts;
+    uint64_t account = accounts != nullptr ? accounts->account_of(caller.state) : 0;
+    // Another state's script grows the part: its account takes the whole part over.
+    bool moves = charged_ > 0 && (accounts != accounts_ || account != account_);
+    if (caller.charge == nullptr || !caller.charge(caller.state, (moves ? charged_ : 0) + bytes)) {
+        scope->Refuse("the script's screen would hold more than the script's memory");
+        return false;
+    }
+    if (moves && accounts_ != nullptr && account_ != 0)
+        accounts_->give_back(account_, charged_);
+    accounts_ = accounts;
+    account_ = account;
+    charged_ += bytes;
+    held_ += bytes;
+    return true;
+}
+
+bool ScriptKeptHolding::GrowOnAccount(size_t bytes) {
+    if (bytes > 0 && charged_ > 0 && accounts_ != nullptr && account_ != 0) {
+        if (!accounts_->charge(account_, bytes))
+            return false;
+        charged_ += bytes;
+    }
+    held_ += bytes;
+    return true;
+}
+
+void ScriptKeptHolding::Shrink(size_t bytes) {
+    held_ -= bytes < held_ ? bytes : held_;
+    GiveBackPastHeld();
+}
+
+bool ScriptKeptHolding::Hold(size_t bytes) {
+    if (bytes >= held_)
+        return Grow(bytes - held_);
+    Shrink(held_ - bytes);
+    return true;
+}
+
+void ScriptKeptHolding::GiveBackPastHeld() {
+    if (charged_ <= held_)
+        return;
+    if (accounts_ != nullptr && account_ != 0)
+        accounts_->give_back(account_, charged_ - held_);
+    charged_ = held_;
+}

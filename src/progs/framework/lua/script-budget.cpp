@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 
 #include "korva-interface.h"
 #include "korva-settings.h"
@@ -30,6 +32,8 @@ struct StateBudget {
     // The state of the outermost such call, whose next instruction ends the script once the
     // limit is passed.
     lua_State *call_state = nullptr;
+    // The number of the state's account (LuaStateAccount).
+    uint64_t account = 0;
     // The running call went past the limit: it ends at its next instruction.
     bool over = false;
     // ... and it was the shared pool that it passed.
@@ -82,6 +86,18 @@ size_t MemoryLimitBytes() { return (size_t)g_memory_limit_mb.load() << 20; }
 std::atomic<size_t> g_pool_used{0};
 
 size_t PoolLimitBytes() { return MemoryLimitBytes() * LUA_SHARED_POOL_LIMITS; }
+
+// The live states' budgets by their account, so that what was charged to a state is given back
+// to it only while it lives: a component may outlive the state of the script that grew it.
+struct Accounts {
+    std::mutex lock;
+    uint64_t last = 0;
+    std::unordered_map<uint64_t, StateBudget *> budgets;
+};
+Accounts &TheAccounts() {
+    static Accounts *accounts = new Accounts(); // never destroyed: states close at exit
+    return *accounts;
+}
 
 // The part of what a state holds that comes from the pool.
 size_t Pooled(size_t held) {
@@ -370,6 +386,10 @@ lua_State *LuaNewBudgetedState() {
         return nullptr;
     }
     lua_atpanic(state, Panic);
+    Accounts &accounts = TheAccounts();
+    std::lock_guard<std::mutex> guard(accounts.lock);
+    budget->account = ++accounts.last;
+    accounts.budgets[budget->account] = budget;
     return state;
 }
 
@@ -379,6 +399,9 @@ void LuaCloseBudgetedState(lua_State *state) {
     StateBudget *budget = BudgetOf(state);
     lua_close(state);
     if (budget != nullptr) {
+        Accounts &accounts = TheAccounts();
+        std::lock_guard<std::mutex> guard(accounts.lock);
+        accounts.budgets.erase(budget->account);
         budget->kept = 0;
         Repool(budget);
     }
@@ -390,8 +413,9 @@ size_t LuaStateMemoryUsed(lua_State *state) {
     return budget != nullptr ? budget->used + budget->kept : 0;
 }
 
-bool LuaChargeStateMemory(lua_State *state, size_t bytes) {
-    StateBudget *budget = BudgetOf(state);
+namespace {
+
+bool Charge(StateBudget *budget, size_t bytes) {
     if (budget == nullptr)
         return true;
     size_t after = budget->used + budget->kept + bytes;
@@ -400,6 +424,33 @@ bool LuaChargeStateMemory(lua_State *state, size_t bytes) {
     budget->kept += bytes;
     Repool(budget);
     return true;
+}
+
+} // namespace
+
+bool LuaChargeStateMemory(lua_State *state, size_t bytes) { return Charge(BudgetOf(state), bytes); }
+
+uint64_t LuaStateAccount(lua_State *state) {
+    StateBudget *budget = BudgetOf(state);
+    return budget != nullptr ? budget->account : 0;
+}
+
+bool LuaChargeAccount(uint64_t account, size_t bytes) {
+    Accounts &accounts = TheAccounts();
+    std::lock_guard<std::mutex> guard(accounts.lock);
+    auto found = accounts.budgets.find(account);
+    return found == accounts.budgets.end() || Charge(found->second, bytes);
+}
+
+void LuaGiveBackToAccount(uint64_t account, size_t bytes) {
+    Accounts &accounts = TheAccounts();
+    std::lock_guard<std::mutex> guard(accounts.lock);
+    auto found = accounts.budgets.find(account);
+    if (found == accounts.budgets.end())
+        return;
+    StateBudget *budget = found->second;
+    budget->kept -= std::min(bytes, budget->kept);
+    Repool(budget);
 }
 
 void LuaInstallTimeLimit(lua_State *state) {

@@ -105,8 +105,17 @@ bool LuaScriptEndingDue(lua_State *state);
 // What a screen's components keep for its scripts (script-keep.h) counts as memory of the script's
 // state: bytes more for the state (through its coroutines too), under the same limits as what Lua
 // allocates in it. False, and nothing charged, when the state or the states together may not
-// hold that much more; true for a state without a count. The charge goes when the state closes.
+// hold that much more; true for a state without a count. What is charged is given back through
+// the state's account, and whatever is left when the state closes.
 bool LuaChargeStateMemory(lua_State *state, size_t bytes);
+// The account of a state's charges: a number no other state has in the run, which outlives the
+// state (0 for a state without a count). Charging an account is LuaChargeStateMemory on its
+// state; giving back takes off what was charged (no more than the state holds so). An account
+// whose state has closed refuses nothing and takes nothing back. Charging and giving back run on
+// the thread that runs the state's scripts, or while none runs.
+uint64_t LuaStateAccount(lua_State *state);
+bool LuaChargeAccount(uint64_t account, size_t bytes);
+void LuaGiveBackToAccount(uint64_t account, size_t bytes);
 // What scripts build: a screen's components (CreateComp), the screens made by scripts
 // (CreateScreen) and the UI files they load into a screen (LoadUI), each of the last two with a
 // Lua state of its own, kept for the run.
