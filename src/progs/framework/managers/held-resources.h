@@ -16,8 +16,8 @@
 
 class HeldResources {
   public:
-    // Null when the engine could not make the resource (its table is full). A null name stands
-    // for "!NONE", as in the engine.
+    // Null when the engine could not make the resource (its table is full), and for a name
+    // longer than a path, which names no file. A null name stands for "!NONE", as in the engine.
     KvBitmap *Bitmap(const char *name);
     KvSound *Sound(const char *name);
     KvFont *Font(const char *name);
