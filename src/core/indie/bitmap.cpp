@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "bitmap-budget.h"
 #include "config.h"
 #include "core-state.h"
 #include "draw-batcher.h"
@@ -254,6 +255,14 @@ void FreeFrameRecords(KvBitmap *bitmap) {
     }
 }
 
+// A bitmap a script asks for by name counts toward the scripts' pictures whenever it is decoded
+// later (a lookup only finds it: that names nothing).
+KvBitmap *NamedBy(KvBitmap *bitmap, KvCacheMode mode) {
+    if (mode != KV_CACHE_LOOKUP_ONLY)
+        KVI_MarkBitmapNamedByScript(bitmap);
+    return bitmap;
+}
+
 // "w" and "h" of a manifest node: decimal, 32 when missing.
 int ManifestSize(const EngineDataNode *node, const char *attribute) {
     return KV_StrToInt(node->GetAttribute(attribute), 32);
@@ -299,6 +308,7 @@ void KVI_ResetBitmapState() {
     }
     bitmap_slot_count = 0;
     manifests.Clear();
+    KVI_ResetScriptPictures();
 }
 
 bool KVI_InitImageLoader() {
@@ -359,11 +369,11 @@ KvBitmap *KV_GetBitmap(const char *name) {
 }
 
 KvBitmap *KV_GetBitmapEx(const char *name, KvCacheMode mode) {
-    return LookUpBitmap(name, mode, LOOKUP_GET);
+    return NamedBy(LookUpBitmap(name, mode, LOOKUP_GET), mode);
 }
 
 KvBitmap *KV_LoadBitmap(const char *name, KvCacheMode mode) {
-    return LookUpBitmap(name, mode, LOOKUP_LOAD);
+    return NamedBy(LookUpBitmap(name, mode, LOOKUP_LOAD), mode);
 }
 
 KvBitmap *KV_CreateBitmap(const char *name, int width, int height, bool render_target) {
@@ -511,6 +521,7 @@ void KV_ReleaseBitmap(KvBitmap *bitmap) {
         KVI_ReleaseBitmapHardwareData(bitmap);
         KVI_FreeBitmapPixels(bitmap);
         KVI_FreeBitmapFrames(bitmap);
+        KVI_GiveBackScriptPicture(bitmap);
         KV_Free(bitmap->source_file);
         bitmap->source_file = nullptr;
         KV_Free(bitmap->name);
@@ -557,6 +568,7 @@ void ApplyCacheModeLocked(KvBitmap *bitmap, KvCacheMode mode) {
         KVI_ReleaseBitmapHardwareData(bitmap);
     if (mode == KV_CACHE_NOTHING) {
         KVI_FreeBitmapFrames(bitmap);
+        KVI_GiveBackScriptPicture(bitmap);
         bitmap->load_state = KV_BITMAP_NOT_LOADED;
     }
     bitmap->cache_mode = mode;
@@ -613,6 +625,9 @@ bool KVI_LoadBitmapFile(KvBitmap *bitmap, const char *file_name) {
     bool (*loader)(KvBitmap *, const char *) = nullptr;
     const char *argument = file_name;
     bool by_loader = true;
+    // What the decoders take goes on this load's account (bitmap-budget.h).
+    PictureAccount account(file_name, KVI_BitmapLoadCounts(bitmap));
+    const uint64_t give_ups = KVI_DecodeGiveUps();
     if (KV_StrStartsWith(file_name, "http://")) {
         loader = source_loaders.load_http;
     } else if (KV_StrEndsWith(file_name, ".bms")) {
@@ -620,10 +635,15 @@ bool KVI_LoadBitmapFile(KvBitmap *bitmap, const char *file_name) {
     } else if (strchr(file_name, '*')) {
         loader = source_loaders.load_frames;
         argument = bitmap->name;
+    } else if (KVI_TakePrefetchedImage(bitmap, file_name)) {
+        // Decoded ahead, but taken now: it counts as a decode of this load.
+        by_loader = false;
+        loaded = KVI_TakePictureBytes(KVI_HeldPictureBytes(bitmap));
+        if (!loaded)
+            FreePixelsOf(bitmap);
     } else {
         by_loader = false;
-        loaded = KVI_TakePrefetchedImage(bitmap, file_name) ||
-                 ImageLoader()->LoadImage(bitmap, file_name);
+        loaded = ImageLoader()->LoadImage(bitmap, file_name);
     }
     if (by_loader) {
         if (loader)
@@ -632,10 +652,14 @@ bool KVI_LoadBitmapFile(KvBitmap *bitmap, const char *file_name) {
             kv->Log(KV_LOG_WARNING, "KVI_LoadBitmapFile no sequence loader installed for '%s'",
                     file_name);
     }
+    if (loaded)
+        account.KeepFor(bitmap);
 
     bitmap->load_state = KV_BITMAP_LOADED;
     if (!loaded) {
-        kv->Popup(KV_LOG_WARNING, "Unable to load bitmap '%s'.\n", bitmap->name);
+        // A decode that gave up has said why; the load did not fail on the file.
+        if (KVI_DecodeGiveUps() == give_ups)
+            kv->Popup(KV_LOG_WARNING, "Unable to load bitmap '%s'.\n", bitmap->name);
         return false;
     }
     if (bitmap->frame_count > 0 && bitmap->frames) {

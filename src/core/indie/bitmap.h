@@ -70,6 +70,13 @@ struct KvBitmap {
     int32_t frame;       // frame record: number of its source file; sequence: frame after upload
     float fps;
     KvBitmapHardwareData hw;
+    // 1 once a script named it: its decodes count toward the scripts' pictures wherever they
+    // happen (bitmap-budget.h). Set and read atomically: a script may name it while another
+    // thread loads it.
+    uint8_t script_named;
+    // The decoded bytes its picture holds on the scripts' total, from its load until it is let
+    // go; belongs to the busy lock.
+    int64_t script_bytes;
 };
 
 // Zeroes the whole record and makes it a fresh, counted, not yet loaded bitmap of that name.

@@ -28,6 +28,10 @@
 // The most one text a script hands the game may hold (a value, a name, a text).
 const size_t SCRIPT_KEPT_TEXT_LIMIT = 64 * 1024;
 
+// The longest refusal a scope keeps, the function's name first: room for a file name of a whole
+// path (511 bytes) besides the words around it.
+const size_t SCRIPT_KEEP_REFUSAL_BYTES = 704;
+
 // Where what a store keeps belongs.
 enum class ScriptKept {
     FOR_THE_RUN, // the databases, profiles, translation records: kept until the game ends
@@ -78,6 +82,7 @@ class ScriptKeepScope {
     friend class ScriptKeepRead;
     friend bool ScriptKeepAdmitScript(ScriptKept, size_t, size_t);
     friend bool ScriptKeepAdmit(ScriptKept, const ScriptKeptText *, int, size_t);
+    friend void ScriptKeepRefuse(const char *);
     friend class ScriptKeptHolding;
     void Refuse(const char *why);
 
@@ -85,7 +90,7 @@ class ScriptKeepScope {
     ScriptKeepCaller caller_;
     ScriptKeepScope *outer_;
     bool refused_ = false;
-    char refusal_[192];
+    char refusal_[SCRIPT_KEEP_REFUSAL_BYTES];
 };
 
 // Whether a function a script called runs on this thread (a scope is open).
@@ -120,6 +125,11 @@ class ScriptKeepAdmitted {
 // as long as the state (a component made in the script's own screen); what grows and shrinks
 // with a script's settings is held through a ScriptKeptHolding.
 bool ScriptKeepAdmitScript(ScriptKept where, size_t largest, size_t growth);
+
+// The engine refused what the running function asked of it on the script's behalf (a picture past
+// what scripts may hold): the function's call ends with why once it returns, as for a store's
+// refusal. Nothing happens outside a scope.
+void ScriptKeepRefuse(const char *why);
 
 // A read of a file whose contents the game keeps for the run (a database): the read is the
 // script's when a scope is open on the thread, no operation admitted whole is around it, and the
