@@ -59,6 +59,7 @@ class ScriptKeepScope {
   private:
     friend bool ScriptKeepAdmitScript(ScriptKept, size_t, size_t);
     friend bool ScriptKeepAdmit(ScriptKept, const ScriptKeptText *, int, size_t);
+    friend void ScriptKeepRefuse(const char *);
     void Refuse(const char *why);
 
     const char *function_;
@@ -70,6 +71,34 @@ class ScriptKeepScope {
 
 // Whether a function a script called runs on this thread (a scope is open).
 bool ScriptKeepScopeOpen();
+
+// For a store outside the script's accounts that refuses what the running function asked for on
+// its script's behalf (a table of the core whose share of scripts is spent): the function's call
+// ends with why, the function's name in front, once the function returns. Nothing outside a
+// scope.
+void ScriptKeepRefuse(const char *why);
+
+// The game's own work on a thread that runs a function a script called: an effect file that the
+// game's own code loads runs its commands as functions of a script, but the pictures, sounds and
+// fonts they load are the game's. For as long as it lives, on its thread, the work is not a
+// script's (ScriptKeepWorkIsScripts), unless a function a script calls inside it opens a scope of
+// its own.
+class ScriptKeepGameWork {
+  public:
+    ScriptKeepGameWork();
+    ~ScriptKeepGameWork();
+    ScriptKeepGameWork(const ScriptKeepGameWork &) = delete;
+    ScriptKeepGameWork &operator=(const ScriptKeepGameWork &) = delete;
+
+  private:
+    const ScriptKeepScope *outer_scope_;
+    bool outer_active_;
+};
+
+// Whether the thread works on a script's behalf: a function a script called runs on it, and not
+// as the game's own work begun inside that function (ScriptKeepGameWork). The core asks it
+// (work-watch.h) to tell what scripts hold of its tables.
+bool ScriptKeepWorkIsScripts();
 
 // For a store about to keep the texts, with overhead bytes of its own entries: whether it may.
 // Only what the calling script handed over counts: when some of the texts are the script's, each

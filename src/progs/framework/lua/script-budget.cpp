@@ -421,7 +421,8 @@ bool LuaScriptEndingDue(lua_State *state) { return EndingDue(state, t_call); }
 
 void LuaInstallWorkWatch() {
     KvWorkWatch watch;
-    watch.for_script = ScriptKeepScopeOpen;
+    watch.for_script = ScriptKeepWorkIsScripts;
+    watch.refused = ScriptKeepRefuse;
     watch.should_stop = [] {
         return t_call.depth > 0 ? EndingDue(nullptr, t_call) : QuitRequested();
     };

@@ -91,8 +91,10 @@ uint64_t LuaScriptCallsOnThisThread();
 // returns at once otherwise, and when no call runs on this thread.
 void LuaCheckScriptBudget(lua_State *state);
 // Tells the core (work-watch.h) which of its work is a script's (a function a script called runs
-// on the thread) and when long work should give up: when the running call on the thread is due to
-// end, or, outside any call, once the game has been asked to quit. The Lua manager installs it.
+// on the thread, not as the game's own work inside it) and when long work should give up: when the
+// running call on the thread is due to end, or, outside any call, once the game has been asked to
+// quit; and ends the running function's call when the core refuses what it asked for. The Lua
+// manager installs it.
 void LuaInstallWorkWatch();
 
 // Whether the running call on this thread has been ended, or is due to be now; false when no call
