@@ -30,7 +30,7 @@ struct UICompTestAccess {
           align(c.align_), fading_akey(c.fading_akey_), time_cursor_over(c.time_cursor_over_),
           time_cursor_locked(c.time_cursor_locked_), position_type(c.position_type_),
           position(c.position_), position_offset(c.position_offset_), scale_type(c.scale_type_),
-          dynamic_scale(c.dynamic_scale_) {}
+          dynamic_scale(c.dynamic_scale_), kind(c.kind_) {}
     explicit UICompTestAccess(UIComp *c) : UICompTestAccess(*c) {}
     static UICompTestView View(const UIComp &c) {
         return {c.parent_anchor_, c.screen_origin_, c.angle_offset_};
@@ -60,4 +60,6 @@ struct UICompTestAccess {
     Vector3 &position, &position_offset;
     int32_t &scale_type;
     float &dynamic_scale;
+    // The kind's description, with its table's names; null for a plain component.
+    const UICompKind *const &kind;
 };

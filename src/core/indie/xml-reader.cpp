@@ -221,7 +221,10 @@ bool KV_XMLTokenizer::CopyText(const void *data, int length, const char *name) {
     return true;
 }
 
-bool KV_XMLTokenizer::ReadThroughFileSystem(const char *path) {
+// What one piece of a read holds between two looks at whether to give up.
+static const int kReadPiece = 4 << 20;
+
+bool KV_XMLTokenizer::ReadThroughFileSystem(const char *path, bool (*give_up)()) {
     if (kv == nullptr || kv->OpenFile == nullptr)
         return false;
     KvFileHandle *handle = kv->OpenFile(path, "rb");
@@ -229,8 +232,24 @@ bool KV_XMLTokenizer::ReadThroughFileSystem(const char *path) {
         return false;
     int length = (int)handle->size;
     char *block = length >= 0 ? (char *)malloc((size_t)length + 1) : nullptr;
-    int got = block != nullptr ? kv->ReadFile(block, length, handle) : -1;
+    int got = block != nullptr ? 0 : -1;
+    bool given_up = false;
+    while (got >= 0 && got < length && !given_up) {
+        int piece = length - got < kReadPiece ? length - got : kReadPiece;
+        int read = kv->ReadFile(block + got, piece, handle);
+        if (read != piece) {
+            got += read > 0 ? read : 0;
+            break;
+        }
+        got += piece;
+        given_up = give_up != nullptr && got < length && give_up();
+    }
     kv->CloseFile(handle);
+    if (given_up) {
+        NoteProblem("the read was given up", 0);
+        free(block);
+        return false;
+    }
     if (got != length) {
         // A short read would hand the loaders a cut file as if it were whole.
         NoteProblem("the file cannot be read whole", 0);

@@ -65,8 +65,9 @@ class KV_XMLTokenizer {
   protected:
     // Drops the old text and name and keeps a copy of the path (Open's first steps).
     bool BeginOpen(const char *path);
-    // Reads the whole file through kv->OpenFile; false when it cannot be read completely.
-    bool ReadThroughFileSystem(const char *path);
+    // Reads the whole file through kv->OpenFile; false when it cannot be read completely, or when
+    // give_up (asked between pieces of a few MiB of a big file) says to stop.
+    bool ReadThroughFileSystem(const char *path, bool (*give_up)() = nullptr);
     // Adopts a malloc'ed block of length bytes followed by a NUL as the text.
     void AdoptText(char *block, int length);
     bool CopyText(const void *data, int length, const char *name);

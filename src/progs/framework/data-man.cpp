@@ -10,6 +10,7 @@
 #include "korva-string.h"
 #include "scrambled-file.h"
 #include "script-keep.h"
+#include "work-watch.h"
 #include "xml-database.h"
 
 #define DM_POPUP(...)                                                                              \
@@ -39,6 +40,18 @@ static const size_t kArrayCost =
 static const size_t kDatabaseCost = sizeof(DataManDatabase) + 2 * sizeof(void *) + 2 * kBlockCost;
 
 static size_t Length(const char *text) { return text != nullptr ? strlen(text) : 0; }
+
+// What a pair and a node with its pairs take, as KeptBytes reckons them.
+static size_t PairBytes(const char *name, const char *value) {
+    return kPairCost + Length(name) + Length(value);
+}
+
+static size_t NodeBytes(const DataManNode *node) {
+    size_t bytes = kNodeCost + Length(node->GetId());
+    for (int i = 0; i < node->GetAttributeCount(); i++)
+        bytes += PairBytes(node->GetAttributeName(i), node->GetAttributeValue(i));
+    return bytes;
+}
 
 static size_t Growth(const char *old_text, const char *new_text) {
     size_t before = Length(old_text), after = Length(new_text);
@@ -371,9 +384,12 @@ bool DataManTextBuffer::SaveToFile(const char *path) const {
 // DataManDatabase
 
 DataManDatabase::DataManDatabase()
-    : file_name_(nullptr), arrays_(), holders_(0), saved_bytes_(0) {}
+    : file_name_(nullptr), arrays_(), holders_(0), saved_bytes_(0), read_bytes_(0), cut_(false) {}
 
-DataManDatabase::~DataManDatabase() { KV_Free(file_name_); }
+DataManDatabase::~DataManDatabase() {
+    ScriptKeepLetGoRead(read_bytes_);
+    KV_Free(file_name_);
+}
 
 void DataManDatabase::SetFileName(const char *file_name) { ReplaceText(&file_name_, file_name); }
 
@@ -382,8 +398,6 @@ static bool HasEnding(const char *path, const char *ending) {
 }
 
 bool DataManDatabase::Load(const char *path) {
-    // What a file holds is read whole; what scripts keep is asked about as they change it.
-    ScriptKeepAdmitted reading;
     SetFileName(path);
     if (path == nullptr || strlen(path) < 4)
         return false;
@@ -395,20 +409,111 @@ bool DataManDatabase::Load(const char *path) {
     return false;
 }
 
+bool DataManDatabase::LoadXml(const char *path) { return Read(path, false); }
+
+bool DataManDatabase::LoadCsv(const char *path) { return Read(path, true); }
+
 namespace {
 
+// How many items (elements, nodes, cells) a read makes between two looks at whether it should give
+// up: a few milliseconds of parsing.
+const unsigned kItemsBetweenLooks = 4096;
+
+using GiveUpFunction = bool (*)();
+
+// What one read of a database file has made so far, counted the one way for every format, as
+// KeptBytes reckons it. On a script's account (ScriptKeepRead) the read takes room in the run's
+// total as it goes, and gives up once that is refused or the script's call is due to end; then and
+// from then on Count says no. The game's own read only counts.
+class ReadTally {
+  public:
+    ReadTally(ScriptKeepRead &account, size_t bytes) : account_(account), bytes_(bytes) {}
+
+    // Before the file is read: its size must fit (a database keeps about what its file spells,
+    // or more; the text is held whole while it is parsed).
+    bool Begin(const char *path) {
+        if (!account_.ForScript())
+            return true;
+        size_t size = 0;
+        if (kv != nullptr && kv->OpenFile != nullptr) {
+            if (KvFileHandle *file = kv->OpenFile(path, "rb")) {
+                size = file->size;
+                kv->CloseFile(file);
+            }
+        }
+        given_up_ = !account_.Take(size) || account_.ShouldStop();
+        return !given_up_;
+    }
+    // One item more, which makes bytes more.
+    bool Count(size_t bytes) {
+        if (given_up_)
+            return false;
+        bytes_ += bytes;
+        given_up_ =
+            !account_.Take(bytes_) || (++items_ % kItemsBetweenLooks == 0 && account_.ShouldStop());
+        return !given_up_;
+    }
+    // Room for bytes more that the read holds only while it runs (one item).
+    bool Fits(size_t bytes) {
+        if (!given_up_)
+            given_up_ = !account_.Take(bytes_ + bytes);
+        return !given_up_;
+    }
+    // After a reader failed: whether it gave up (its script's call due to end) rather than found
+    // the file missing or damaged.
+    bool GiveUpNow() {
+        given_up_ = given_up_ || account_.ShouldStop();
+        return given_up_;
+    }
+    bool GivenUp() const { return given_up_; }
+    size_t Bytes() const { return bytes_; }
+    // What the readers ask between pieces of a big file.
+    GiveUpFunction GiveUp() const { return account_.ForScript() ? KVI_WorkShouldStop : nullptr; }
+
+  private:
+    ScriptKeepRead &account_;
+    size_t bytes_;
+    unsigned items_ = 0;
+    bool given_up_ = false;
+};
+
+// The reader as the shared loading walk sees it: once the tally has given up, the text is at its
+// end and the next element closes the array, so the walk stops where it is, with no report of a
+// damaged file.
+struct TalliedReader {
+    XMLReader &reader;
+    ReadTally &tally;
+    XMLElement end;
+
+    XMLElement *NextElement() {
+        if (tally.Count(0))
+            return reader.NextElement();
+        end.name = const_cast<char *>("array");
+        end.num_attributes = 0;
+        end.closing = 1;
+        end.empty_tag = 0;
+        return &end;
+    }
+    bool IsAtEnd() const { return tally.GivenUp() || reader.IsAtEnd(); }
+    void NoteProblem(const char *reason, int line) { reader.NoteProblem(reason, line); }
+    int CurrentLine() { return reader.CurrentLine(); }
+};
+
 // Makes the framework's objects for the shared loading walk: arrays keep the attributes of
-// their tags, a node's element text becomes its attribute "DATA".
+// their tags, a node's element text becomes its attribute "DATA". Each is counted as it is made.
 struct DataManLoadBuilder {
     DataManDatabase *database;
+    ReadTally &tally;
 
     DataManArray *AddLoadedArray(const char *id) {
         DataManArray *array = new DataManArray(id);
         database->AppendArray(array);
+        tally.Count(kArrayCost + Length(id));
         return array;
     }
     void SetLoadedArrayAttribute(DataManArray *array, const char *name, const char *value) {
         array->SetAttribute(name, value);
+        tally.Count(PairBytes(name, value));
     }
     DataManNode *AddLoadedNode(DataManArray *array, const char *id, const XMLElement *element) {
         DataManNode *node = new DataManNode(id);
@@ -416,27 +521,35 @@ struct DataManLoadBuilder {
         for (int i = 0; i < element->num_attributes; i++)
             node->AppendAttribute(element->attribute_names[i], element->attribute_values[i]);
         array->AppendNode(node);
+        tally.Count(NodeBytes(node));
         return node;
     }
     void AddLoadedNodeText(DataManNode *node, const char *text) {
         node->AppendAttribute("DATA", text);
+        tally.Count(PairBytes("DATA", text));
     }
 };
 
 const KV_XMLDatabaseRules kFrameworkLoadRules = {false, false, "\n"};
 
-} // namespace
+const char *NameOf(const DataManDatabase *database, const char *path) {
+    return database->GetFileName() != nullptr ? database->GetFileName() : path;
+}
 
-bool DataManDatabase::LoadXml(const char *path) {
+bool ReadXml(DataManDatabase *database, const char *path, ReadTally &tally) {
     XMLReader reader;
-    if (!reader.Open(path)) {
-        DM_POPUP("XML Array File '%s' not found!\n", file_name_ != nullptr ? file_name_ : path);
+    if (!reader.Open(path, tally.GiveUp())) {
+        if (!tally.GiveUpNow())
+            DM_POPUP("XML Array File '%s' not found!\n", NameOf(database, path));
         return false;
     }
     int array_count = 0;
     int node_count = 0;
-    DataManLoadBuilder builder = {this};
-    KV_ReadXMLDatabase(reader, builder, kFrameworkLoadRules, path, &array_count, &node_count);
+    DataManLoadBuilder builder = {database, tally};
+    TalliedReader tallied = {reader, tally, {}};
+    KV_ReadXMLDatabase(tallied, builder, kFrameworkLoadRules, path, &array_count, &node_count);
+    if (tally.GivenUp())
+        return false;
     DM_PRINT("%d Arrays loaded with total %d nodes.\n", array_count, node_count);
     if (reader.GetProblem() != nullptr) {
         if (kv != nullptr && kv->Log != nullptr)
@@ -447,33 +560,65 @@ bool DataManDatabase::LoadXml(const char *path) {
     return true;
 }
 
-bool DataManDatabase::LoadCsv(const char *path) {
+// The cost of the reader's column names, besides their texts (which the file's size covers).
+const size_t kColumnCost = sizeof(char *) + kBlockCost;
+
+bool ReadCsv(DataManDatabase *database, const char *path, ReadTally &tally) {
     CsvReader reader;
-    if (!reader.Open(path)) {
-        DM_POPUP("CSV Array File '%s' not found!\n", file_name_ != nullptr ? file_name_ : path);
+    if (!reader.Open(path, tally.GiveUp(),
+                     [&tally](int columns) { return tally.Fits((size_t)columns * kColumnCost); })) {
+        if (!tally.GiveUpNow())
+            DM_POPUP("CSV Array File '%s' not found!\n", NameOf(database, path));
         return false;
     }
     DataManArray *array = new DataManArray();
-    arrays_.Add(array);
+    database->AppendArray(array);
+    tally.Count(kArrayCost);
     int node_count = 0;
     int columns = reader.GetColumnCount();
-    char *cell = (char *)malloc(4096);
-    if (cell == nullptr) {
-        reader.Close();
-        return false;
-    }
+    char cell[4096];
     // Without a column no cell is ever read, so the rows would never end.
-    while (columns > 0 && !reader.IsAtEnd()) {
+    while (columns > 0 && !reader.IsAtEnd() && tally.Count(kNodeCost)) {
         DataManNode *node = array->AddNode(nullptr);
         node_count++;
         node->ReserveAttributes(columns + 1);
-        for (int c = 0; c < columns; c++)
-            node->AppendAttribute(reader.GetColumnName(c), reader.ReadCell(cell, 4095));
+        for (int c = 0; c < columns && !tally.GivenUp(); c++) {
+            const char *value = reader.ReadCell(cell, sizeof cell - 1);
+            node->AppendAttribute(reader.GetColumnName(c), value);
+            tally.Count(PairBytes(reader.GetColumnName(c), value));
+        }
     }
-    free(cell);
+    if (reader.GaveUp())
+        tally.GiveUpNow();
     reader.Close();
+    if (tally.GivenUp())
+        return false;
     DM_PRINT("%d CSV Arrays loaded with total %d nodes.\n", 1, node_count);
     return true;
+}
+
+} // namespace
+
+bool DataManDatabase::Read(const char *path, bool csv) {
+    ScriptKeepRead account(path);
+    ReadTally tally(account, kDatabaseCost + Length(path));
+    int arrays_before = arrays_.Count();
+    bool whole;
+    {
+        // What the stores keep as the file fills them is the read's, counted by the tally.
+        ScriptKeepAdmitted reading;
+        whole =
+            tally.Begin(path) && (csv ? ReadCsv(this, path, tally) : ReadXml(this, path, tally));
+    }
+    cut_ = tally.GivenUp();
+    if (cut_) {
+        // Nothing of a refused or abandoned read stays.
+        while (arrays_.Count() > arrays_before)
+            KV_DeleteDataItem(arrays_, arrays_.Count() - 1);
+        return false;
+    }
+    read_bytes_ += account.Keep(tally.Bytes());
+    return whole;
 }
 
 bool DataManDatabase::Save(const char *path, bool scramble) {
@@ -608,23 +753,15 @@ DataManTextBuffer *DataManDatabase::ToXmlText() const {
     return out;
 }
 
-// What a node's or an array's pairs take, as KeptBytes reckons it.
-template <class Owner> static size_t PairsBytes(const Owner *owner) {
-    size_t bytes = 0;
-    for (int i = 0; i < owner->GetAttributeCount(); i++)
-        bytes += kPairCost + Length(owner->GetAttributeName(i)) + Length(owner->GetAttributeValue(i));
-    return bytes;
-}
-
 size_t DataManDatabase::KeptBytes() const {
     size_t bytes = kDatabaseCost + Length(file_name_);
     for (int a = 0; a < arrays_.Count(); a++) {
         const DataManArray *array = arrays_[a];
-        bytes += kArrayCost + Length(array->GetId()) + PairsBytes(array);
-        for (int n = 0; n < array->GetNodeCount(); n++) {
-            const DataManNode *node = array->GetNodeByIndex(n);
-            bytes += kNodeCost + Length(node->GetId()) + PairsBytes(node);
-        }
+        bytes += kArrayCost + Length(array->GetId());
+        for (int i = 0; i < array->GetAttributeCount(); i++)
+            bytes += PairBytes(array->GetAttributeName(i), array->GetAttributeValue(i));
+        for (int n = 0; n < array->GetNodeCount(); n++)
+            bytes += NodeBytes(array->GetNodeByIndex(n));
     }
     return bytes;
 }
@@ -736,6 +873,17 @@ int DataMan::Find(const char *file_name, std::string *key) const {
     return -1;
 }
 
+int DataMan::FindToUse(const char *file_name, std::string *key) {
+    int index = Find(file_name, key);
+    if (index < 0)
+        return index;
+    const DataManDatabase *found = databases_[index];
+    if (!found->cut_ || found->holders_ > 0 || found->GetArrayCount() > 0)
+        return index;
+    FreeAt(index);
+    return Find(file_name, key);
+}
+
 // The lock is held through a first load, so that two threads asking for one file get one record
 // and neither sees it before it is complete.
 // A new database keeps its name: a name a script gave is the script's to keep (script-keep.h).
@@ -745,7 +893,7 @@ DataManDatabase *DataMan::GetDatabase(const char *file_name) {
     RegistryLock held(&lock_);
     std::string key;
     if (file_name != nullptr) {
-        int index = Find(file_name, &key);
+        int index = FindToUse(file_name, &key);
         if (index >= 0)
             return databases_[index];
         ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, file_name, strlen(file_name), kDatabaseCost);
@@ -760,7 +908,7 @@ DataManDatabase *DataMan::GetOrCreateDatabase(const char *file_name) {
     RegistryLock held(&lock_);
     std::string key;
     if (file_name != nullptr) {
-        int index = Find(file_name, &key);
+        int index = FindToUse(file_name, &key);
         if (index >= 0)
             return databases_[index];
         ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, file_name, strlen(file_name), kDatabaseCost);
@@ -782,7 +930,7 @@ void DataMan::FreeAt(int index) {
 DataManDatabase *DataMan::LoadDatabase(const char *file_name) {
     RegistryLock held(&lock_);
     std::string key;
-    int index = Find(file_name, &key);
+    int index = FindToUse(file_name, &key);
     if (index >= 0)
         return databases_[index];
     DataManDatabase *database = new DataManDatabase();
@@ -802,12 +950,14 @@ DataManDatabase *DataMan::LoadPlayerDatabase(const char *caller, const char *fil
     {
         RegistryLock locked(&lock_);
         std::string key;
-        int index = Find(file_name, &key);
+        int index = FindToUse(file_name, &key);
         if (index >= 0)
             return databases_[index];
         if (!KVFS_FileExists(file_name))
             return nullptr;
         DataManDatabase *database = new DataManDatabase();
+        // The player's data is the game's own, whichever call asks for it: never refused or cut.
+        ScriptKeepAdmitted players;
         if (database->Load(file_name) && database->GetArrayCount() > 0) {
             database->file_key_ = key;
             databases_.Add(database);
@@ -898,13 +1048,25 @@ DataManArray *DataMan::GetArray(const char *file_name, const char *array_id) {
 // CsvReader
 
 CsvReader::CsvReader()
-    : num_columns_(0), column_names_(nullptr), file_(nullptr), cell_separator_(';'),
-      line_separator_('\n'), size_(0), read_position_(0) {}
+    : num_columns_(0), column_names_(nullptr), file_(nullptr), give_up_(nullptr), gave_up_(false),
+      cell_separator_(';'), line_separator_('\n'), size_(0), read_position_(0) {}
 
 CsvReader::~CsvReader() { Close(); }
 
-bool CsvReader::Open(const char *path) {
+// The bytes read between two looks at whether to give up.
+static const int kCsvLookMask = (1 << 20) - 1;
+
+bool CsvReader::GiveUpAt(int position) {
+    if (!gave_up_ && (position & kCsvLookMask) == kCsvLookMask && give_up_ != nullptr)
+        gave_up_ = give_up_();
+    return gave_up_;
+}
+
+bool CsvReader::Open(const char *path, bool (*give_up)(),
+                     const std::function<bool(int columns)> &may_keep_columns) {
     Close();
+    give_up_ = give_up;
+    gave_up_ = false;
     if (kv == nullptr || kv->OpenFile == nullptr)
         return false;
     file_ = kv->OpenFile(path, "rb");
@@ -914,7 +1076,7 @@ bool CsvReader::Open(const char *path) {
     read_position_ = 0;
 
     int columns = 0;
-    for (int i = 0; i < size_; i++) {
+    for (int i = 0; i < size_ && !GiveUpAt(i); i++) {
         int c = kv->FileGetChar(file_);
         if (c == cell_separator_)
             columns++;
@@ -924,6 +1086,10 @@ bool CsvReader::Open(const char *path) {
         }
     }
     kv->FileSeek(file_, 0, SEEK_SET);
+    if (gave_up_ || (may_keep_columns && !may_keep_columns(columns))) {
+        Close();
+        return false;
+    }
     column_names_ = columns > 0 ? (char **)calloc((size_t)columns, sizeof(char *)) : nullptr;
     if (columns > 0 && column_names_ == nullptr) {
         Close();
@@ -941,6 +1107,10 @@ char *CsvReader::ReadCell(char *buffer, int max) {
         return nullptr;
     int stored = 0;
     while (read_position_ < size_) {
+        if (GiveUpAt(read_position_)) {
+            read_position_ = size_;
+            return nullptr;
+        }
         int c = kv->FileGetChar(file_);
         read_position_++;
         if (c == '\r')

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <pthread.h>
 #include <string>
 
@@ -148,7 +149,11 @@ class DataManDatabase {
     void SetFileName(const char *file_name);
 
     // Both loaders append to what the database holds. False when the file cannot be read or its
-    // text does not read whole (what was read before the fault stays).
+    // text does not read whole (what was read before the fault stays). A file a script's call
+    // names is read on its account (script-keep.h): refused before it is read when its size would
+    // pass what is left of the run's total, given up once what it makes would, or when the call
+    // is due to end; such a read keeps nothing, and the registry reads the file again when it is
+    // next asked for.
     bool Load(const char *path);
     bool LoadXml(const char *path);
     bool LoadCsv(const char *path);
@@ -178,6 +183,9 @@ class DataManDatabase {
 
   private:
     friend class DataMan;
+    // The one way every file is read, as CSV or as XML.
+    bool Read(const char *path, bool csv);
+
     char *file_name_;
     // The key of the file it was read from (KVFS_FileKey), by which another spelling of that
     // file's name finds it; empty for a database that read no file.
@@ -189,6 +197,11 @@ class DataManDatabase {
     // What it held when it was loaded as the player's saved data, counted toward what scripts may
     // make the game keep until it goes (script-keep.h); 0 for any other database.
     size_t saved_bytes_;
+    // What the reads a script's call made it do counted toward the run's total, given back when it
+    // goes; 0 for the game's own reads.
+    size_t read_bytes_;
+    // Its last read was refused or given up: it holds nothing of the file.
+    bool cut_;
 };
 
 // How the shared database helpers reach the ids and the file name these classes keep private.
@@ -263,6 +276,9 @@ class DataMan {
     // The index of the database of that name, else of the file it names (whose key, found on
     // the way, goes to *key when asked for); -1 for none.
     int Find(const char *file_name, std::string *key = nullptr) const;
+    // As Find, for a lookup that would use the database: one whose read was refused or given up,
+    // that nothing was written to and no manager holds, goes, so that the file is read afresh.
+    int FindToUse(const char *file_name, std::string *key);
     // Frees the registered database at index, with what it counted as saved data.
     void FreeAt(int index);
     // No manager holds it: a database of a file that did not load may then go.
@@ -287,8 +303,12 @@ class CsvReader {
     CsvReader(const CsvReader &) = delete;
     CsvReader &operator=(const CsvReader &) = delete;
 
-    // Opens the file and reads the column names of its first line.
-    bool Open(const char *path);
+    // Opens the file and reads the column names of its first line. With give_up, a read asks it
+    // every MiB and ends there when it says to stop (GaveUp); may_keep_columns is asked before
+    // the column names are kept.
+    bool Open(const char *path, bool (*give_up)() = nullptr,
+              const std::function<bool(int columns)> &may_keep_columns = nullptr);
+    bool GaveUp() const { return gave_up_; }
     // The next cell into buffer (max characters kept, max + 1 bytes needed), or null.
     char *ReadCell(char *buffer, int max);
     bool IsAtEnd() const { return read_position_ >= size_; }
@@ -299,9 +319,14 @@ class CsvReader {
     void Close();
 
   private:
+    // Whether the read should end here: at a MiB's end of the file, when give_up says so.
+    bool GiveUpAt(int position);
+
     int num_columns_;
     char **column_names_;
     KvFileHandle *file_;
+    bool (*give_up_)();
+    bool gave_up_;
     int cell_separator_;
     int line_separator_;
     int size_;

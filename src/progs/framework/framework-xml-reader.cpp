@@ -11,14 +11,14 @@ XMLReader::XMLReader() : KV_XMLTokenizer(framework_xml_dialect) {
     memset(&element_, 0, sizeof(element_));
 }
 
-bool XMLReader::Open(const char *path) {
+bool XMLReader::Open(const char *path, bool (*give_up)()) {
     if (!BeginOpen(path))
         return false;
-    if (!ReadThroughFileSystem(path))
+    if (!ReadThroughFileSystem(path, give_up))
         return false;
     if (IsScrambledBuffer(TextData(), (size_t)size_)) {
         size_t plain_size = 0;
-        char *plain = DescrambleBuffer(TextData(), (size_t)size_, &plain_size);
+        char *plain = DescrambleBuffer(TextData(), (size_t)size_, &plain_size, give_up);
         if (plain == nullptr || plain_size > 0x7ffffffe) {
             free(plain);
             AdoptText(nullptr, 0);

@@ -23,8 +23,9 @@ class XMLReader : public KV_XMLTokenizer {
     XMLReader();
 
     // Reads the whole file through kv->OpenFile and descrambles it when it is a scrambled data
-    // file; false when it cannot be read, fails its checks or does not start with '<'.
-    bool Open(const char *path);
+    // file; false when it cannot be read, fails its checks or does not start with '<', and when
+    // give_up, asked between pieces of a few MiB of a big file, says to stop.
+    bool Open(const char *path, bool (*give_up)() = nullptr);
     // A copy of length bytes under the name "FromMem"; false below 4 bytes. Not descrambled.
     bool OpenFromMemory(const void *data, int length);
     XMLElement *NextElement();

@@ -57,15 +57,20 @@ int32_t ScrambleBytes(const unsigned char *plain, unsigned char *out, size_t len
     return (int32_t)sum;
 }
 
-int32_t DescrambleBytes(const unsigned char *stored, unsigned char *out, size_t length) {
+// Descrambles the bytes from index begin up to end, going on with the checksum so far.
+static uint32_t DescrambleRange(const unsigned char *stored, unsigned char *out, size_t begin,
+                                size_t end, uint32_t sum) {
     const unsigned char *key = (const unsigned char *)CurrentKey();
-    uint32_t sum = 0;
-    for (size_t i = 0; i < length; i++) {
+    for (size_t i = begin; i < end; i++) {
         unsigned char s = stored[i];
         sum = Weigh(sum, i, s);
         out[i] = (unsigned char)(s + (unsigned char)i + key[i % SCRAMBLE_KEY_LENGTH]);
     }
-    return (int32_t)sum;
+    return sum;
+}
+
+int32_t DescrambleBytes(const unsigned char *stored, unsigned char *out, size_t length) {
+    return (int32_t)DescrambleRange(stored, out, 0, length, 0);
 }
 
 bool IsScrambledBuffer(const void *data, size_t length) {
@@ -74,7 +79,10 @@ bool IsScrambledBuffer(const void *data, size_t length) {
     return memcmp(data, CurrentKey(), SCRAMBLE_KEY_LENGTH + 1) == 0;
 }
 
-char *DescrambleBuffer(const void *data, size_t length, size_t *out_size) {
+// What one piece of a descrambling holds between two looks at whether to give up.
+static const size_t kDescramblePiece = (size_t)4 << 20;
+
+char *DescrambleBuffer(const void *data, size_t length, size_t *out_size, bool (*give_up)()) {
     if (out_size != nullptr)
         *out_size = 0;
     if (!IsScrambledBuffer(data, length))
@@ -87,9 +95,18 @@ char *DescrambleBuffer(const void *data, size_t length, size_t *out_size) {
     char *plain = (char *)malloc((size_t)plain_length + 1);
     if (plain == nullptr)
         return nullptr;
-    int32_t sum =
-        DescrambleBytes(bytes + SCRAMBLE_HEADER_SIZE, (unsigned char *)plain, plain_length);
-    if (sum != checksum) {
+    uint32_t sum = 0;
+    for (size_t done = 0; done < plain_length;) {
+        size_t end =
+            plain_length - done > kDescramblePiece ? done + kDescramblePiece : plain_length;
+        sum = DescrambleRange(bytes + SCRAMBLE_HEADER_SIZE, (unsigned char *)plain, done, end, sum);
+        done = end;
+        if (done < plain_length && give_up != nullptr && give_up()) {
+            free(plain);
+            return nullptr;
+        }
+    }
+    if ((int32_t)sum != checksum) {
         free(plain);
         return nullptr;
     }

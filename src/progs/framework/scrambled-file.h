@@ -22,8 +22,10 @@ const char *GetScrambleKey();
 
 bool IsScrambledBuffer(const void *data, size_t length);
 // New malloc'ed block of the plain text (followed by a NUL that out_size does not count), or null
-// when the data is not a whole, intact scrambled file.
-char *DescrambleBuffer(const void *data, size_t length, size_t *out_size);
+// when the data is not a whole, intact scrambled file, or when give_up (asked between pieces of a
+// few MiB of a big file) says to stop.
+char *DescrambleBuffer(const void *data, size_t length, size_t *out_size,
+                       bool (*give_up)() = nullptr);
 // New malloc'ed block of the scrambled file, or null when memory runs out.
 char *ScrambleBuffer(const void *plain, size_t length, size_t *out_size);
 

@@ -11,14 +11,19 @@
 // for the run (databases, profiles, translation records) at most the total limit, counted from
 // the Lua manager's start together with what the player's saved data held when it was loaded, so
 // that one start after another cannot make a save grow; what a screen's components keep counts as
-// memory of the calling script's own state (the scope's charge), and goes with it.
+// memory of the calling script's own state (the scope's charge), given back as the components let
+// go of it (ScriptKeptHolding) and at the latest when the state goes. A file a script names and the
+// game then keeps (a database) counts for the run with what it holds, from its read until it is let
+// go (ScriptKeepRead).
 // Inside a scope, a store that would pass a bound keeps nothing; the scope remembers why, and the
-// function's call ends with an error that names the function once the function returns.
+// function's call ends with an error that names the function once the function returns. Once a
+// scope has refused, nothing more of the script's is kept in it: the call ends anyway.
 // Threads: a scope belongs to the thread that opened it (the frame thread, or a loader thread that
 // runs a screen's scripts); the counts and the limit are shared by all threads.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // The most one text a script hands the game may hold (a value, a name, a text).
 const size_t SCRIPT_KEPT_TEXT_LIMIT = 64 * 1024;
@@ -36,13 +41,26 @@ struct ScriptKeptText {
     size_t growth;
 };
 
+// The accounts of the scripts' states, for what is held and later given back
+// (ScriptKeptHolding): the account of the calling script's state (a number no other state has
+// this run; 0 for one that is not counted), charging an account by bytes (false when its state
+// may not hold that much more), and giving back to an account bytes charged to it. An account
+// whose state has gone refuses nothing and takes nothing back.
+struct ScriptKeepAccounts {
+    uint64_t (*account_of)(void *state);
+    bool (*charge)(uint64_t account, size_t bytes);
+    void (*give_back)(uint64_t account, size_t bytes);
+};
+
 // What a scope asks of the scripting side: whether a text is one the calling script handed over
-// in this call, and charging bytes to the calling script's own state (false when the state may
-// not hold that much more).
+// in this call, charging bytes to the calling script's own state (false when the state may not
+// hold that much more), and the accounts (null: what is held cannot be given back before the
+// state goes).
 struct ScriptKeepCaller {
     void *state;
     bool (*handed_over)(void *state, const char *text);
     bool (*charge)(void *state, size_t bytes);
+    const ScriptKeepAccounts *accounts;
 };
 
 class ScriptKeepScope {
@@ -57,8 +75,10 @@ class ScriptKeepScope {
     const char *Refusal() const { return refused_ ? refusal_ : nullptr; }
 
   private:
+    friend class ScriptKeepRead;
     friend bool ScriptKeepAdmitScript(ScriptKept, size_t, size_t);
     friend bool ScriptKeepAdmit(ScriptKept, const ScriptKeptText *, int, size_t);
+    friend class ScriptKeptHolding;
     friend void ScriptKeepRefuse(const char *);
     void Refuse(const char *why);
 
@@ -71,6 +91,10 @@ class ScriptKeepScope {
 
 // Whether a function a script called runs on this thread (a scope is open).
 bool ScriptKeepScopeOpen();
+// Why a store refused during the function a script called that runs on this thread (the innermost
+// scope's refusal); null when nothing was refused, or no scope is open. For a function that makes
+// something whole and keeps none of it when a part was refused.
+const char *ScriptKeepRefusal();
 
 // For a store outside the script's accounts that refuses what the running function asked for on
 // its script's behalf (a table of the core whose share of scripts is spent): the function's call
@@ -121,8 +145,96 @@ class ScriptKeepAdmitted {
 
 // For a function that keeps something on its script's account whatever texts it holds (an entry
 // without text, a component): its longest text holds largest bytes, and it grows by growth. True
-// outside a scope.
+// outside a scope. What it charges BY_SCREEN stays charged until the state goes: for what lasts
+// as long as the state (a component made in the script's own screen); what grows and shrinks
+// with a script's settings is held through a ScriptKeptHolding.
 bool ScriptKeepAdmitScript(ScriptKept where, size_t largest, size_t growth);
+
+// A read of a file whose contents the game keeps for the run (a database): the read is the
+// script's when a scope is open on the thread, no operation admitted whole is around it, and the
+// file's name is one the script handed over; any other read (the game's own data, a player's save)
+// is neither counted nor refused, nor told to give up. A script's read takes room in the run's
+// total as it goes: first the file's size, before a byte is read (the text is held whole while it
+// is parsed, and a database keeps about what its file spells, or more), then what the parse has
+// made so far once that is more. A read that would pass the total is refused with the limit's
+// error, naming the function and the file, and must give up; so must one whose script call is due
+// to end (ShouldStop). What it did not keep goes back when it ends.
+// Belongs to the thread that made it, like the scope.
+class ScriptKeepRead {
+  public:
+    explicit ScriptKeepRead(const char *name);
+    ~ScriptKeepRead();
+    ScriptKeepRead(const ScriptKeepRead &) = delete;
+    ScriptKeepRead &operator=(const ScriptKeepRead &) = delete;
+
+    bool ForScript() const { return scope_ != nullptr; }
+    // The read takes bytes in all now (never less than before): false, with the call refused,
+    // when the run's total would pass the limit. True for a read that is not the script's.
+    bool Take(size_t bytes);
+    // Whether the read should give up now: the script's call is due to end (its time, the quit).
+    // Asks the clock: every few thousand nodes or a few MiB, not for every one. False for a read
+    // that is not the script's.
+    bool ShouldStop() const;
+    // The read is complete and the game keeps bytes of it (at most what it took): they stay
+    // counted until ScriptKeepLetGoRead. Returns what the owner lets go later: 0 for a read that
+    // is not the script's.
+    size_t Keep(size_t bytes);
+
+  private:
+    ScriptKeepScope *scope_; // null for a read that is not the script's
+    const char *name_;
+    size_t taken_ = 0;
+};
+// What a kept read counted (ScriptKeepRead::Keep), given back when its contents go.
+void ScriptKeepLetGoRead(size_t bytes);
+
+// What one part of a screen's component keeps on a script's account, sized by what the script gave
+// it: a particle pool, a grid's vertices, a path's points, a list's lines, a component's texts.
+// The count follows what the part holds: the part asks Grow (or Hold) before it takes more and
+// says Shrink (or Hold) once it lets go. Growth in a function a script called (a scope is open) is
+// charged to that script's state as memory of the state (BY_SCREEN); a growth its state may not
+// hold is refused (the scope's error names the function) and the part must then take nothing.
+// What shrinks is given back, and what is left when the holding goes. Growth outside a scope
+// (the game's own settings) is held uncharged. A part that the scripts of two states grow is
+// charged to the later one whole, the earlier one getting its share back, so that one account
+// holds it. Every kept part that a script's number sizes goes through one of these: a part added
+// later is counted by holding it so, without a rule of its own.
+// Threads: the part's (a holding is not locked); giving back may run when the part goes, on the
+// thread that runs the screen.
+class ScriptKeptHolding {
+  public:
+    ScriptKeptHolding() = default;
+    ~ScriptKeptHolding();
+    ScriptKeptHolding(const ScriptKeptHolding &) = delete;
+    ScriptKeptHolding &operator=(const ScriptKeptHolding &) = delete;
+
+    // Before the part takes bytes more: whether it may.
+    bool Grow(size_t bytes);
+    // Before the part takes bytes more on its own, outside a script's call, because of what a
+    // script gave it (a pool's particles carrying trails): charged to the account that holds the
+    // part, and refused (nothing reported) when its state may not hold that much more. Free while
+    // no script's account holds anything of the part.
+    bool GrowOnAccount(size_t bytes);
+    // The game's own growth of the part (what it adds of its own, whichever call runs): held,
+    // never charged or refused.
+    void Take(size_t bytes) { held_ += bytes; }
+    // Once the part has let go of bytes.
+    void Shrink(size_t bytes);
+    // Before the part changes to hold bytes in all: Grow or Shrink by the difference.
+    bool Hold(size_t bytes);
+    // What the part holds, as told; and what of it is charged to a script's state.
+    size_t Held() const { return held_; }
+    size_t Charged() const { return charged_; }
+
+  private:
+    // Gives back what is charged beyond what the part holds.
+    void GiveBackPastHeld();
+
+    const ScriptKeepAccounts *accounts_ = nullptr;
+    uint64_t account_ = 0;
+    size_t held_ = 0;
+    size_t charged_ = 0;
+};
 
 // The player's saved data as loaded (a profile, the profile index, the score table): counted
 // toward the run's total from its load until it is let go.
@@ -133,7 +245,8 @@ void ScriptKeepReleaseSaved(size_t bytes);
 // memory limit.
 void ScriptKeepSetLimit(size_t bytes);
 size_t ScriptKeepLimit();
-// What counts toward the total now: the growth scripts caused this run and the saved data held.
+// What counts toward the total now: the growth scripts caused this run, the files scripts read
+// that are still kept, and the saved data held.
 size_t ScriptKeptBytes();
 // A new run: the growth counts afresh (the saved data held stays counted).
 void ScriptKeepForgetGrowth();

@@ -8,6 +8,8 @@
 // game bounds run with deadlines no busy machine meets, so that only their order is tested. Each
 // run is a copy of baron beside a tree of links to the assembled one, with the modded files in
 // place, and its own data folder. Skips when no display can be opened.
+// A mod whose script would hold the compiler for seconds (a megabyte of literals that collide in
+// Lua's string hash) is ended in the compile, and the game in order, as soon as SIGTERM comes.
 // Then the mods that try to make the game keep what they give it: loops of 1 MB profile tags saved
 // again and again, new 256 KB database names read every frame, empty lines and refused texts for
 // the translators, UI files loaded into a screen again and again, and screens that spend the
@@ -34,6 +36,7 @@
 
 #include "baron-core.h"
 #include "child-process.h"
+#include "colliding-literals.h"
 #include "quit-signals.h"
 #include "temp-tree.h"
 #include "wait-for.h"
@@ -368,6 +371,43 @@ std::vector<std::string> EndedScripts(const std::string &log) {
     for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
         ended.push_back(log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size()));
     return ended;
+}
+
+// A mod whose loading screen loads a UI file that includes a script of a megabyte, the most one
+// compile takes: 10,000 literals that collide in Lua's string hash, which hold the compiler for
+// seconds (a file twenty times as long held it for minutes). Once the game says it loads the UI
+// file (after which nothing but the compiles looks at the quit), SIGTERM ends the compile at once
+// and the game in order, with the signal's status and the shutdown's and the summary's lines.
+TEST(BaronHostileModTest, SigtermEndsALongCompileAndTheGameInOrder) {
+    if (!DisplayAvailable())
+        GTEST_SKIP() << "no display to open a window on";
+    HostileMod mod = {"a script of 10,000 colliding literals",
+                      {{"ui/fw/loading.lua", "Print ('hostile mod at work')\n"
+                                             "LoadUI ('ui/mod-include.lua')\n"}},
+                      {{"ui/mod-include.lua", "LuaInclude ('ui/mod-big.lua')\n"},
+                       {"ui/mod-big.lua", CollidingLiteralsSource(10000)}},
+                      true};
+    ModdedRun run(mod);
+    ASSERT_TRUE(run.Ok());
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitForLog("Loading UI 'ui/mod-include.lua'")) << "log:\n"
+                                                                   << run.Log() << "\nstderr:\n"
+                                                                   << run.Stderr();
+    run.Signal(SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(run.WaitForEnd(&status)) << "still running after SIGTERM; log:\n" << run.Log();
+    std::string log = run.Log();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "; stderr:\n" << run.Stderr();
+    EXPECT_EQ(128 + SIGTERM, WEXITSTATUS(status)) << "stderr:\n" << run.Stderr() << "\nlog:\n"
+                                                  << log;
+    for (const char *line : {"KORVA Shutdown.", "Shutdown successful.", "KORVA log: "})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << " in:\n" << log;
+    // The quit ended the include (or the UI file's own compile, had it come that soon).
+    std::vector<std::string> ended = EndedScripts(log);
+    ASSERT_EQ(1u, ended.size()) << log;
+    EXPECT_NE(std::string::npos, ended[0].find("ui/mod-include.lua")) << ended[0];
+    EXPECT_NE(std::string::npos, ended[0].find("script ended because the game is quitting"))
+        << ended[0];
 }
 
 TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGamesScriptsGoOn) {

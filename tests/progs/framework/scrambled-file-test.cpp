@@ -108,4 +108,28 @@ TEST(ScrambledFile, KeyIsASettingWithADefault) {
     EXPECT_EQ(Descramble(with_default), "<root/>");
 }
 
+int give_up_asked = 0;
+bool GiveUpAtOnce() { return ++give_up_asked > 0; }
+bool NeverGiveUp() { return ++give_up_asked < 0; }
+
+// A big file is descrambled in pieces, asking between them whether to give up: one that gives up
+// hands out nothing; one that goes on gives the same text as without asking. Pieces are a few MiB.
+TEST(ScrambledFile, ABigFileAsksBetweenPiecesWhetherToGiveUp) {
+    std::string text(9 << 20, 'a');
+    for (size_t i = 0; i < text.size(); i += 4097)
+        text[i] = (char)(i * 31);
+    std::string block = Scramble(text);
+    size_t size = 1;
+    give_up_asked = 0;
+    EXPECT_EQ(nullptr, DescrambleBuffer(block.data(), block.size(), &size, GiveUpAtOnce));
+    EXPECT_EQ(0u, size);
+    EXPECT_EQ(1, give_up_asked);
+    give_up_asked = 0;
+    char *plain = DescrambleBuffer(block.data(), block.size(), &size, NeverGiveUp);
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(text, std::string(plain, size));
+    EXPECT_EQ(2, give_up_asked);
+    free(plain);
+}
+
 } // namespace

@@ -54,11 +54,13 @@ struct UICompEmitterProps {
                 if (e.fx_ != nullptr && e.fx_ != t.fx_)
                     out.PropertyText("emitter.fx", e.fx_->name);
             }),
+        // A pool the interval would need but may not have keeps the interval as it was.
         Prop::Number("emitter.time_interval", &UICompEmitter::time_interval_, UIPropExport::NONE,
                      UI_PROP_READABLE)
             .Setting([](UICompEmitter &e, const UIPropArgs &args) {
-                e.time_interval_ = args.Number(0);
-                e.RescaleParticlePool();
+                float interval = args.Number(0);
+                if (e.RescaleParticlePool(e.fx_, interval))
+                    e.time_interval_ = interval;
             })
             .Writing([](UIExportWriter &out, const UICompEmitter &e, const UICompEmitter &t) {
                 WriteTime(out, "emitter.time_interval", e.time_interval_, t.time_interval_);
@@ -106,20 +108,27 @@ constexpr UICompKindTables<UICompEmitter> kKind =
 
 } // namespace
 
+// The first block of a new emitter is the script's that makes it, like the rest of it; one its
+// state may not hold leaves the pool empty (and CreateComp keeps no such emitter).
 UICompEmitter::UICompEmitter()
-    : UIComp(kKind), fx_(nullptr), pool_(INITIAL_POOL_SIZE), emitting_(false), time_interval_(0.0f),
-      timer_(0.0f), initial_simulation_time_(0.0f), simulating_(false) {
+    : UIComp(kKind), fx_(nullptr), emitting_(false), time_interval_(0.0f), timer_(0.0f),
+      initial_simulation_time_(0.0f), simulating_(false) {
     SetInteractive(false);
+    pool_.KeepOnScriptAccount();
+    if (!pool_.Init(INITIAL_POOL_SIZE))
+        pool_.Init(0);
 }
 
-void UICompEmitter::SetEffect(PartFX *effect) {
+bool UICompEmitter::SetEffect(PartFX *effect) {
+    if (!RescaleParticlePool(effect, time_interval_))
+        return false;
     bool loaded_now = AreScreenResourcesLoaded();
     if (loaded_now && fx_ != nullptr)
         g_PartFXManager.ReleaseBitmaps(fx_);
     fx_ = effect;
     if (loaded_now && fx_ != nullptr)
         g_PartFXManager.PreloadBitmaps(fx_);
-    RescaleParticlePool();
+    return true;
 }
 
 int UICompEmitter::CapPoolSize(int count) const {
@@ -132,21 +141,22 @@ int UICompEmitter::CapPoolSize(int count) const {
     return MAX_POOL_SIZE;
 }
 
-void UICompEmitter::GrowPool(int count) {
+bool UICompEmitter::GrowPool(int count) {
     count = CapPoolSize(count);
-    if (pool_.Capacity() < count)
-        pool_.Init(count);
+    return pool_.Capacity() >= count || pool_.Init(count);
 }
 
-void UICompEmitter::RescaleParticlePool() {
-    if (fx_ == nullptr)
-        return;
-    int n = CapPoolSize(g_PartFXManager.EstimateParticleCount(fx_, time_interval_));
+bool UICompEmitter::RescaleParticlePool() { return RescaleParticlePool(fx_, time_interval_); }
+
+bool UICompEmitter::RescaleParticlePool(PartFX *effect, float interval) {
+    if (effect == nullptr)
+        return true;
+    int n = CapPoolSize(g_PartFXManager.EstimateParticleCount(effect, interval));
     if (pool_.Capacity() >= n)
-        return;
+        return true;
     kv->Print("Rescaling Emitter '%s' Particle pool %d -> %d\n", Text(GetName()), pool_.Capacity(),
               n);
-    pool_.Init(n);
+    return pool_.Init(n);
 }
 
 bool UICompEmitter::ToPool(const Vector2 &point, Vector2 *at) const {
@@ -159,7 +169,8 @@ bool UICompEmitter::ToPool(const Vector2 &point, Vector2 *at) const {
 
 void UICompEmitter::SpawnFX(PartFX *effect, const Vector2 &point, float angle, float delay,
                             bool play_sound) {
-    GrowPool(SCRIPT_POOL_SIZE);
+    if (!GrowPool(SCRIPT_POOL_SIZE))
+        return;
     Vector2 at;
     if (ToPool(point, &at))
         g_PartFXManager.SpawnFX(&pool_, effect, at, angle, delay, play_sound);
@@ -167,7 +178,8 @@ void UICompEmitter::SpawnFX(PartFX *effect, const Vector2 &point, float angle, f
 
 Particle *UICompEmitter::SpawnBitmapParticle(KvBitmap *bitmap, const Vector2 &point,
                                              float age_to_die) {
-    GrowPool(SCRIPT_POOL_SIZE);
+    if (!GrowPool(SCRIPT_POOL_SIZE))
+        return nullptr;
     Vector2 at(0.0f, 0.0f);
     ToPool(point, &at);
     return pool_.SpawnBitmapParticle(at, bitmap, age_to_die);
@@ -175,7 +187,7 @@ Particle *UICompEmitter::SpawnBitmapParticle(KvBitmap *bitmap, const Vector2 &po
 
 void UICompEmitter::ResetParticles() { pool_.Clear(); }
 
-void UICompEmitter::SetParticlePoolSize(int count) { pool_.SetCapacity(CapPoolSize(count)); }
+bool UICompEmitter::SetParticlePoolSize(int count) { return pool_.SetCapacity(CapPoolSize(count)); }
 
 void UICompEmitter::Update(float dt) {
     pool_.Update(dt);

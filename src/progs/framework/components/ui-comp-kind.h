@@ -34,6 +34,9 @@ class UICompKind {
     virtual void Export(UIExportWriter &out, const UIComp &comp, const UIComp &reference) const = 0;
     // The kind's bitmap slots loaded (UICOMP_RESOURCES_LOAD) or released with the screen.
     virtual void Manage(UIComp &comp, int action) const = 0;
+    // The names of the kind's table, in its order (UIPropTable::NameAt).
+    virtual int NameCount() const = 0;
+    virtual const char *NameAt(int index) const = 0;
 
   protected:
     constexpr UICompKind(UICompType type, const char *class_name)
@@ -146,6 +149,9 @@ template <class Kind> class UICompKindTables final : public UICompKind {
         if (slots_)
             slots_->Manage(static_cast<Kind &>(comp), action);
     }
+
+    int NameCount() const override { return props_->Count(); }
+    const char *NameAt(int index) const override { return props_->NameAt(index); }
 
   private:
     template <class T> constexpr UICompKindTables With(T UICompKindTables::*field, T value) const {

@@ -183,6 +183,7 @@ void UICompListbox::Clear() {
     for (ListboxLine &line : lines_)
         FreeLine(line);
     lines_.clear();
+    lines_kept_.Shrink(lines_kept_.Held());
 }
 
 int UICompListbox::AddLine(KvBitmap *bitmap, const char *format, ...) {
@@ -195,10 +196,73 @@ int UICompListbox::AddLine(KvBitmap *bitmap, const char *format, ...) {
     } else {
         text = KV_StrDup("");
     }
-    ListboxLine line = {KV_StrDup(text), bitmap, text, nullptr};
+    return PushLine(ListboxLine{KV_StrDup(text), bitmap, text, nullptr}, false);
+}
+
+namespace {
+
+// What a line takes beside its texts (its record, the list's room to grow, the allocator's
+// share), and a text with its end.
+const size_t kLineCost = sizeof(ListboxLine) + 64;
+size_t TextBytes(const char *text) { return text ? strlen(text) + 1 : 0; }
+
+// A script's text as a line shows it: cut where a line's text is.
+char *ShownText(const char *format, ...) KV_PRINTF_FORMAT(1, 2);
+char *ShownText(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    char *text = FormatCompText(UICOMP_TEXT_MAX_LENGTH, format, args);
+    va_end(args);
+    return text;
+}
+
+} // namespace
+
+int UICompListbox::PushLine(const ListboxLine &line, bool scripts) {
+    size_t bytes =
+        kLineCost + TextBytes(line.id) + TextBytes(line.text) + TextBytes(line.text_right);
+    if (!scripts) {
+        lines_kept_.Take(bytes);
+    } else if (!lines_kept_.Grow(bytes)) {
+        ListboxLine refused = line;
+        FreeLine(refused);
+        return -1;
+    }
     lines_.push_back(line);
-    WidenIconColumn(bitmap);
+    WidenIconColumn(line.bitmap);
     return (int)lines_.size() - 1;
+}
+
+int UICompListbox::AddScriptLine(const char *text) {
+    char *shown = ShownText("%s", text ? text : "");
+    return PushLine(ListboxLine{KV_StrDup(shown), nullptr, shown, nullptr}, true);
+}
+
+bool UICompListbox::ReplaceLineString(int index, char *ListboxLine::*field, char *text,
+                                      bool scripts) {
+    ListboxLine *line = GetLine(index);
+    size_t was = line ? TextBytes(line->*field) : 0, now = TextBytes(text);
+    bool kept = line != nullptr;
+    if (kept && now > was) {
+        if (scripts)
+            kept = lines_kept_.Grow(now - was);
+        else
+            lines_kept_.Take(now - was);
+    }
+    if (!kept) {
+        KV_Free(text);
+        return false;
+    }
+    KV_Free(line->*field);
+    line->*field = text;
+    if (was > now)
+        lines_kept_.Shrink(was - now);
+    return true;
+}
+
+bool UICompListbox::SetScriptLineTextRight(int index, const char *text) {
+    return GetLine(index) != nullptr && ReplaceLineString(index, &ListboxLine::text_right,
+                                                          ShownText("%s", text ? text : ""), true);
 }
 
 // A picture still loading has no size yet: it widens the column when it has one, which the next
@@ -241,8 +305,7 @@ float UICompListbox::TextRoom(int index) const {
 }
 
 int UICompListbox::AddEmptyLine() {
-    lines_.push_back(ListboxLine{nullptr, nullptr, nullptr, nullptr});
-    return (int)lines_.size() - 1;
+    return PushLine(ListboxLine{nullptr, nullptr, nullptr, nullptr}, false);
 }
 
 ListboxLine *UICompListbox::GetLine(int index) {
@@ -264,22 +327,16 @@ bool UICompListbox::SetLineBitmap(int index, KvBitmap *bitmap) {
 
 // The new strings are made before the old ones go: they may be made of them.
 bool UICompListbox::SetLineId(int index, const char *id) {
-    ListboxLine *line = GetLine(index);
-    if (!line)
-        return false;
-    ReplaceHeapText(&line->id, id);
-    return true;
+    return GetLine(index) != nullptr &&
+           ReplaceLineString(index, &ListboxLine::id, id ? KV_StrDup(id) : nullptr, false);
 }
 
 bool UICompListbox::SetLineString(int index, char *ListboxLine::*field, const char *format,
                                   va_list args) {
-    ListboxLine *line = GetLine(index);
-    if (!line)
+    if (!GetLine(index))
         return false;
     char *text = format ? FormatCompText(UICOMP_TEXT_MAX_LENGTH, format, args) : nullptr;
-    KV_Free(line->*field);
-    line->*field = text;
-    return true;
+    return ReplaceLineString(index, field, text, false);
 }
 
 bool UICompListbox::SetLineText(int index, const char *format, ...) {

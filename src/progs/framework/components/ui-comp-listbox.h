@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/ui-comp.h"
+#include "script-keep.h"
 
 struct ListboxLine {
     char *id;         // owned; at creation a copy of the text
@@ -28,6 +29,13 @@ class UICompListbox : public UIComp {
     void Clear(); // selection and scroll stay
     int AddLine(KvBitmap *bitmap, const char *format, ...) KV_PRINTF_FORMAT(3, 4);
     int AddEmptyLine();
+    // A script's line (AddListboxLine) and a script's right text of a line
+    // (SetListboxLineTextRight): as AddLine and SetLineTextRight, the text shown as it is, but
+    // kept on the calling script's account (script-keep.h) until the list lets go of it. -1 or
+    // false, with nothing added or changed, when the script's state may not hold them. The game's
+    // own lines are held uncharged.
+    int AddScriptLine(const char *text);
+    bool SetScriptLineTextRight(int index, const char *text);
     ListboxLine *GetLine(int index);
     const ListboxLine *GetLine(int index) const;
     int GetNumLines() const { return (int)lines_.size(); }
@@ -96,8 +104,17 @@ class UICompListbox : public UIComp {
     mutable bool icons_unsized_;
     mutable int32_t measured_line_height_, measured_text_width_;
 
+    // The lines and their texts, as held (what scripts gave charged to them).
+    ScriptKeptHolding lines_kept_;
+
     void ClampPending();
     void WidenIconColumn(const KvBitmap *bitmap) const;
+    // Appends the line, held as the game's or charged to the calling script; -1, with the line
+    // freed, when the script's state may not hold it.
+    int PushLine(const ListboxLine &line, bool scripts);
+    // Puts the text (owned, or null) in the line's field in place of the one there; false, with
+    // the text freed, when the script's state may not hold it.
+    bool ReplaceLineString(int index, char *ListboxLine::*field, char *text, bool scripts);
     bool SetLineString(int index, char *ListboxLine::*field, const char *format, va_list args);
     static void FreeLine(ListboxLine &line);
 };

@@ -47,9 +47,22 @@ class LuaPropAnswer final : public UIPropAnswer {
 // Index 1 holds the property's path; the values follow it.
 const int kFirstValue = 2;
 
+// The texts among the values, which the component may keep.
+size_t TextBytes(lua_State *L) {
+    size_t bytes = 0;
+    for (int i = kFirstValue; i <= lua_gettop(L); i++)
+        if (lua_type(L, i) == LUA_TSTRING)
+            bytes += lua_objlen(L, i) + 1;
+    return bytes;
+}
+
 } // namespace
 
 int LuaSetCompProperty(UIComp *comp, const char *property, lua_State *L) {
+    // A property a script sets keeps the texts it is given: on the script's account, before it
+    // takes them (script-keep.h).
+    if (!comp->KeepScriptTexts(property, TextBytes(L)))
+        return 0;
     LuaPropArgs args(L, kFirstValue);
     return comp->SetProperty(property, args);
 }

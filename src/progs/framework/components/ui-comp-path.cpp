@@ -52,7 +52,8 @@ struct UICompPathProps {
             },
             nullptr,
             [](UICompPath &p, const UICompPath &t) {
-                if (&t != &p)
+                if (&t != &p &&
+                    p.points_kept_.Hold((size_t)t.points_.Capacity() * sizeof(PathPoint)))
                     p.points_.CopyFrom(t.points_);
             },
             [](UIExportWriter &out, const UICompPath &p, const UICompPath &) {
@@ -109,9 +110,19 @@ float DistanceToSegment(const Vector2 &a, const Vector2 &b, const Vector2 &p) {
 
 UICompPath::UICompPath() : UIComp(kKind), selected_point_(-1) { SetInteractive(false); }
 
-void UICompPath::AddPoint(const Vector2 &position) { InsertPoint(points_.Count(), position); }
+bool UICompPath::AddPoint(const Vector2 &position) {
+    return InsertPoint(points_.Count(), position);
+}
 
-void UICompPath::InsertPoint(int index, const Vector2 &position) {
+bool UICompPath::InsertPoint(int index, const Vector2 &position) {
+    // The block grows as the array would grow it (keeping a slot free), counted first.
+    int capacity = points_.Capacity();
+    if (points_.Count() + 1 >= capacity) {
+        int grown = capacity > 0 ? 2 * capacity : 32;
+        if (!points_kept_.Hold((size_t)grown * sizeof(PathPoint)))
+            return false;
+        points_.SetCapacity(grown);
+    }
     PathPoint point;
     point.position = position;
     point.direction = Vector2(0.0f, 0.0f);
@@ -120,6 +131,11 @@ void UICompPath::InsertPoint(int index, const Vector2 &position) {
     if (index < 0 || index > points_.Count())
         index = points_.Count();
     points_.Insert(index, point);
+    return true;
+}
+
+void UICompPath::HoldPointsLeft() {
+    points_kept_.Hold((size_t)points_.Capacity() * sizeof(PathPoint));
 }
 
 float UICompPath::GetLength() const {
@@ -257,6 +273,7 @@ void UICompPath::OnEditKey(int key) {
     if (key == KV_KEY_BACKSPACE) {
         if (points_.Count() > 0)
             points_.Remove(points_.Count() - 1);
+        HoldPointsLeft();
         OnLoaded();
     }
     int selected = ValidSelection();
@@ -277,6 +294,7 @@ void UICompPath::OnEditKey(int key) {
             break;
         case KV_KEY_DELETE:
             points_.Remove(selected);
+            HoldPointsLeft();
             selected_point_ = -1;
             break;
         default:

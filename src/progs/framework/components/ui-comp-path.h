@@ -7,6 +7,7 @@
 
 #include "components/ui-comp.h"
 #include "korva-types.h"
+#include "script-keep.h"
 
 struct PathPoint {
     Vector2 position;  // unscaled local units, from the component's static position
@@ -22,10 +23,12 @@ class UICompPath : public UIComp {
 
     UICompPath();
 
-    // The derived fields of new points are valid after the next OnLoaded.
-    void AddPoint(const Vector2 &position);
+    // The derived fields of new points are valid after the next OnLoaded. The points are kept on
+    // the account of the scripts that add them (script-keep.h): false, and no point added, when
+    // they may not grow so.
+    bool AddPoint(const Vector2 &position);
     // Before index; an index outside 0..count appends.
-    void InsertPoint(int index, const Vector2 &position);
+    bool InsertPoint(int index, const Vector2 &position);
     // The last point's distance; 0 without points.
     float GetLength() const;
     // The point at distance d along the path (straight, or pulled towards the inner corners
@@ -51,8 +54,11 @@ class UICompPath : public UIComp {
 
     int32_t selected_point_; // in the edit mode; -1 for none
     DynArray<PathPoint> points_;
+    ScriptKeptHolding points_kept_; // the points' block
 
     void OnEditKey(int key);
+    // The points' block after points went.
+    void HoldPointsLeft();
     // The selection, or -1 when it no longer names a point.
     int ValidSelection() const;
 };

@@ -223,6 +223,13 @@ template <class Kind> class UIPropTable {
     // as nothing, without the unknown-name warning, asks this.
     bool Has(const char *name) const { return Find(name) != nullptr; }
 
+    // The table's names in its order, for what walks every setting (the developer's tools, the
+    // tests that set each one); null outside 0 .. Count() - 1.
+    int Count() const { return count_; }
+    const char *NameAt(int index) const {
+        return index >= 0 && index < count_ ? props_[index].name : nullptr;
+    }
+
     // CopyFrom: every field of the table, and what the custom entries copy, in table order.
     void Copy(Kind &comp, const Kind &from) const {
         for (int i = 0; i < count_; i++) {

@@ -23,6 +23,11 @@ const int kWarpTypeCount = sizeof(kWarpTypeWords) / sizeof(kWarpTypeWords[0]);
 
 bool Differs(float a, float b) { return KV_Abs(a - b) >= 1e-6f; }
 
+// The undisturbed and the warped grid of that many vertices.
+size_t GridBytes(int vertices) {
+    return 2 * sizeof(KvVertex) * (size_t)(vertices > 0 ? vertices : 0);
+}
+
 uint32_t AlphaOf(uint32_t color) { return color >> 24; }
 uint32_t WithAlpha(uint32_t color, float alpha_byte) {
     uint32_t a = (uint32_t)KV_Clamp(alpha_byte, 0.0f, 255.0f);
@@ -94,10 +99,9 @@ struct UICompWarpGridProps {
             "warpgrid.grid_size",
             [](Warp &w, const UIPropArgs &args) {
                 int width = args.Whole(0), height = args.Whole(1);
-                if (width != w.grid_width_ || height != w.grid_height_) {
-                    w.AllocateGridVertices(width, height);
+                if ((width != w.grid_width_ || height != w.grid_height_) &&
+                    w.AllocateGridVertices(width, height))
                     w.InitGridVertices();
-                }
             },
             nullptr, nullptr,
             [](UIExportWriter &out, const Warp &w, const Warp &t) {
@@ -146,6 +150,9 @@ struct UICompWarpGridProps {
     }
     // The vertex grid: its size and the undisturbed vertices.
     static void CopyGrid(Warp &w, const Warp &t) {
+        // A grid too large for the calling script's state leaves the copy's own.
+        if (!w.vertices_kept_.Hold(GridBytes(t.num_vertices_)))
+            return;
         w.FreeVertices();
         w.grid_width_ = t.grid_width_;
         w.grid_height_ = t.grid_height_;
@@ -200,14 +207,16 @@ void UICompWarpGrid::FreeVertices() {
     base_vertices_ = warped_vertices_ = nullptr;
 }
 
-void UICompWarpGrid::AllocateGridVertices(int new_width, int new_height) {
+bool UICompWarpGrid::AllocateGridVertices(int new_width, int new_height) {
     if (new_width < 0 || new_width > MAX_GRID_SIZE || new_height < 0 ||
         new_height > MAX_GRID_SIZE) {
         kv->Popup(KV_LOG_WARNING,
                   "UICompWarpGrid::AllocateGridVertices bad parameters (width=%d height=%d).",
                   new_width, new_height);
-        return;
+        return false;
     }
+    if (!vertices_kept_.Hold(GridBytes(new_width * new_height)))
+        return false;
     FreeVertices();
     grid_width_ = new_width;
     grid_height_ = new_height;
@@ -216,6 +225,7 @@ void UICompWarpGrid::AllocateGridVertices(int new_width, int new_height) {
         base_vertices_ = new KvVertex[num_vertices_];
         warped_vertices_ = new KvVertex[num_vertices_];
     }
+    return true;
 }
 
 void UICompWarpGrid::InitGridVertices() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "components/ui-comp.h"
+#include "script-keep.h"
 
 enum WarpType : int32_t {
     WARP_WIND = 0,
@@ -31,8 +32,9 @@ class UICompWarpGrid : public UIComp {
     ~UICompWarpGrid() override;
 
     // Sizes outside 0..MAX_GRID_SIZE are refused with a warning and change nothing. The vertices
-    // are unset until InitGridVertices.
-    void AllocateGridVertices(int new_width, int new_height);
+    // are unset until InitGridVertices. They are kept on the account of the scripts that size
+    // them (script-keep.h): false, with the grid as it was, when they may not grow so.
+    bool AllocateGridVertices(int new_width, int new_height);
     // Lays the undisturbed grid over the bitmap, in bitmap pixels; nothing without a bitmap.
     void InitGridVertices();
     // Warps the bitmap of that name, held by the component's cache mode.
@@ -62,6 +64,7 @@ class UICompWarpGrid : public UIComp {
     int32_t num_vertices_;
     int32_t grid_width_, grid_height_; // vertices per row and per column
     KvBitmap *bitmap_;
+    ScriptKeptHolding vertices_kept_; // both grids
 
     void FreeVertices();
     void DrawGrid(float alpha);

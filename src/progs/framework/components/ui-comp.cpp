@@ -123,7 +123,7 @@ void UIComp::Update(float dt) {
 }
 
 bool UIComp::CopyFrom(const UIComp *source) {
-    if (!source || source->type_ != type_)
+    if (!source || source->type_ != type_ || !KeepScriptTextsOf(*source))
         return false;
     template_comp_ = const_cast<UIComp *>(source);
     UICompBaseProperties().Copy(*this, *source);
@@ -134,6 +134,51 @@ bool UIComp::CopyFrom(const UIComp *source) {
         kind_->Copy(*this, *source);
         UpdateSize();
     }
+    return true;
+}
+
+namespace {
+
+// What one property's record holds: its texts and its name, with the record's own share.
+size_t RecordBytes(const std::string &property, size_t texts) {
+    return texts + property.size() + 64;
+}
+
+size_t RecordBytes(const std::unordered_map<std::string, size_t> &texts) {
+    size_t bytes = 0;
+    for (const auto &text : texts)
+        bytes += RecordBytes(text.first, text.second);
+    return bytes;
+}
+
+} // namespace
+
+bool UIComp::KeepScriptTexts(const char *property, size_t bytes) {
+    // Values without text leave the record as it is: a property that takes no number keeps the
+    // text it had.
+    if (property == nullptr || bytes == 0)
+        return true;
+    std::string name(property);
+    auto found = script_texts_.find(name);
+    size_t was = found != script_texts_.end() ? RecordBytes(name, found->second) : 0;
+    size_t after = RecordBytes(name, bytes);
+    if (after > was && !script_texts_kept_.Grow(after - was))
+        return false;
+    script_texts_[name] = bytes;
+    if (was > after)
+        script_texts_kept_.Shrink(was - after);
+    return true;
+}
+
+bool UIComp::KeepScriptTextsOf(const UIComp &source) {
+    if (&source == this || source.script_texts_.empty())
+        return true;
+    std::unordered_map<std::string, size_t> merged = script_texts_;
+    for (const auto &text : source.script_texts_)
+        merged[text.first] = text.second;
+    if (!script_texts_kept_.Hold(RecordBytes(merged)))
+        return false;
+    script_texts_ = std::move(merged);
     return true;
 }
 

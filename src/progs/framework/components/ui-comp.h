@@ -7,12 +7,16 @@
 // runs); components take no locks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "components/ui-comp-host.h"
 #include "korva-interface.h"
 #include "korva-math.h"
 #include "korva-string.h"
+#include "script-keep.h"
 
 class Screen;
 struct ScreenCursor;
@@ -210,6 +214,12 @@ class UIComp {
     // unknown and counts it as handled (0).
     virtual int GetProperty(const char *name, UIPropAnswer &answer);
     virtual int SetProperty(const char *name, const UIPropArgs &args);
+    // Before a script's SetProperty (the binder asks): the texts it gives the property come to
+    // `bytes`, kept on the calling script's account (script-keep.h) in place of the texts the
+    // property was given before, with the property's name (values without text change nothing).
+    // False, with nothing changed, when the script's state may not hold the growth: the property
+    // is then not set. CopyFrom takes a template's texts along the same way.
+    bool KeepScriptTexts(const char *property, size_t bytes);
     // Placement (ui-comp-geometry.cpp), in screen pixels.
     virtual Vector2 GetStaticPosition() const;
     virtual float GetDepth() const;
@@ -238,8 +248,9 @@ class UIComp {
         return visible_ && (!fading_ || fading_akey_ > 0.0f) && features_present_;
     }
     virtual bool IsInView() const;
-    // False, and nothing changes, for a template of another kind. The base's settings, then what
-    // the kind's tables and its own copy give.
+    // False, and nothing changes, for a template of another kind, and for one whose texts the
+    // calling script's state may not hold (KeepScriptTexts). The base's settings, then what the
+    // kind's tables and its own copy give.
     virtual bool CopyFrom(const UIComp *source);
     virtual bool OnClick() { return false; }
     // A direction key (37 to 40) for the component that has the focus.
@@ -509,6 +520,10 @@ class UIComp {
     Vector3 angle_offset_ = Vector3(0.0f, 0.0f, 0.0f);
     float expanded_hit_area_ = 0.0f;
     OwnedString user_string_;
+    // What the texts scripts last gave each property come to, by property, and what they all hold
+    // on the scripts' account.
+    std::unordered_map<std::string, size_t> script_texts_;
+    ScriptKeptHolding script_texts_kept_;
     KvSound *snd_over_ = nullptr, *snd_press_ = nullptr, *snd_release_ = nullptr;
     KvBitmap *bm_selector_ = nullptr;
     char *handlers_[UICOMP_HANDLER_COUNT] = {};
@@ -520,6 +535,8 @@ class UIComp {
 
     // The warning for a name neither the base nor the kind knows.
     void ReportUnknownProperty(const char *operation, const char *property) const;
+    // The record of the source's texts over this one's, held; false when it may not be.
+    bool KeepScriptTextsOf(const UIComp &source);
 
   protected:
     // Clone for the kinds: names the fresh component, copies this one into it and gives it this

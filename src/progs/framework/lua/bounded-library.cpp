@@ -62,6 +62,12 @@ bool ChargeState(void *frame_pointer, size_t bytes) {
     return LuaChargeStateMemory(static_cast<const BindingFrame *>(frame_pointer)->state, bytes);
 }
 
+uint64_t AccountOf(void *frame_pointer) {
+    return LuaStateAccount(static_cast<const BindingFrame *>(frame_pointer)->state);
+}
+
+const ScriptKeepAccounts kStateAccounts = {AccountOf, LuaChargeAccount, LuaGiveBackToAccount};
+
 // A function of the game's registry: timed as above, given no text longer than a value may be, and
 // run in a scope of what the game keeps for scripts, whose refusal ends the script's call once
 // the function has returned.
@@ -87,7 +93,8 @@ int BindingCall(lua_State *state) {
     int results;
     char refusal[256] = "";
     {
-        ScriptKeepScope scope(name, ScriptKeepCaller{&frame, HandedOver, ChargeState});
+        ScriptKeepScope scope(name,
+                              ScriptKeepCaller{&frame, HandedOver, ChargeState, &kStateAccounts});
         results = function(state);
         if (scope.Refusal() != nullptr)
             snprintf(refusal, sizeof refusal, "%s", scope.Refusal());

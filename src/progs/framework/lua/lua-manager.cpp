@@ -3,6 +3,7 @@
 #include <lauxlib.h>
 #include <lualib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -97,15 +98,101 @@ void RefuseDownloaded(const char *name) {
         "WARNING: ExecLuaFile: '%s' is a downloaded file; it is not run as a script.\n", name);
 }
 
+// How much source the compiler is handed at a time; it looks at the running call's budget before
+// each piece. Lua interns every literal and name as it reads it, comparing it with each string of
+// the same hash the state holds, and literals can be made to share a hash: then one costs about a
+// millisecond against 200,000 such strings, a few against as many as a state's memory holds. 128
+// bytes hold few enough literals to keep the time between two looks far below a second, and the
+// looks add some 5 per cent to the compile of an ordinary script.
+const size_t kCompilePieceBytes = 128;
+
+// A script's source on its way to the compiler: a text given whole, or what load's reader function
+// (at stack index 1) hands over, each of its pieces kept at index 3 while the compiler reads it.
+struct SourceReader {
+    const char *rest = nullptr;
+    size_t rest_length = 0;
+    size_t handed = 0; // what the compiler was given so far
+    bool from_function = false;
+    bool first = true;
+    bool refused = false;
+    // What an ending names when no script function runs on the state (a file the game runs).
+    const char *script = nullptr;
+};
+
+// Another piece from load's reader function; an empty one (or nil) ends the source.
+void FetchPiece(lua_State *state, SourceReader *reader) {
+    lua_pushvalue(state, 1);
+    lua_call(state, 0, 1);
+    if (lua_isnil(state, -1)) {
+        lua_pop(state, 1);
+        return;
+    }
+    if (!lua_isstring(state, -1))
+        luaL_error(state, "reader function must return a string");
+    lua_replace(state, 3);
+    reader->rest = lua_tolstring(state, 3, &reader->rest_length);
+}
+
+// The compiler's reader: it runs inside the compile, which lua_load protects, so an ending raised
+// here ends the compile with the ending's message (and the call's wrappers raise it again).
+// Lua decides between text and bytecode on the first byte, and an empty piece ends the chunk, so
+// only the first piece needs looking at.
+const char *ReadSource(lua_State *state, void *data, size_t *size) {
+    SourceReader *reader = static_cast<SourceReader *>(data);
+    *size = 0;
+    luaL_checkstack(state, 2, "too many nested functions");
+    LuaCheckScriptBudget(state, reader->script);
+    if (reader->rest_length == 0 && reader->from_function)
+        FetchPiece(state, reader);
+    if (reader->rest_length == 0)
+        return nullptr;
+    if (reader->first) {
+        reader->first = false;
+        if (IsBinaryChunk(reader->rest, reader->rest_length)) {
+            reader->refused = true;
+            return nullptr;
+        }
+    }
+    const char *piece = reader->rest;
+    *size = std::min(reader->rest_length, kCompilePieceBytes);
+    if (reader->handed + *size > LUA_MOST_SOURCE_BYTES)
+        luaL_error(state, "the source is longer than %d bytes and is not compiled",
+                   (int)LUA_MOST_SOURCE_BYTES);
+    reader->handed += *size;
+    reader->rest += *size;
+    reader->rest_length -= *size;
+    return piece;
+}
+
+// Compiles a script's source: the text, or with a null text what the reader function at stack
+// index 1 hands over (index 3 must exist). Pushes the chunk, or the message; lua_load's status,
+// LUA_ERRSYNTAX for a precompiled chunk. Every compile a script causes goes through here, so that
+// it looks at the limits as it goes: the compiler runs inside C, where the count hook does not.
+int CompileSource(lua_State *state, const char *text, size_t length, const char *chunk_name,
+                  const char *script) {
+    SourceReader reader;
+    reader.rest = text;
+    reader.rest_length = text != nullptr ? length : 0;
+    reader.from_function = text == nullptr;
+    reader.script = script;
+    int status = lua_load(state, ReadSource, &reader, chunk_name);
+    if (!reader.refused)
+        return status;
+    if (status == 0)
+        lua_pop(state, 1);
+    lua_pushstring(state, kBinaryRefused);
+    return LUA_ERRSYNTAX;
+}
+
 enum class ChunkResult { RAN, NOT_COMPILED, FAILED };
 
 // Compiles the text and runs it as one call into Lua; Lua's message is on top when it did not
-// compile or failed. The compiling counts against the state's memory too: a huge text is the
-// script's own doing.
+// compile or failed. The compiling counts against the state's memory and time too: a huge text
+// is the script's own doing.
 ChunkResult CompileAndRun(lua_State *state, const char *text, size_t length,
                           const char *chunk_name, const char *script) {
     LuaScriptCall call(state);
-    int status = luaL_loadbuffer(state, text, length, chunk_name);
+    int status = CompileSource(state, text, length, chunk_name, script);
     if (status != 0) {
         call.NameMemoryError(status, script);
         return ChunkResult::NOT_COMPILED;
@@ -132,54 +219,22 @@ std::string FunctionSource(lua_State *state, const char *function) {
     return source;
 }
 
-// loadstring (text [, chunk name]) that refuses precompiled chunks: string.dump would otherwise
-// hand scripts bytecode, which Lua 5.1 runs unchecked.
-int LoadStringChecked(lua_State *state) {
-    size_t length = 0;
-    const char *text = luaL_checklstring(state, 1, &length);
-    const char *chunk_name = luaL_optstring(state, 2, text);
-    if (IsBinaryChunk(text, length)) {
-        lua_pushnil(state);
-        lua_pushstring(state, kBinaryRefused);
-        return 2;
-    }
-    if (luaL_loadbuffer(state, text, length, chunk_name) == 0)
+// What load and loadstring give: the chunk, or nil and the message.
+int LoadResults(lua_State *state, int status) {
+    if (status == 0)
         return 1;
     lua_pushnil(state);
     lua_insert(state, -2);
     return 2;
 }
 
-struct PieceReader {
-    bool first;
-    bool refused;
-};
-
-// Lua decides between text and bytecode on the first byte of the first piece, and an empty
-// piece ends the chunk, so only the first piece needs looking at.
-const char *ReadPiece(lua_State *state, void *data, size_t *size) {
-    PieceReader *reader = static_cast<PieceReader *>(data);
-    luaL_checkstack(state, 2, "too many nested functions");
-    lua_pushvalue(state, 1);
-    lua_call(state, 0, 1);
-    if (lua_isnil(state, -1)) {
-        *size = 0;
-        return nullptr;
-    }
-    if (!lua_isstring(state, -1))
-        luaL_error(state, "reader function must return a string");
-    // Slot 3 keeps the piece alive while Lua reads it.
-    lua_replace(state, 3);
-    const char *piece = lua_tolstring(state, 3, size);
-    if (reader->first) {
-        reader->first = false;
-        if (IsBinaryChunk(piece, *size)) {
-            reader->refused = true;
-            *size = 0;
-            return nullptr;
-        }
-    }
-    return piece;
+// loadstring (text [, chunk name]) that refuses precompiled chunks: string.dump would otherwise
+// hand scripts bytecode, which Lua 5.1 runs unchecked.
+int LoadStringChecked(lua_State *state) {
+    size_t length = 0;
+    const char *text = luaL_checklstring(state, 1, &length);
+    const char *chunk_name = luaL_optstring(state, 2, text);
+    return LoadResults(state, CompileSource(state, text, length, chunk_name, nullptr));
 }
 
 // load (reader function [, chunk name]), refusing precompiled chunks like LoadStringChecked.
@@ -187,18 +242,7 @@ int LoadChecked(lua_State *state) {
     const char *chunk_name = luaL_optstring(state, 2, "=(load)");
     luaL_checktype(state, 1, LUA_TFUNCTION);
     lua_settop(state, 3);
-    PieceReader reader = {true, false};
-    int status = lua_load(state, ReadPiece, &reader, chunk_name);
-    if (reader.refused) {
-        lua_pushnil(state);
-        lua_pushstring(state, kBinaryRefused);
-        return 2;
-    }
-    if (status == 0)
-        return 1;
-    lua_pushnil(state);
-    lua_insert(state, -2);
-    return 2;
+    return LoadResults(state, CompileSource(state, nullptr, 0, chunk_name, nullptr));
 }
 
 // Runs protected (lua_cpcall), so a state that runs out of memory while being set up is
@@ -544,7 +588,14 @@ bool LuaManager::ExecLuaFile(lua_State *state, const char *file_name) {
         return false;
     }
     uint32_t size = file->size;
-    char *buffer = size < (uint32_t)INT_MAX ? (char *)malloc((size_t)size + 1) : nullptr;
+    if (size > LUA_MOST_SOURCE_BYTES) {
+        kv->CloseFile(file);
+        ReportRefusedScript("WARNING: ExecLuaFile: '%s' is %u bytes; a script file may have at "
+                            "most %d.\n",
+                            file_name, size, (int)LUA_MOST_SOURCE_BYTES);
+        return false;
+    }
+    char *buffer = (char *)malloc((size_t)size + 1);
     int read = buffer != nullptr ? kv->ReadFile(buffer, (int)size, file) : -1;
     kv->CloseFile(file);
     if (read != (int)size) {

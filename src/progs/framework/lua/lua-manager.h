@@ -10,9 +10,19 @@
 
 #include <lua.h>
 
+#include <cstddef>
+
 #include "korva-string.h"
 
 class UISet;
+
+// The most source one compile takes (a script file, the text of loadstring, what load's reader
+// function hands over): a longer one is refused before it is compiled. The compiler looks at the
+// scripts' time limit between pieces of the source, but not inside the one step that grows a
+// function's table of constants, which takes the longer the more of them Lua's string hash cannot
+// tell apart: from a source of this size such a step stays near a fifth of a second, from 4 MiB it
+// takes seconds. The game's own scripts are a few KiB each.
+const size_t LUA_MOST_SOURCE_BYTES = (size_t)1 << 20;
 
 class LuaManager {
   public:

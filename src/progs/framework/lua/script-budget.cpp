@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 
 #include "korva-interface.h"
 #include "korva-settings.h"
@@ -30,6 +32,8 @@ struct StateBudget {
     // The state of the outermost such call, whose next instruction ends the script once the
     // limit is passed.
     lua_State *call_state = nullptr;
+    // The number of the state's account (LuaStateAccount).
+    uint64_t account = 0;
     // The running call went past the limit: it ends at its next instruction.
     bool over = false;
     // ... and it was the shared pool that it passed.
@@ -82,6 +86,18 @@ size_t MemoryLimitBytes() { return (size_t)g_memory_limit_mb.load() << 20; }
 std::atomic<size_t> g_pool_used{0};
 
 size_t PoolLimitBytes() { return MemoryLimitBytes() * LUA_SHARED_POOL_LIMITS; }
+
+// The live states' budgets by their account, so that what was charged to a state is given back
+// to it only while it lives: a component may outlive the state of the script that grew it.
+struct Accounts {
+    std::mutex lock;
+    uint64_t last = 0;
+    std::unordered_map<uint64_t, StateBudget *> budgets;
+};
+Accounts &TheAccounts() {
+    static Accounts *accounts = new Accounts(); // never destroyed: states close at exit
+    return *accounts;
+}
 
 // The part of what a state holds that comes from the pool.
 size_t Pooled(size_t held) {
@@ -212,31 +228,32 @@ void RememberEnding(const char *text) {
 
 // From then on the hook of this state (or coroutine) runs at every instruction, so that code
 // which caught the error (pcall, a nested file or call) ends at its next instruction; its next
-// call restores the interval.
-[[noreturn]] void RaiseEnding(lua_State *state, Ending ending) {
+// call restores the interval. The message names the innermost script function with its line;
+// where none runs on the state (a file the game compiles itself), the script given, else "?:0".
+[[noreturn]] void RaiseEnding(lua_State *state, Ending ending, const char *script) {
     lua_sethook(state, lua_gethook(state), LUA_MASKCOUNT, 1);
     lua_Debug where;
-    const char *script = "?";
-    int line = 0;
-    if (WhereScriptRuns(state, &where)) {
-        script = where.short_src;
-        line = where.currentline;
-    }
+    if (WhereScriptRuns(state, &where))
+        lua_pushfstring(state, "%s:%d", where.short_src, where.currentline);
+    else
+        lua_pushfstring(state, "%s", script != nullptr ? script : "?:0");
+    const char *at = lua_tostring(state, -1);
     if (ending == Ending::QUIT)
-        lua_pushfstring(state, "%s:%d: script ended because the game is quitting", script, line);
+        lua_pushfstring(state, "%s: script ended because the game is quitting", at);
     else if (ending == Ending::MEMORY && OverTogether(state))
-        lua_pushfstring(state, "%s:%d: %s", script, line, kOverTogether);
+        lua_pushfstring(state, "%s: %s", at, kOverTogether);
     else if (ending == Ending::MEMORY)
-        lua_pushfstring(state, "%s:%d: script used more than %d MB of memory and was ended",
-                        script, line, g_memory_limit_mb.load());
+        lua_pushfstring(state, "%s: script used more than %d MB of memory and was ended", at,
+                        g_memory_limit_mb.load());
     else if (ending == Ending::SHUTDOWN)
         lua_pushfstring(state,
-                        "%s:%d: script ran past the %d ms the game's scripts have while it quits "
+                        "%s: script ran past the %d ms the game's scripts have while it quits "
                         "and was ended",
-                        script, line, g_shutdown_scripts_ms.load());
+                        at, g_shutdown_scripts_ms.load());
     else
-        lua_pushfstring(state, "%s:%d: script ran longer than %d ms and was ended", script, line,
+        lua_pushfstring(state, "%s: script ran longer than %d ms and was ended", at,
                         g_limit_ms.load());
+    lua_remove(state, -2);
     RememberEnding(lua_tostring(state, -1));
     lua_error(state);
     abort(); // lua_error does not return
@@ -269,7 +286,7 @@ void CheckTime(lua_State *state, lua_Debug *) {
             lua_sethook(state, CheckTime, LUA_MASKCOUNT, LUA_TIME_CHECK_INSTRUCTIONS);
     }
     if (EndingDue(state, call))
-        RaiseEnding(state, call.ending);
+        RaiseEnding(state, call.ending, nullptr);
 }
 
 // A whole number from 1 to most, or 0 (with a log line) for anything else; 0 also for no value.
@@ -369,6 +386,10 @@ lua_State *LuaNewBudgetedState() {
         return nullptr;
     }
     lua_atpanic(state, Panic);
+    Accounts &accounts = TheAccounts();
+    std::lock_guard<std::mutex> guard(accounts.lock);
+    budget->account = ++accounts.last;
+    accounts.budgets[budget->account] = budget;
     return state;
 }
 
@@ -378,6 +399,9 @@ void LuaCloseBudgetedState(lua_State *state) {
     StateBudget *budget = BudgetOf(state);
     lua_close(state);
     if (budget != nullptr) {
+        Accounts &accounts = TheAccounts();
+        std::lock_guard<std::mutex> guard(accounts.lock);
+        accounts.budgets.erase(budget->account);
         budget->kept = 0;
         Repool(budget);
     }
@@ -389,8 +413,9 @@ size_t LuaStateMemoryUsed(lua_State *state) {
     return budget != nullptr ? budget->used + budget->kept : 0;
 }
 
-bool LuaChargeStateMemory(lua_State *state, size_t bytes) {
-    StateBudget *budget = BudgetOf(state);
+namespace {
+
+bool Charge(StateBudget *budget, size_t bytes) {
     if (budget == nullptr)
         return true;
     size_t after = budget->used + budget->kept + bytes;
@@ -399,6 +424,33 @@ bool LuaChargeStateMemory(lua_State *state, size_t bytes) {
     budget->kept += bytes;
     Repool(budget);
     return true;
+}
+
+} // namespace
+
+bool LuaChargeStateMemory(lua_State *state, size_t bytes) { return Charge(BudgetOf(state), bytes); }
+
+uint64_t LuaStateAccount(lua_State *state) {
+    StateBudget *budget = BudgetOf(state);
+    return budget != nullptr ? budget->account : 0;
+}
+
+bool LuaChargeAccount(uint64_t account, size_t bytes) {
+    Accounts &accounts = TheAccounts();
+    std::lock_guard<std::mutex> guard(accounts.lock);
+    auto found = accounts.budgets.find(account);
+    return found == accounts.budgets.end() || Charge(found->second, bytes);
+}
+
+void LuaGiveBackToAccount(uint64_t account, size_t bytes) {
+    Accounts &accounts = TheAccounts();
+    std::lock_guard<std::mutex> guard(accounts.lock);
+    auto found = accounts.budgets.find(account);
+    if (found == accounts.budgets.end())
+        return;
+    StateBudget *budget = found->second;
+    budget->kept -= std::min(bytes, budget->kept);
+    Repool(budget);
 }
 
 void LuaInstallTimeLimit(lua_State *state) {
@@ -411,10 +463,10 @@ void LuaInstallTimeLimit(lua_State *state) {
 
 uint64_t LuaScriptCallsOnThisThread() { return t_calls_begun; }
 
-void LuaCheckScriptBudget(lua_State *state) {
+void LuaCheckScriptBudget(lua_State *state, const char *script) {
     RunningCall &call = t_call;
     if (EndingDue(state, call))
-        RaiseEnding(state, call.ending);
+        RaiseEnding(state, call.ending, script);
 }
 
 bool LuaScriptEndingDue(lua_State *state) { return EndingDue(state, t_call); }

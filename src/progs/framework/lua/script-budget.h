@@ -1,8 +1,9 @@
 // The limits of calls into Lua, so that a script can neither freeze the game nor eat its memory.
 // Time: every state carries a count hook (its coroutines inherit it) that looks at the clock every
 // few thousand instructions; the functions that can run long inside C (the string patterns,
-// string.rep, table.sort) look at it as they work, every other library function and binding looks
-// at it when it returns (bounded-library.h), and so does every large allocation, so that a loop
+// string.rep, table.sort) look at it as they work, and so does the compiler, between the pieces
+// of source the Lua manager hands it; every other library function and binding looks at it when
+// it returns (bounded-library.h), and so does every large allocation, so that a loop
 // of slow calls ends within one call of the limit: once the outermost call on the thread has run
 // longer than the limit, or the game has been asked to quit since it began, the script is ended
 // with a Lua error that names it, which the Lua manager reports like any other script error and
@@ -88,8 +89,10 @@ uint64_t LuaScriptCallsOnThisThread();
 
 // From inside a C function that may run long: raises the ending (a Lua error naming the script)
 // when the running call's time is up, the game is quitting or the state ran out of its memory;
-// returns at once otherwise, and when no call runs on this thread.
-void LuaCheckScriptBudget(lua_State *state);
+// returns at once otherwise, and when no call runs on this thread. The error names the innermost
+// script function running on the state with its line; where none runs (a compile of a file the
+// game runs itself), it names script, or "?:0" when that is null.
+void LuaCheckScriptBudget(lua_State *state, const char *script = nullptr);
 // Tells the core (work-watch.h) which of its work is a script's (a function a script called runs
 // on the thread, not as the game's own work inside it) and when long work should give up: when the
 // running call on the thread is due to end, or, outside any call, once the game has been asked to
@@ -104,8 +107,17 @@ bool LuaScriptEndingDue(lua_State *state);
 // What a screen's components keep for its scripts (script-keep.h) counts as memory of the script's
 // state: bytes more for the state (through its coroutines too), under the same limits as what Lua
 // allocates in it. False, and nothing charged, when the state or the states together may not
-// hold that much more; true for a state without a count. The charge goes when the state closes.
+// hold that much more; true for a state without a count. What is charged is given back through
+// the state's account, and whatever is left when the state closes.
 bool LuaChargeStateMemory(lua_State *state, size_t bytes);
+// The account of a state's charges: a number no other state has in the run, which outlives the
+// state (0 for a state without a count). Charging an account is LuaChargeStateMemory on its
+// state; giving back takes off what was charged (no more than the state holds so). An account
+// whose state has closed refuses nothing and takes nothing back. Charging and giving back run on
+// the thread that runs the state's scripts, or while none runs.
+uint64_t LuaStateAccount(lua_State *state);
+bool LuaChargeAccount(uint64_t account, size_t bytes);
+void LuaGiveBackToAccount(uint64_t account, size_t bytes);
 // What scripts build: a screen's components (CreateComp), the screens made by scripts
 // (CreateScreen) and the UI files they load into a screen (LoadUI), each of the last two with a
 // Lua state of its own, kept for the run.

@@ -1,6 +1,9 @@
 #include "managers/held-resources.h"
 
+#include <cstring>
+
 #include "bitmap.h"
+#include "file-system.h"
 #include "font.h"
 #include "sound-record.h"
 
@@ -52,6 +55,9 @@ void *HeldResources::FindLocked(Kind kind, const char *name) {
 
 void *HeldResources::Hold(Kind kind, const char *name) {
     name = NameOf(name);
+    // A name longer than a path names no file: the engine would only keep a record of it.
+    if (strlen(name) > (size_t)KVFS_MAX_PATH)
+        return nullptr;
     {
         std::lock_guard<std::mutex> hold(lock_);
         if (void *held = FindLocked(kind, name))

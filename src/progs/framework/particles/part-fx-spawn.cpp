@@ -26,16 +26,17 @@ KvBitmap *RandomBitmap(const PartFX &d) {
     return d.bitmaps.Count() > 0 ? d.bitmaps[RandomInt(0, d.bitmaps.Count() - 1)] : nullptr;
 }
 
-// The particle's kind: text, trail (with its head) or bitmap.
-void SetKind(Particle *p, const PartFX &d) {
+// The particle's kind: text, trail (with its head) or bitmap. What it carries comes through the
+// pool, which counts it; a trail the pool may not hold leaves the head alone.
+void SetKind(ParticlePool *pool, Particle *p, const PartFX &d) {
     if (d.text != nullptr && d.font != nullptr) {
         p->draw = DrawTextParticle;
         p->font = d.font;
-        p->text = KV_StrDup(d.text);
+        p->text = pool->CarryText(d.text);
         p->bitmap = nullptr;
     } else if (d.bitmap_trail != nullptr) {
-        p->trail = new ParticleTrail(d.bitmap_trail, &d.trail_graph_alpha, &d.trail_graph_thickness);
-        p->draw = DrawTrailParticle;
+        p->trail = pool->CarryTrail(d.bitmap_trail, &d.trail_graph_alpha, &d.trail_graph_thickness);
+        p->draw = p->trail != nullptr ? DrawTrailParticle : DrawBitmapParticle;
         p->font = nullptr;
         p->bitmap = RandomBitmap(d);
         p->max_trail_points = RandomInt(d.trail_max_len[0], d.trail_max_len[1]);
@@ -49,7 +50,7 @@ void SetKind(Particle *p, const PartFX &d) {
 void SpawnParticle(ParticlePool *pool, const PartFX &d, const Vector2 &at, float call_angle,
                    float delay, bool playSound) {
     Particle *p = pool->AllocateParticle();
-    SetKind(p, d);
+    SetKind(pool, p, d);
     p->simulate_before_birth = d.simulate_before_birth;
     p->color.r = KV_RandomFloat(d.color_min.r, d.color_max.r);
     p->color.g = KV_RandomFloat(d.color_min.g, d.color_max.g);

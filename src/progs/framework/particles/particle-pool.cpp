@@ -4,6 +4,7 @@
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "korva-string.h"
 #include "managers/program-record.h"
@@ -33,24 +34,51 @@ void InsertAfter(Particle *where, Particle *p) {
     where->next = p;
 }
 
-void LayTrail(Particle *p) {
-    DynArray<ParticleTrailPoint> &points = p->trail->points;
-    Vector2 head = p->DrawnPosition();
-    if (points.Count() <= 1) {
-        points.Add(ParticleTrailPoint{head, Vector2(1.0f, 0.0f), 0.0f});
-        return;
-    }
-    // The last point is the head, which the drawing moves along with the particle; a new one
-    // is laid once it has gone far enough from the point before it.
-    float d = (head - points[points.Count() - 2].position).Length();
-    if (d <= kTrailPointSpacing)
-        return;
-    points.Add(ParticleTrailPoint{head, Vector2(1.0f, 0.0f), d});
-    if (p->max_trail_points > 0 && points.Count() > p->max_trail_points)
-        points.Remove(0);
+// What a particle carries beside its record.
+size_t CarriedBytes(const Particle *p) {
+    size_t bytes = p->text != nullptr ? strlen(p->text) + 1 : 0;
+    if (p->trail != nullptr)
+        bytes += sizeof(ParticleTrail) +
+                 (size_t)p->trail->points.Capacity() * sizeof(ParticleTrailPoint);
+    return bytes;
 }
 
+size_t BlockBytes(int capacity) { return (size_t)capacity * sizeof(Particle); }
+
 } // namespace
+
+void ParticlePool::LayTrail(Particle *p) {
+    DynArray<ParticleTrailPoint> &points = p->trail->points;
+    Vector2 head = p->DrawnPosition();
+    float d = 0.0f;
+    if (points.Count() > 1) {
+        // The last point is the head, which the drawing moves along with the particle; a new
+        // one is laid once it has gone far enough from the point before it.
+        d = (head - points[points.Count() - 2].position).Length();
+        if (d <= kTrailPointSpacing)
+            return;
+    }
+    // A trail keeps its head and the point before it, however few it is given.
+    int most = p->max_trail_points > 0 && p->max_trail_points < ParticleTrail::MAX_POINTS
+                   ? KV_Max(p->max_trail_points, 2)
+                   : ParticleTrail::MAX_POINTS;
+    // More room is counted before it is taken (the array keeps a slot free); without it, the
+    // oldest point makes way.
+    int capacity = points.Capacity();
+    if (points.Count() + 1 >= capacity) {
+        int grown = KV_Min(KV_Max(capacity * 2, 4), ParticleTrail::MAX_POINTS);
+        bool may_grow = capacity < most &&
+                        (!kept_for_scripts_ || kept_.GrowOnAccount((size_t)(grown - capacity) *
+                                                                   sizeof(ParticleTrailPoint)));
+        if (may_grow)
+            points.SetCapacity(grown);
+        else if (points.Count() > 0)
+            points.Remove(0);
+    }
+    points.Add(ParticleTrailPoint{head, Vector2(1.0f, 0.0f), d});
+    while (points.Count() > most)
+        points.Remove(0);
+}
 
 // The block comes with the first particle asked for: most owners are made at start-up (screens,
 // heads) and many never spawn a particle in a run.
@@ -68,6 +96,8 @@ ParticlePool::~ParticlePool() {
     dummy_.ReleaseOwned();
 }
 
+// What the particles carried goes uncounted here: Init counts the new block in place of all of
+// it, and the holding gives everything back when the pool goes.
 void ParticlePool::ReleaseStorage() {
     for (int i = 0; i < capacity_ && storage_ != nullptr; i++)
         storage_[i].ReleaseOwned();
@@ -78,18 +108,38 @@ void ParticlePool::ReleaseStorage() {
     MakeEmptyList(&free_);
 }
 
-void ParticlePool::Init(int requested) {
-    ResetSharedParticleGraphs();
-    gravity_ = Vector2(0.0f, 9.81f);
-    ReleaseStorage();
+void ParticlePool::ReleaseCarried(Particle *p) {
+    if (kept_for_scripts_)
+        kept_.Shrink(CarriedBytes(p));
+    p->ReleaseOwned();
+}
+
+bool ParticlePool::Init(int requested) {
     if (requested < 0) {
         if (kv != nullptr)
             kv->Log(KV_LOG_WARNING,
                     "ParticlePool::Init capacity (%d) below 0; the pool stays empty", requested);
         requested = 0;
     }
+    if (requested > MAX_CAPACITY) {
+        if (kv != nullptr)
+            kv->Log(KV_LOG_WARNING,
+                    "ParticlePool::Init: a pool of %d particles is asked for; it gets %d, the "
+                    "most a pool holds.\n",
+                    requested, MAX_CAPACITY);
+        requested = MAX_CAPACITY;
+    }
+    // The new block takes the place of the old one and of everything its particles carry.
+    if (kept_for_scripts_ && !kept_.Hold(BlockBytes(requested)))
+        return false;
+    ResetSharedParticleGraphs();
+    gravity_ = Vector2(0.0f, 9.81f);
+    ReleaseStorage();
+    // The dummy's last particle goes with the old block.
+    dummy_.ReleaseOwned();
     capacity_ = requested;
     AllocateStorage();
+    return true;
 }
 
 void ParticlePool::AllocateStorage() {
@@ -101,13 +151,13 @@ void ParticlePool::AllocateStorage() {
     num_active_ = 0;
 }
 
-void ParticlePool::SetCapacity(int capacity) { Init(capacity); }
+bool ParticlePool::SetCapacity(int capacity) { return Init(capacity); }
 
 void ParticlePool::Clear() {
     MakeEmptyList(&active_);
     MakeEmptyList(&free_);
     for (int i = 0; i < capacity_ && storage_ != nullptr; i++) {
-        storage_[i].ReleaseOwned();
+        ReleaseCarried(&storage_[i]);
         storage_[i] = Particle();
         InsertAfter(free_.prev, &storage_[i]);
     }
@@ -125,7 +175,7 @@ Particle *ParticlePool::AllocateParticle() {
                       (unsigned int)(uintptr_t)this, capacity_);
         reported_full_ = true;
         // Never on a list, so never updated or drawn; what the last caller gave it goes now.
-        dummy_.ReleaseOwned();
+        ReleaseCarried(&dummy_);
         MakeEmptyList(&dummy_);
         dummy_.emitter = nullptr;
         return &dummy_;
@@ -141,7 +191,7 @@ Particle *ParticlePool::AllocateParticle() {
 void ParticlePool::FreeParticle(Particle *particle) {
     if (particle == nullptr)
         return;
-    particle->ReleaseOwned();
+    ReleaseCarried(particle);
     // The dummy is on no list: putting it on the free list would hand it out twice.
     if (IsDummy(particle))
         return;
@@ -187,7 +237,7 @@ Particle *ParticlePool::SpawnBitmapParticle(const Vector2 &at, KvBitmap *bitmap,
 
 Particle *ParticlePool::SpawnTextParticle(const Vector2 &at, KvFont *font, float ageToDie,
                                           const char *format, ...) {
-    char buffer[1024];
+    char buffer[MAX_TEXT_BYTES];
     buffer[0] = '\0';
     if (format != nullptr) {
         va_list args;
@@ -198,7 +248,7 @@ Particle *ParticlePool::SpawnTextParticle(const Vector2 &at, KvFont *font, float
     Particle *p = SpawnDefaults(at, ageToDie);
     p->font = font;
     p->draw = DrawTextParticle;
-    p->text = KV_StrDup(buffer);
+    p->text = CarryText(buffer);
     return p;
 }
 
@@ -207,9 +257,33 @@ Particle *ParticlePool::SpawnTrailParticle(const Vector2 &at, KvBitmap *trailBit
     Particle *p = SpawnDefaults(at, ageToDie);
     p->thickness = thickness;
     p->max_trail_points = 0;
-    p->trail = new ParticleTrail(trailBitmap, &graph_constant, &graph_constant);
+    p->trail = CarryTrail(trailBitmap, &graph_constant, &graph_constant);
     p->draw = DrawTrailParticle;
     return p;
+}
+
+char *ParticlePool::CarryText(const char *text) {
+    if (text == nullptr)
+        return nullptr;
+    size_t length = strnlen(text, MAX_TEXT_BYTES - 1);
+    if (kept_for_scripts_ && !kept_.GrowOnAccount(length + 1))
+        return nullptr;
+    char *copy = KV_StrAlloc((int)length);
+    memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+ParticleTrail *ParticlePool::CarryTrail(KvBitmap *trail_bitmap, const ParticleGraph *alpha,
+                                        const ParticleGraph *thickness) {
+    ParticleTrail *trail = new ParticleTrail(trail_bitmap, alpha, thickness);
+    Particle carrier = Particle();
+    carrier.trail = trail;
+    if (kept_for_scripts_ && !kept_.GrowOnAccount(CarriedBytes(&carrier))) {
+        delete trail;
+        return nullptr;
+    }
+    return trail;
 }
 
 void ParticlePool::ApplyScale(Particle *particle) const {

@@ -4,13 +4,24 @@
 // first particle): the particles live on an active and a free list, both circular and closed by
 // a sentinel. Frame thread; a pool may also be (re)initialised on the screen-preloading thread
 // before its screen is shown. Nothing is locked.
+// A pool that a script's setting sizes (an emitter's) is kept on the script's account
+// (KeepOnScriptAccount): its block counts as memory of the script's state that sized it, and so
+// does what its particles carry (trails, texts), at most what that state may still hold.
 #pragma once
 
+#include <cstddef>
+
 #include "particles/particle.h"
+#include "script-keep.h"
 
 class ParticlePool {
   public:
     static constexpr int DEFAULT_CAPACITY = 1536;
+    // The most particles one pool holds, whoever asks: no burst fires more
+    // (PartFX::MAX_NUM_PARTS).
+    static constexpr int MAX_CAPACITY = 65536;
+    // The most of a text one particle carries, its end included.
+    static constexpr size_t MAX_TEXT_BYTES = 1024;
 
     // Room for DEFAULT_CAPACITY particles, allocated when the first one is asked for.
     ParticlePool();
@@ -19,10 +30,15 @@ class ParticlePool {
     ParticlePool(const ParticlePool &) = delete;
     ParticlePool &operator=(const ParticlePool &) = delete;
 
-    // Drops every particle (no death callbacks) and makes room for that many in a new block;
-    // also puts the shared graphs and the gravity back.
-    void Init(int capacity);
-    void SetCapacity(int capacity);
+    // From now on the pool is held on the account of the scripts that size it (script-keep.h):
+    // before its first Init.
+    void KeepOnScriptAccount() { kept_for_scripts_ = true; }
+    // Drops every particle (no death callbacks) and makes room for that many in a new block (at
+    // most MAX_CAPACITY: more is logged, naming the function and the numbers); also puts the
+    // shared graphs and the gravity back. False, with the pool as it was, when a pool kept on a
+    // script's account may not grow so (the script's call ends with the refusal).
+    bool Init(int capacity);
+    bool SetCapacity(int capacity);
     // Drops every particle without calling its death callback.
     void Clear();
     // The scale of spawned effects, also applied to `position` when drawing.
@@ -46,6 +62,12 @@ class ParticlePool {
                                  float thickness);
     // Scales a particle spawned by hand as the pool scales its effects.
     void ApplyScale(Particle *particle) const;
+    // What a particle of the pool carries beside its record, made through the pool so that the
+    // pool counts it: a copy of a text (at most MAX_TEXT_BYTES of it) and a trail. Null when a
+    // pool kept on a script's account may not hold it; the particle then goes without.
+    char *CarryText(const char *text);
+    ParticleTrail *CarryTrail(KvBitmap *trail_bitmap, const ParticleGraph *alpha,
+                              const ParticleGraph *thickness);
 
     // How many more particles it takes before it is full.
     int Room() const { return capacity_ - num_active_; }
@@ -79,6 +101,10 @@ class ParticlePool {
     void AllocateStorage();
     Particle *SpawnDefaults(const Vector2 &position, float ageToDie);
     void UpdateParticle(Particle *p, float dt);
+    // Lets go of what the particle carries, counted.
+    void ReleaseCarried(Particle *p);
+    // The trail's next point, within the particle's most points and what the pool may hold.
+    void LayTrail(Particle *p);
 
     int num_active_ = 0;
     int capacity_ = DEFAULT_CAPACITY;
@@ -95,4 +121,7 @@ class ParticlePool {
     Particle dummy_;
     // The pool ran full and said so; it says so again once a particle was freed.
     bool reported_full_ = false;
+    // Held on a script's account: the block and what the particles carry.
+    bool kept_for_scripts_ = false;
+    ScriptKeptHolding kept_;
 };

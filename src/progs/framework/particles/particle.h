@@ -28,6 +28,9 @@ struct ParticleTrailPoint {
 // A particle's ribbon: part of the particle's record, laid and trimmed by the pool that owns the
 // particle and read by its drawing.
 struct ParticleTrail {
+    // The most points a trail keeps: past it, each new point drops the oldest.
+    static constexpr int MAX_POINTS = 1024;
+
     // Room for 32 points from the start and no shrinking, so a trail rarely reallocates.
     ParticleTrail(KvBitmap *trail_bitmap, const ParticleGraph *alpha,
                   const ParticleGraph *thickness);
@@ -53,7 +56,7 @@ struct Particle {
     const ParticleGraph *alpha_graph;
     const ParticleColorGraph *color_graph; // null: the colour as it is
     ParticleTrail *trail;                  // owned
-    int32_t max_trail_points;              // 0 or less: unlimited
+    int32_t max_trail_points;              // 0 or less: ParticleTrail::MAX_POINTS
     ParticleFunc death;
     ParticleFunc draw;
     ParticleMotionFunc motion;

@@ -5,8 +5,6 @@
 #include <lauxlib.h>
 #include <lua.h>
 
-#include <cstring>
-
 #include "components/ui-comp-emitter.h"
 #include "components/ui-comp-listbox.h"
 #include "components/ui-comp-lua.h"
@@ -20,7 +18,6 @@
 #include "screens/screen.h"
 #include "screens/ui-lua.h"
 #include "screens/ui-set.h"
-#include "script-keep.h"
 
 namespace uilua {
 
@@ -65,9 +62,6 @@ const char *LineText(lua_State *L) {
     return text ? text : "";
 }
 
-// What a list box line takes beside its texts, as what the game keeps for scripts reckons it.
-const size_t kLineCost = sizeof(ListboxLine) + 64;
-
 } // namespace
 
 int ClearListbox(lua_State *L) {
@@ -76,25 +70,17 @@ int ClearListbox(lua_State *L) {
     return 0;
 }
 
-// A line's text, kept by the list box as long as the calling script's state (script-keep.h); the
-// line itself too when it is new.
-bool AdmitLine(lua_State *L, bool new_line) {
-    const char *text = LineText(L);
-    return ScriptKeepAdmitScript(ScriptKept::BY_SCREEN, strlen(text),
-                                 strlen(text) + (new_line ? kLineCost : 0));
-}
-
+// The lines and texts a script gives are kept on its state's account until the list lets go of
+// them (script-keep.h).
 int AddListboxLine(lua_State *L) {
-    UICompListbox *listbox = CallingCompOfKind<UICompListbox>(L, 1);
-    if (listbox && AdmitLine(L, true))
-        listbox->AddLine(nullptr, "%s", LineText(L));
+    if (UICompListbox *listbox = CallingCompOfKind<UICompListbox>(L, 1))
+        listbox->AddScriptLine(LineText(L));
     return 0;
 }
 
 int SetListboxLineTextRight(lua_State *L) {
-    UICompListbox *listbox = CallingCompOfKind<UICompListbox>(L, 1);
-    if (listbox && AdmitLine(L, false))
-        listbox->SetLineTextRight(listbox->GetNumLines() - 1, "%s", LineText(L));
+    if (UICompListbox *listbox = CallingCompOfKind<UICompListbox>(L, 1))
+        listbox->SetScriptLineTextRight(listbox->GetNumLines() - 1, LineText(L));
     return 0;
 }
 

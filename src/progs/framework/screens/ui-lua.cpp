@@ -203,7 +203,9 @@ int LuaUIEvents(lua_State *L) {
 const size_t kCompCost = 2 * sizeof(UIComp);
 
 // CreateComp (type, name): a new component at the end of the calling set, which becomes its
-// active component. It counts as memory of the calling script's state (script-keep.h).
+// active component. It counts as memory of the calling script's state (script-keep.h), and so do
+// the parts it starts with (an emitter's first pool, what its template gives it): when its state
+// may not hold them, the component is not kept.
 int LuaCreateComp(lua_State *L) {
     UISet *set = CallingSet(L);
     if (!set)
@@ -218,7 +220,9 @@ int LuaCreateComp(lua_State *L) {
                                type_length > name_length ? type_length : name_length,
                                kCompCost + name_length))
         return 0;
-    g_ScreenManager.CreateCompInSet(set, Text(L, 2), Text(L, 1));
+    UIComp *comp = g_ScreenManager.CreateCompInSet(set, Text(L, 2), Text(L, 1));
+    if (ScriptKeepRefusal() != nullptr)
+        set->RemoveComp(comp);
     return 0;
 }
 

@@ -1,11 +1,14 @@
 // test-labels: threads
 // The DM_ functions over a database in the resource tree of a headless core running the
 // framework: reads by index and by id, changes kept in memory, saving in developer mode, missing
-// arguments, and one database used from two threads' scripts at once.
+// arguments, and one database used from two threads' scripts at once; what a script's reads make
+// the game keep, counted and bounded, and reads that give up when the script's call must end.
 #include <gtest/gtest.h>
 
 #include <lua.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,10 +20,14 @@
 #include "kv-recorder.h"
 #include "lua-eval.h"
 #include "lua/lua-manager.h"
+#include "lua/script-budget.h"
 #include "managers/leaderboards-client.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "managers/program-record.h"
+#include "scrambled-file.h"
 #include "screens/leaderboards-manager.h"
+#include "script-keep.h"
 #include "temp-tree.h"
 
 namespace {
@@ -279,6 +286,213 @@ TEST_F(DataManLuaTest, ReadsOfFilesThatDoNotExistKeepNothingForTheirNames) {
     // What exists is read as before.
     EXPECT_EQ("number 4", Eval(std::string("DM_GetNumberOfArrays('") + kDatabase + "')"));
     EXPECT_EQ("number 0", Eval("DM_GetNumberOfArrays('user://missing.xml')"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a script's reads make the game keep
+
+// One array "a" of nodes n0, n1 ... each with the value v="x", in a file of the format its name
+// ends in: XML (".xml", with pad blanks before its end), a scrambled data file (".dat") or CSV
+// (".csv", the id of whose last row is followed by pad blanks).
+std::string DatabaseFile(const std::string &name, int nodes, size_t pad = 0) {
+    std::string text;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0) {
+        text = "id;v\n";
+        for (int i = 0; i < nodes; i++)
+            text +=
+                "n" + std::to_string(i) + (i + 1 < nodes ? ";x\n" : std::string(pad, ' ') + ";x");
+        return text;
+    }
+    text = "<?xml version=\"1.0\"?>\n<root>\n<array id=\"a\">\n";
+    for (int i = 0; i < nodes; i++)
+        text += "<node id=\"n" + std::to_string(i) + "\" v=\"x\" />\n";
+    text += "</array>\n" + std::string(pad, ' ') + "</root>\n";
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0) {
+        size_t size = 0;
+        char *block = ScrambleBuffer(text.data(), text.size(), &size);
+        text.assign(block, size);
+        free(block);
+    }
+    return text;
+}
+
+// A database the game reads of its own while a script's call runs: its name is none the script
+// gave.
+std::string games_own_file;
+
+int ReadGamesOwn(lua_State *state) {
+    DataManDatabase *database = g_DataMan.LoadDatabase(games_own_file.c_str());
+    lua_pushinteger(state, database != nullptr ? database->GetArrayByIndex(0)->GetNodeCount() : -1);
+    return 1;
+}
+
+// Script clocks counting the looks at them: each a tenth of a second later than the one before,
+// or standing still while the game is asked to quit at the third look (the call's start and the
+// read's first look come before it).
+std::atomic<int> looks{0};
+
+int64_t TenthOfASecondEachLook() { return ++looks * 100; }
+
+int64_t QuitAtTheThirdLook() {
+    if (++looks == 3)
+        __atomic_store_n(&ProgramRecord()->parms.quit_requested, true, __ATOMIC_RELEASE);
+    return 0;
+}
+
+class DataManLuaReadTest : public DataManLuaTest {
+  protected:
+    void SetUp() override {
+        BootWith(false);
+        g_LuaManager.AddLuaFunction("ReadGamesOwn", ReadGamesOwn);
+        LuaSetMemoryLimitMb(2);
+        ScriptKeepForgetGrowth();
+    }
+    void TearDown() override {
+        for (const std::string &file : written)
+            g_DataMan.UnloadDatabase(file.c_str());
+        LuaSetMemoryLimitMb(0);
+        ScriptKeepForgetGrowth();
+        DataManLuaTest::TearDown();
+    }
+
+    // Writes the file under db/ and gives its name as scripts give it.
+    std::string Write(const std::string &file, int nodes, size_t pad = 0) {
+        EXPECT_TRUE(boot->core.tree.WriteRes("db/" + file, DatabaseFile(file, nodes, pad)));
+        written.push_back("res://db/" + file);
+        return written.back();
+    }
+
+    // Whether the log or a popup holds the text.
+    bool Logged(const std::string &text) const {
+        for (const KvRecorder::Call &call : recorder->Calls())
+            if (call.text.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::vector<std::string> written;
+};
+
+// Databases a script reads count with what they keep and add up, one after another, to the total:
+// the read that would pass it is refused with the limit's error, naming the function and the
+// file, and keeps nothing; what is left is then less than one value takes. Their count goes when
+// they go.
+TEST_F(DataManLuaReadTest, ReadsCountWhatTheyKeepAndAddUpToTheTotal) {
+    // Forty nodes keep some 30 KB, from files of one or two: what the files make counts, not
+    // their size. Every format reads on the same account.
+    const char *const endings[] = {".xml", ".dat", ".csv"};
+    for (int i = 0; i < 100; i++)
+        Write("part" + std::to_string(i) + endings[i % 3], 40);
+    size_t start = ScriptKeptBytes();
+    int databases = g_DataMan.GetDatabaseCount();
+    Run("read = 0 refused = nil ending = {[0] = '.xml', '.dat', '.csv'} for i = 0, 99 do "
+        "local ok, error = pcall(DM_GetArraySize, 'res://db/part' .. i .. ending[i % 3], 0) "
+        "if not ok then refused = error break end read = i + 1 end");
+    int read = std::stoi(Eval("read").substr(7));
+    EXPECT_GT(read, 20);
+    ASSERT_LT(read, 70);
+    std::string refused = Eval("refused");
+    EXPECT_NE(std::string::npos,
+              refused.find("string DM_GetArraySize: scripts have made the game keep more than 2 MB "
+                           "(reading '" +
+                           written[read] + "')"))
+        << refused;
+    EXPECT_EQ(databases + read, g_DataMan.GetDatabaseCount());
+    size_t kept = 0;
+    for (int i = 0; i < read; i++) {
+        DataManDatabase *database = g_DataMan.GetDatabase(written[i].c_str());
+        EXPECT_EQ(40, database->GetArrayByIndex(0)->GetNodeCount()) << written[i];
+        kept += database->KeptBytes();
+    }
+    EXPECT_EQ(start + kept, ScriptKeptBytes());
+
+    refused = Eval("select(2, pcall(DM_SetValue, '" + written[0] +
+                   "', 'a', 'n', 'v', string.rep('v', 60000)))");
+    EXPECT_NE(std::string::npos,
+              refused.find("string DM_SetValue: scripts have made the game keep more than 2 MB"))
+        << refused;
+    EXPECT_EQ(start + kept, ScriptKeptBytes());
+    for (int i = 0; i < read; i++)
+        EXPECT_TRUE(g_DataMan.UnloadDatabase(written[i].c_str()));
+    EXPECT_EQ(start, ScriptKeptBytes());
+    EXPECT_EQ("number 40", Eval("DM_GetArraySize('" + written[read] + "', 0)"));
+}
+
+// A file bigger than what is left of the total is refused before it is read, in every format,
+// though what it would keep is small: nothing of it stays, and the next request reads it again.
+// The game's own reads of it, in a script's call or outside any, are neither refused nor counted.
+TEST_F(DataManLuaReadTest, AFileBiggerThanWhatIsLeftIsRefusedBeforeItIsReadAndKeepsNothing) {
+    for (const char *file : {"big.xml", "big.dat", "big.csv"}) {
+        SCOPED_TRACE(file);
+        LuaSetMemoryLimitMb(2);
+        ScriptKeepForgetGrowth();
+        const std::string name = Write(file, 1, 3 << 20);
+        const std::string quoted = "'" + name + "'";
+        size_t start = ScriptKeptBytes();
+        int databases = g_DataMan.GetDatabaseCount();
+        const std::string limit =
+            "scripts have made the game keep more than 2 MB (reading '" + name + "')";
+        std::string refused = Eval("select(2, pcall(DM_GetArraySize, " + quoted + ", 0))");
+        EXPECT_NE(std::string::npos, refused.find("string DM_GetArraySize: " + limit)) << refused;
+        EXPECT_EQ(databases, g_DataMan.GetDatabaseCount());
+        EXPECT_EQ(start, ScriptKeptBytes());
+        // A change to it is refused whole: the value does not stay in place of the file.
+        refused = Eval("select(2, pcall(DM_SetValue, " + quoted + ", 0, 'n0', 'v', 'changed'))");
+        EXPECT_NE(std::string::npos, refused.find("string DM_SetValue: " + limit)) << refused;
+
+        games_own_file = name;
+        EXPECT_EQ("number 1", Eval("ReadGamesOwn()"));
+        EXPECT_TRUE(g_DataMan.UnloadDatabase(name.c_str()));
+        DataManDatabase *own = g_DataMan.LoadDatabase(name.c_str());
+        ASSERT_NE(nullptr, own);
+        EXPECT_EQ(1, own->GetArrayByIndex(0)->GetNodeCount());
+        EXPECT_TRUE(g_DataMan.UnloadDatabase(name.c_str()));
+        EXPECT_GT(start + 1000, ScriptKeptBytes());
+
+        // With room, the script reads it whole, as the file holds it.
+        EXPECT_NE(std::string::npos,
+                  Eval("select(2, pcall(DM_SetValue, " + quoted + ", 0, 'n0', 'v', 'changed'))")
+                      .find(limit));
+        LuaSetMemoryLimitMb(0);
+        EXPECT_EQ("number 1", Eval("DM_GetArraySize(" + quoted + ", 0)"));
+        EXPECT_EQ("string x", Eval("DM_GetValue(" + quoted + ", 0, 0, 'v')"));
+        EXPECT_TRUE(g_DataMan.UnloadDatabase(name.c_str()));
+    }
+}
+
+// A long read ends where it is when the script's time runs out during it, or the game is asked to
+// quit: the call ends with the limit's error, nothing of the file stays, and a later call reads it
+// whole.
+TEST_F(DataManLuaReadTest, AReadGivesUpWhenTheScriptsTimeIsUpOrTheGameQuits) {
+    LuaSetMemoryLimitMb(0);
+    for (const char *file : {"long.xml", "long.dat", "long.csv"}) {
+        SCOPED_TRACE(file);
+        const std::string name = Write(file, 30000);
+        int databases = g_DataMan.GetDatabaseCount();
+        struct Case {
+            int64_t (*clock)();
+            const char *ending;
+        } cases[] = {
+            {TenthOfASecondEachLook, "script ran longer than 500 ms"},
+            {QuitAtTheThirdLook, "script ended because the game is quitting"},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.ending);
+            recorder->Clear();
+            // Half a second is five looks at the clock; the read looks every few thousand nodes.
+            looks = 0;
+            LuaSetScriptClockForTesting(c.clock);
+            LuaSetTimeLimitMs(500);
+            Run("DM_GetArraySize('" + name + "', 0)");
+            LuaSetScriptClockForTesting(nullptr);
+            LuaSetTimeLimitMs(0);
+            ProgramRecord()->parms.quit_requested = false;
+            EXPECT_TRUE(Logged(c.ending));
+            EXPECT_EQ(databases, g_DataMan.GetDatabaseCount());
+        }
+        EXPECT_EQ("number 30000", Eval("DM_GetArraySize('" + name + "', 0)"));
+        EXPECT_TRUE(g_DataMan.UnloadDatabase(name.c_str()));
+    }
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "test-program.h"
 #include "threads.h"
 #include "wait-for.h"
+#include "work-watch.h"
 
 namespace {
 
@@ -849,6 +850,56 @@ TEST_F(ScriptTimeLimitTest, AQuitRequestEndsTheRunningScriptButNotTheOnesAfterIt
     ProgramRecord()->parms.quit_requested = false;
 }
 
+// What the core's long work (a decode, a parse) is told by the watch the Lua manager installs:
+// whose work it is, and when to give up, as the thread's running call stands.
+struct WatchSeen {
+    bool for_script;
+    bool should_stop;
+};
+std::vector<WatchSeen> watch_seen;
+
+// SeeWatch (quit): with quit true, asks the game to quit first.
+int SeeWatch(lua_State *state) {
+    if (lua_toboolean(state, 1))
+        KVI_RequestShutdown();
+    watch_seen.push_back({KVI_WorkIsForScript(), KVI_WorkShouldStop()});
+    return 0;
+}
+
+TEST_F(ScriptTimeLimitTest, TheCoresLongWorkIsToldWhoseItIsAndWhenTheCallThatCausedItEnds) {
+    KVI_SetProgramSource(GetKvProgram);
+    ASSERT_TRUE(KVI_LoadProgram());
+    LuaInstallWorkWatch();
+    g_LuaManager.AddLuaFunction("SeeWatch", SeeWatch);
+    lua_State *state = NewState();
+    watch_seen.clear();
+
+    // Outside any call: the game's own work, stopped only by a quit.
+    EXPECT_FALSE(KVI_WorkIsForScript());
+    EXPECT_FALSE(KVI_WorkShouldStop());
+    ASSERT_TRUE(tree_.WriteRes("watch.lua", "SeeWatch()\nMoveClock(501)\nSeeWatch()\n"));
+    EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, "res://watch.lua"));
+    ASSERT_TRUE(tree_.WriteRes("quit.lua", "SeeWatch(true)\n"));
+    EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, "res://quit.lua"));
+    EXPECT_FALSE(KVI_WorkIsForScript());
+    EXPECT_TRUE(KVI_WorkShouldStop());
+    // A call begun after the quit goes on within the shutdown's share.
+    ASSERT_TRUE(tree_.WriteRes("after.lua", "SeeWatch()\n"));
+    EXPECT_TRUE(g_LuaManager.ExecLuaFile(state, "res://after.lua"));
+
+    ASSERT_EQ(watch_seen.size(), 4u);
+    const WatchSeen expected[] = {{true, false}, {true, true}, {true, true}, {true, false}};
+    for (size_t i = 0; i < watch_seen.size(); i++) {
+        EXPECT_EQ(watch_seen[i].for_script, expected[i].for_script) << i;
+        EXPECT_EQ(watch_seen[i].should_stop, expected[i].should_stop) << i;
+    }
+
+    KVI_SetWorkWatch(nullptr);
+    KVI_ForgetProgram();
+    TestProgram::InstallNone();
+    ProgramRecord()->parms.quit_requested = false;
+}
+
 // The screens a mod stacks, each leaving with a script that never returns: the calls made after
 // the quit request have one bound between them, counted from the first, so the shutdown that
 // makes them ends however many there are, long before the time limit of each.
@@ -1062,15 +1113,22 @@ TEST_F(ScriptMemoryLimitTest, AScriptPastTheLimitEndsWithAnErrorNamingItAndTheSt
         EXPECT_EQ(Eval(state, "local t = {} for i = 1, 1000 do t[i] = {} end result = #t"), "1000");
     }
 
-    // A text too large to compile within the limit.
-    ASSERT_TRUE(tree_.WriteRes("huge.lua", "local s = '" + std::string(12 * 1024 * 1024, 'x') +
-                                               "'\n"));
+    // A text too large to compile within the limit, though within the most source one compile
+    // takes: 100,000 names, each a constant of the chunk.
+    std::string names = "return {";
+    for (int i = 0; i < 100000; i++)
+        names += "k" + std::to_string(100000 + i) + "=1,";
+    ASSERT_LT(names.size(), LUA_MOST_SOURCE_BYTES);
+    ASSERT_TRUE(tree_.WriteRes("huge.lua", names + "}\n"));
     log_->Clear();
     EXPECT_FALSE(g_LuaManager.ExecLuaFile(state, "res://huge.lua"));
     EXPECT_EQ(log_->Count(RecordingLog::POPUP, "WARNING: ExecLuaFile: error compiling "
                                                "'res://huge.lua':\n\nres://huge.lua: " +
                                                    ended + "\n"),
               1);
+    // What the compile made is garbage now.
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    EXPECT_LT(LuaStateMemoryUsed(state), (size_t)2 * 1024 * 1024);
 
     // An event function called by name, and the next call, which has its own memory again.
     ASSERT_TRUE(tree_.WriteRes("events.lua", "function Grow()\n  local t = {} for i = 1, 1e9 do "
@@ -1135,10 +1193,11 @@ TEST_F(ScriptMemoryLimitTest, WhenThePoolIsSpentTheStatesWithinTheirOwnPartGoOn)
     for (int frame = 0; frame < 20; frame++)
         EXPECT_EQ(1000.0f, g_LuaManager.CallLuaFunction(games, "OnUpdate")) << frame;
     EXPECT_EQ(0, log_->CountContaining(RecordingLog::POPUP, "used more than"));
-    // A hog's next allocation still ends it.
+    // A hog's next allocation still ends it, in the compile or at the code's first instruction.
     log_->Clear();
-    EXPECT_TRUE(g_LuaManager.ExecLuaString(states_.front(), "for i = 1, 100 do hog[#hog + 1] = {} end"));
-    EXPECT_EQ(1, log_->CountContaining(RecordingLog::LOG, "ExecLuaString: error running string"));
+    g_LuaManager.ExecLuaString(states_.front(), "for i = 1, 100 do hog[#hog + 1] = {} end");
+    EXPECT_EQ(1, log_->CountContaining(RecordingLog::LOG, "LuaManager: a script was ended: "
+                                                          "[string \"for i = 1, 100 do hog"));
 }
 
 } // namespace

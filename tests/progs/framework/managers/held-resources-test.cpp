@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "file-system.h"
 #include "font.h"
 #include "framework-boot.h"
 #include "managers/held-resources.h"
@@ -72,6 +73,15 @@ TEST_F(HeldResourcesTest, ANameHoldsOneReferenceUntilReleaseAll) {
 
     EXPECT_EQ(bitmap, held.Bitmap("art/a.png"));
     EXPECT_EQ(1, bitmap->ref_count);
+}
+
+// A name longer than a path names no file: nothing is asked of the engine, nothing held.
+TEST_F(HeldResourcesTest, ANameLongerThanAPathHoldsNothing) {
+    std::string long_name = "fonts/" + std::string(KVFS_MAX_PATH, 'f') + ".mft";
+    EXPECT_EQ(nullptr, held.Font(long_name.c_str()));
+    EXPECT_EQ(nullptr, held.Bitmap(long_name.c_str()));
+    EXPECT_EQ(nullptr, held.Sound(long_name.c_str()));
+    EXPECT_EQ(0, held.Count());
 }
 
 // A name is one entry per kind; two names are two entries.

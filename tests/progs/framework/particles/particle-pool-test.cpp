@@ -1,7 +1,9 @@
 // The particle pool: its two lists (allocation and free order, a full pool and its own dummy), the
 // spawners, and an update: ageing, birth, death, gravity and dampening, carried effects firing by
 // time and by distance (with their sounds, or without while the pool is told so), trails laid
-// behind a moving particle, and no allocation along the way.
+// behind a moving particle, and no allocation along the way. What a pool may be asked for is
+// bounded whoever asks (its count, a trail's points, a text a particle carries), and a pool kept
+// on a script's account counts its block and what its particles carry there.
 #include "particles/particle-pool.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "allocation-counter.h"
+#include "fake-script-caller.h"
 #include "framework-stubs.h"
 #include "kv-recorder.h"
 #include "managers/program-record.h"
@@ -587,6 +590,77 @@ TEST_F(ParticlePoolTest, SpawningUpdatingAndFreeingAllocateNothing) {
     big.FreeParticle(big.ActiveBegin());
     big.Clear();
     EXPECT_EQ(0, AllocationCounter::Stop());
+}
+
+// However many particles are asked for, a pool holds at most its largest count, and says so with
+// the numbers; what a particle carries is bounded too: a trail's points, however long it flies
+// and whatever its most says, and the text a burst gives each particle.
+TEST_F(ParticlePoolTest, WhatAPoolIsAskedForIsBoundedAndTheCountSaysSo) {
+    KvRecorder recorder;
+    ParticlePool huge;
+    EXPECT_TRUE(huge.Init(ParticlePool::MAX_CAPACITY + 1));
+    EXPECT_EQ(ParticlePool::MAX_CAPACITY, huge.Capacity());
+    EXPECT_EQ(1, recorder.Count("Log", "ParticlePool::Init: a pool of 65537 particles is asked "
+                                       "for; it gets 65536, the most a pool holds.\n"));
+    huge.Init(0);
+
+    for (int most : {0, -1, ParticleTrail::MAX_POINTS * 4}) {
+        ParticlePool flying(1);
+        Particle *p = flying.SpawnTrailParticle(Vector2(0.0f, 0.0f), nullptr, 1e6f, 2.0f);
+        p->max_trail_points = most;
+        p->velocity = Vector2(100.0f, 0.0f); // a point every update of 0.1
+        for (int update = 0; update < ParticleTrail::MAX_POINTS + 200; update++)
+            flying.Update(0.1f);
+        EXPECT_LE(p->trail->points.Count(), ParticleTrail::MAX_POINTS) << most;
+        EXPECT_GE(p->trail->points.Count(), ParticleTrail::MAX_POINTS - 1) << most;
+        EXPECT_LE(p->trail->points.Capacity(), ParticleTrail::MAX_POINTS) << most;
+    }
+
+    int font_stand_in = 0;
+    PartFX worded;
+    worded.num_parts = 3;
+    worded.age_to_die = PartFXRange{10.0f, 10.0f};
+    worded.font = reinterpret_cast<KvFont *>(&font_stand_in);
+    worded.text = KV_StrDup(std::string(60000, 'w').c_str());
+    g_PartFXManager.SpawnFX(&pool, &worded, Vector2(0.0f, 0.0f), 0.0f, 0.0f, false);
+    ASSERT_EQ(3u, ActiveList(pool).size());
+    for (Particle *p : ActiveList(pool))
+        EXPECT_EQ(ParticlePool::MAX_TEXT_BYTES - 1, strlen(p->text));
+}
+
+// A pool kept on a script's account (an emitter's): its block is charged to the script that sizes
+// it, a block the script's state may not hold is refused with the pool as it was, and what its
+// particles carry draws on the same account afterwards, up to its room (a text past it is not
+// carried), and goes back with them and with the pool.
+TEST_F(ParticlePoolTest, APoolKeptOnAScriptsAccountCountsItsBlockAndWhatItsParticlesCarry) {
+    FakeScriptCaller script;
+    script.room = 10 * sizeof(Particle) + 1500;
+    {
+        ParticlePool kept;
+        kept.KeepOnScriptAccount();
+        {
+            ScriptKeepScope scope("SetEmitterParticlePoolSize", script.Caller());
+            EXPECT_TRUE(kept.Init(10));
+            EXPECT_EQ(10 * sizeof(Particle), script.charged);
+            EXPECT_FALSE(kept.SetCapacity(20));
+            EXPECT_EQ(10, kept.Capacity());
+            EXPECT_EQ(10 * sizeof(Particle), script.charged);
+            EXPECT_STREQ("SetEmitterParticlePoolSize: the script's screen would hold more than the "
+                         "script's memory",
+                         scope.Refusal());
+        }
+        std::string text(900, 't');
+        Particle *first =
+            kept.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "%s", text.c_str());
+        EXPECT_STREQ(text.c_str(), first->text);
+        EXPECT_EQ(10 * sizeof(Particle) + 901, script.charged);
+        Particle *second =
+            kept.SpawnTextParticle(Vector2(0.0f, 0.0f), nullptr, 1.0f, "%s", text.c_str());
+        EXPECT_EQ(nullptr, second->text);
+        kept.FreeParticle(first);
+        EXPECT_EQ(10 * sizeof(Particle), script.charged);
+    }
+    EXPECT_EQ(0u, script.charged);
 }
 
 } // namespace
