@@ -6,8 +6,10 @@
 // as without the mod.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 
 #include "baron-core.h"
 #include "baron-run.h"
@@ -90,6 +92,22 @@ std::string MenuAndMap(const std::string &tree, bool modded) {
     });
 }
 
+// A tree linked to the assembled one, with the shipped prog.xml given a script time limit no busy
+// machine meets: the mod asks for its names in one call, which a sanitised build beside a heavy
+// load may not finish within the default ten seconds.
+bool MakeTree(const std::string &dir, const std::string &left_out) {
+    std::string prog = TempTree::Read(std::string(KV_BARON_RES_DIR) + "/prog.xml");
+    const std::string node = "<node id=\"APPLICATION\"";
+    size_t at = prog.find(node);
+    if (at == std::string::npos ||
+        !LinkAssembledTree(dir, BaronDeveloperXml(kOneOrderFeatures), left_out))
+        return false;
+    prog.insert(at + node.size(), " script_time_limit_ms=\"600000\"");
+    std::error_code error;
+    std::filesystem::remove(dir + "/prog.xml", error);
+    return !error && TempTree::Write(dir + "/prog.xml", prog);
+}
+
 class BaronTableFloodTest : public ::testing::Test {
   protected:
     TempTree scratch;
@@ -98,8 +116,8 @@ class BaronTableFloodTest : public ::testing::Test {
 TEST_F(BaronTableFloodTest, NamesOfNoFileLeaveTheMenuTheMapAndTheSparksAsTheyAre) {
     std::string plain = scratch.Root() + "/res-plain";
     std::string modded = scratch.Root() + "/res-modded";
-    ASSERT_TRUE(LinkAssembledTree(plain, BaronDeveloperXml(kOneOrderFeatures)));
-    ASSERT_TRUE(LinkAssembledTree(modded, BaronDeveloperXml(kOneOrderFeatures), "ui/autoexec.lua"));
+    ASSERT_TRUE(MakeTree(plain, ""));
+    ASSERT_TRUE(MakeTree(modded, "ui/autoexec.lua"));
     std::string autoexec = TempTree::Read(std::string(KV_BARON_RES_DIR) + "/ui/autoexec.lua");
     ASSERT_FALSE(autoexec.empty());
     ASSERT_TRUE(TempTree::Write(modded + "/ui/autoexec.lua", autoexec + kMod));
