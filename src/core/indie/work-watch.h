@@ -4,8 +4,8 @@
 // a data file's parse) should give up now, because the script call that caused it has run out of
 // its time or the game is quitting. The core asks; the program answers through the watch it
 // installs at start-up, with answers for the calling thread. The other way, the core tells the
-// program why it refused work a script asked for (a picture past what scripts may hold), so that
-// the script's call ends with that reason.
+// program why it refused work a script asked for (a picture past what scripts may hold, a table's
+// share of scripts spent), so that the script's call ends with that reason.
 // Any thread may ask; the watch is installed on the main thread before other threads start (or
 // by tests).
 #pragma once

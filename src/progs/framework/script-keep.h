@@ -100,6 +100,35 @@ bool ScriptKeepScopeOpen();
 // something whole and keeps none of it when a part was refused.
 const char *ScriptKeepRefusal();
 
+// For a store outside the script's accounts that refuses what the running function asked for on
+// its script's behalf (a table of the core whose share of scripts is spent, a picture past what
+// scripts may hold): the function's call
+// ends with why, the function's name in front, once the function returns. Nothing outside a
+// scope.
+void ScriptKeepRefuse(const char *why);
+
+// The game's own work on a thread that runs a function a script called: an effect file that the
+// game's own code loads runs its commands as functions of a script, but the pictures, sounds and
+// fonts they load are the game's. For as long as it lives, on its thread, the work is not a
+// script's (ScriptKeepWorkIsScripts), unless a function a script calls inside it opens a scope of
+// its own.
+class ScriptKeepGameWork {
+  public:
+    ScriptKeepGameWork();
+    ~ScriptKeepGameWork();
+    ScriptKeepGameWork(const ScriptKeepGameWork &) = delete;
+    ScriptKeepGameWork &operator=(const ScriptKeepGameWork &) = delete;
+
+  private:
+    const ScriptKeepScope *outer_scope_;
+    bool outer_active_;
+};
+
+// Whether the thread works on a script's behalf: a function a script called runs on it, and not
+// as the game's own work begun inside that function (ScriptKeepGameWork). The core asks it
+// (work-watch.h) to tell what scripts hold of its tables.
+bool ScriptKeepWorkIsScripts();
+
 // For a store about to keep the texts, with overhead bytes of its own entries: whether it may.
 // Only what the calling script handed over counts: when some of the texts are the script's, each
 // of those must be within the text limit, and their growth with the overhead within the bound of
@@ -125,11 +154,6 @@ class ScriptKeepAdmitted {
 // as long as the state (a component made in the script's own screen); what grows and shrinks
 // with a script's settings is held through a ScriptKeptHolding.
 bool ScriptKeepAdmitScript(ScriptKept where, size_t largest, size_t growth);
-
-// The engine refused what the running function asked of it on the script's behalf (a picture past
-// what scripts may hold): the function's call ends with why once it returns, as for a store's
-// refusal. Nothing happens outside a scope.
-void ScriptKeepRefuse(const char *why);
 
 // A read of a file whose contents the game keeps for the run (a database): the read is the
 // script's when a scope is open on the thread, no operation admitted whole is around it, and the

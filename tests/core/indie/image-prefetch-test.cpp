@@ -117,9 +117,8 @@ TEST_F(ImagePrefetchTest, WhatThePrefetchCouldNotUseIsLoadedAndReportedAsWithout
     KVI_WaitForImagePrefetch();
     env.log->Clear();
 
-    KvBitmap *missing = kv->LoadBitmap("art/missing.png", KV_CACHE_FULL_DATA);
-    ASSERT_NE(nullptr, missing);
-    EXPECT_EQ(nullptr, missing->pixels);
+    // No file: no record, and the popup a failed load gives.
+    EXPECT_EQ(nullptr, kv->LoadBitmap("art/missing.png", KV_CACHE_FULL_DATA));
     EXPECT_EQ(1, env.log->CountContaining(RecordingLog::POPUP,
                                          "Unable to load bitmap 'art/missing.png'"));
     KvBitmap *broken = kv->LoadBitmap("art/broken.png", KV_CACHE_FULL_DATA);

@@ -474,7 +474,7 @@ bool LuaScriptEndingDue(lua_State *state) { return EndingDue(state, t_call); }
 
 void LuaInstallWorkWatch() {
     KvWorkWatch watch;
-    watch.for_script = ScriptKeepScopeOpen;
+    watch.for_script = ScriptKeepWorkIsScripts;
     watch.should_stop = [] {
         return t_call.depth > 0 ? EndingDue(nullptr, t_call) : QuitRequested();
     };
