@@ -11,6 +11,7 @@
 #include "lua/lua-text.h"
 #include "managers/profile-manager.h"
 #include "managers/profile.h"
+#include "script-keep.h"
 
 namespace {
 
@@ -28,9 +29,25 @@ const char *ActiveValue(lua_State *L, const char *attribute) {
     return g_ActiveProfile->GetValue(StringArgument(L, 1), StringArgument(L, 2), attribute);
 }
 
+// Profiles are kept from run to run, so what scripts may fill is counted over all of them: a
+// script adds one while fewer than half the profile files are taken, and whatever a mod adds, run
+// after run, the other half stays for the game's own.
+const int kScriptsProfiles = PROFILE_MAX_FILES / 2;
+
 int AddProfile(lua_State *L) {
     char name[128];
     ProfileManager::TrimName(StringArgument(L, 1), name, sizeof(name));
+    int taken = g_ProfileManager.GetNumberOfProfiles();
+    if (taken >= kScriptsProfiles) {
+        char why[128];
+        snprintf(why, sizeof why, "%d of the %d profiles are taken, all a script may fill", taken,
+                 PROFILE_MAX_FILES);
+        // In the log in every mode; each refusal ends a script's call, so a loop writes no more.
+        kv->Log(KV_LOG_WARNING, "AddProfile: %s; '%s' is refused.\n", why, name);
+        ScriptKeepRefuse(why);
+        lua_pushnumber(L, -1);
+        return 1;
+    }
     Profile *profile = g_ProfileManager.CreateProfile();
     if (!profile) {
         lua_pushnumber(L, -1);

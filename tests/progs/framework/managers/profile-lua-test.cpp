@@ -86,14 +86,38 @@ TEST_F(ProfileLuaTest, AddProfileTrimsTheNameAndMakesTheProfileActive) {
     EXPECT_EQ("boolean:true", Run("return IsProfileNameValid('Dee')"));
 }
 
-TEST_F(ProfileLuaTest, AddProfileAnswersMinusOneWhenNoFileNameIsFree) {
+// With every file taken a script's AddProfile is refused for its share, and the game's own code
+// finds no file name free: nothing is made and the developer is told.
+TEST_F(ProfileLuaTest, NoProfileIsMadeWhenNoFileNameIsFree) {
     for (int n = 1; n <= PROFILE_MAX_FILES; n++)
         ASSERT_TRUE(WriteProfile(std::to_string(n) + ".xml", "P" + std::to_string(n)));
     Restart();
     Profile *active = g_ActiveProfile;
-    EXPECT_EQ("number:-1", Run("return AddProfile('Eve')"));
+    EXPECT_EQ("error: [string \"return AddProfile('Eve')\"]:1: AddProfile: 64 of the 64 "
+              "profiles are taken, all a script may fill",
+              Run("return AddProfile('Eve')"));
     EXPECT_EQ(active, g_ActiveProfile);
+    EXPECT_EQ(nullptr, g_ProfileManager.CreateProfile());
     EXPECT_EQ(1, log->CountContaining(RecordingLog::POPUP, "Too many profiles files"));
+    EXPECT_EQ(PROFILE_MAX_FILES, g_ProfileManager.GetNumberOfProfiles());
+}
+
+// Profiles stay from run to run: a script fills at most half the files, however many runs add
+// to them, and the game's own code still makes one past that.
+TEST_F(ProfileLuaTest, ScriptsFillAtMostHalfTheProfileFiles) {
+    for (int n = 1; n < PROFILE_MAX_FILES / 2; n++)
+        ASSERT_TRUE(WriteProfile(std::to_string(n) + ".xml", "P" + std::to_string(n)));
+    Restart();
+    int before = g_ProfileManager.GetNumberOfProfiles();
+    ASSERT_EQ(PROFILE_MAX_FILES / 2 - 1, before);
+    EXPECT_EQ("number:" + std::to_string(before), Run("return AddProfile('Last')"));
+    EXPECT_EQ("error: [string \"return AddProfile('Eve')\"]:1: AddProfile: 32 of the 64 "
+              "profiles are taken, all a script may fill",
+              Run("return AddProfile('Eve')"));
+    EXPECT_EQ(PROFILE_MAX_FILES / 2, g_ProfileManager.GetNumberOfProfiles());
+    EXPECT_EQ("Last", NameOf(g_ActiveProfile));
+    EXPECT_EQ(1, log->CountContaining(RecordingLog::LOG, "AddProfile: 32 of the 64 profiles"));
+    EXPECT_NE(nullptr, g_ProfileManager.CreateProfile());
 }
 
 TEST_F(ProfileLuaTest, NamesByIndexExistOnlyInsideTheList) {
