@@ -76,6 +76,11 @@ void ScriptKeepScope::Refuse(const char *why) {
 
 bool ScriptKeepScopeOpen() { return t_scope != nullptr; }
 
+void ScriptKeepRefuse(const char *why) {
+    if (t_scope != nullptr)
+        t_scope->Refuse(why);
+}
+
 const char *ScriptKeepRefusal() { return t_scope != nullptr ? t_scope->Refusal() : nullptr; }
 
 ScriptKeepAdmitted::ScriptKeepAdmitted() { t_admitted++; }

@@ -79,6 +79,7 @@ class ScriptKeepScope {
     friend bool ScriptKeepAdmitScript(ScriptKept, size_t, size_t);
     friend bool ScriptKeepAdmit(ScriptKept, const ScriptKeptText *, int, size_t);
     friend class ScriptKeptHolding;
+    friend void ScriptKeepRefuse(const char *why);
     void Refuse(const char *why);
 
     const char *function_;
@@ -94,6 +95,11 @@ bool ScriptKeepScopeOpen();
 // scope's refusal); null when nothing was refused, or no scope is open. For a function that makes
 // something whole and keeps none of it when a part was refused.
 const char *ScriptKeepRefusal();
+
+// For what a function a script called is refused outside the stores (a Lua state for a component
+// it made, which the scripts' states may not hold): the function's call ends with the error
+// "<function>: why" once it returns. Nothing outside a scope.
+void ScriptKeepRefuse(const char *why);
 
 // For a store about to keep the texts, with overhead bytes of its own entries: whether it may.
 // Only what the calling script handed over counts: when some of the texts are the script's, each
