@@ -47,3 +47,14 @@ KvBitmap ResidentBitmapRecord(int width, int height, uintptr_t texture);
 // Writes an image of one colour to a host path, PNG, TGA or JPEG by the name's ending, creating
 // its folders; false when it could not be written.
 bool WriteImageFile(const std::string &path, int width, int height, Rgba colour);
+
+// A valid PNG of width x height pixels, all clear (grey, one bit a pixel), compressed row by row:
+// a picture of any size is a file of a few bytes a row, and its rows are never held whole.
+std::string BlankPng(uint32_t width, uint32_t height);
+
+// A baseline JPEG whose header says width x height and whose compressed data ends, with the end
+// marker, after the first block of its scan: a few hundred bytes.
+std::string CutJpeg(uint16_t width, uint16_t height);
+
+// A sequence file of one frame over a run-length atlas of width x height pixels of one colour.
+std::string BlankSequence(uint32_t width, uint32_t height);

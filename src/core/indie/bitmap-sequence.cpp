@@ -8,9 +8,11 @@
 
 #include "atlas.h"
 #include "atomic-file.h"
+#include "bitmap-budget.h"
 #include "core-state.h"
 #include "file-system.h"
 #include "http.h"
+#include "image-codec.h"
 #include "image-loader.h"
 #include "korva-types.h"
 #include "report.h"
@@ -45,9 +47,7 @@ ImageLoaderImp *ImageLoader() {
     return kv_state.image_loader ? kv_state.image_loader : CreateImageLoaderImpPortable();
 }
 
-const char *NameOf(const KvBitmap *bitmap) {
-    return bitmap && bitmap->name ? bitmap->name : "(null)";
-}
+using image_codec::NameOf;
 
 // Tags and encodings come from the file: shown with their unprintable bytes replaced.
 void PrintableText(const uint8_t *bytes, int count, char *out) {
@@ -312,6 +312,46 @@ bool FileOpens(const char *name) {
     return true;
 }
 
+// What the frame files of a numbered-frame picture take decoded, from their headers: the picture
+// is all its frames.
+class FramesSize {
+  public:
+    void Add(const char *file) {
+        KvBitmap header;
+        memset(&header, 0, sizeof(header));
+        header.name = const_cast<char *>(file);
+        // A file whose header does not read fails its own decode later and takes nothing.
+        if (!ImageLoader()->GetImageDimensions(&header, file))
+            return;
+        widest_ = header.width > widest_ ? header.width : widest_;
+        tallest_ = header.height > tallest_ ? header.height : tallest_;
+        if (!KV_ImageSizeFits(header.width, header.height, INT32_MAX))
+            oversized_ = true;
+        else
+            bytes_ += (int64_t)header.width * header.height * 4;
+    }
+
+    // Within the bound of one picture and taken on the load's account; else refused, said in the
+    // log and to the script that asked.
+    bool Admitted(const char *pattern, int frames) const {
+        if (oversized_ || bytes_ > KV_MAX_IMAGE_BYTES) {
+            KVI_ReportLog(KV_LOG_WARNING,
+                          "KVI_LoadBitmapFrames: the %d frames of '%s' (up to %dx%d) would take "
+                          "more than %lld bytes",
+                          frames, pattern, widest_, tallest_, (long long)KV_MAX_IMAGE_BYTES);
+            KVI_ReportOversizedPicture(pattern, widest_, tallest_, frames);
+            return false;
+        }
+        return KVI_TakePictureBytes(bytes_, true);
+    }
+
+  private:
+    int64_t bytes_ = 0;
+    int32_t widest_ = 0;
+    int32_t tallest_ = 0;
+    bool oversized_ = false;
+};
+
 // The sequence's file name: the bitmap's name, or the ".bms" file found for a name without one.
 const char *SequenceFileName(const KvBitmap *bitmap) {
     if (bitmap->source_file && KV_StrEndsWith(bitmap->source_file, ".bms"))
@@ -420,7 +460,9 @@ bool KVI_LoadBitmapSequence(KvBitmap *bitmap, const char *file) {
                     continue;
                 OwnedString pattern =
                     OwnedString::Format("%s%s*.%s", stem.Get(), separator, extension);
-                KVI_LoadBitmapFrames(bitmap, pattern.Get());
+                // Frames refused for their size, or given up, leave nothing to pack.
+                if (!KVI_LoadBitmapFrames(bitmap, pattern.Get()))
+                    return false;
                 found = true;
                 break;
             }
@@ -617,11 +659,12 @@ bool KVI_LoadBitmapFrames(KvBitmap *bitmap, const char *pattern) {
     int count = 0;
     int allowed_gap = kFrameGap;
     int missing = 0;
-    // A sequence may be hundreds of files: once the program is quitting, no further one is read.
-    bool quitting = false;
+    // Every frame file's header is read before any frame is decoded: what the frames take
+    // together is known, and bounded, before the first pixel is allocated.
+    FramesSize size;
     for (int j = 0; j <= KV_SEQUENCE_MAX_FRAME_NUMBER; j++) {
-        if ((quitting = kv_state.quit_requested.load()))
-            break;
+        if (image_codec::DecodeGivesUp("KVI_LoadBitmapFrames", bitmap))
+            return false;
         bool exists = FrameFileName(pattern, star, j, name) && FileOpens(name);
         if (exists) {
             if (first < 0)
@@ -630,10 +673,13 @@ bool KVI_LoadBitmapFrames(KvBitmap *bitmap, const char *pattern) {
                 allowed_gap = kFrameGapAfterHole;
             count++;
             missing = 0;
+            size.Add(name);
         } else if (first >= 0 && ++missing > allowed_gap) {
             break;
         }
     }
+    if (!size.Admitted(pattern, count))
+        return false;
 
     if (bitmap->frames) {
         KVI_ReleaseBitmapHardwareData(bitmap);
@@ -650,9 +696,12 @@ bool KVI_LoadBitmapFrames(KvBitmap *bitmap, const char *pattern) {
 
     int filled = 0;
     for (int j = first; count > 0 && j <= KV_SEQUENCE_MAX_FRAME_NUMBER && filled < count; j++) {
-        if ((quitting = kv_state.quit_requested.load())) {
+        // A sequence may be hundreds of files: a load that should give up reads no further one.
+        if (image_codec::DecodeGivesUp("KVI_LoadBitmapFrames", bitmap)) {
             bitmap->frame_count = filled;
-            break;
+            KVI_FreeBitmapPixels(bitmap);
+            KVI_FreeBitmapFrames(bitmap);
+            return false;
         }
         if (!FrameFileName(pattern, star, j, name))
             continue;
@@ -666,7 +715,7 @@ bool KVI_LoadBitmapFrames(KvBitmap *bitmap, const char *pattern) {
         frame->load_state = KV_BITMAP_LOADED;
         filled++;
     }
-    if (count == 0 && !quitting)
+    if (count == 0)
         KVI_ReportPopup(KV_LOG_WARNING, "Bitmap files '%s' not found.", pattern);
     KV_SetBitmapFrame(bitmap, 0);
     return true;
@@ -794,6 +843,7 @@ bool KVI_DecodeBitmapRLE(KvBitmap *bitmap, const uint8_t *data, size_t size, siz
                       "KVI_ReadBitmapRLE: '%s' has a bad size %dx%d (sides from 1, at most %lld "
                       "bytes of pixels).",
                       NameOf(bitmap), width, height, (long long)KV_MAX_IMAGE_BYTES);
+        KVI_ReportOversizedPicture(NameOf(bitmap), width, height, 1);
         return false;
     }
     // Every run covers at most 255 pixels, so the rows must find their runs in what is left.
@@ -806,6 +856,8 @@ bool KVI_DecodeBitmapRLE(KvBitmap *bitmap, const uint8_t *data, size_t size, siz
             NameOf(bitmap), width, height, least, in.Remaining());
         return false;
     }
+    if (!KVI_TakePictureBytes((int64_t)total * 4))
+        return false;
     uint8_t *pixels = (uint8_t *)malloc(total * 4);
     if (!pixels) {
         KVI_ReportLog(KV_LOG_ERROR, "KVI_ReadBitmapRLE: out of memory for %dx%d pixels.", width,
@@ -813,7 +865,15 @@ bool KVI_DecodeBitmapRLE(KvBitmap *bitmap, const uint8_t *data, size_t size, siz
         return false;
     }
     const bool bgra = KVI_ImageLoaderUsesBGRAPixels();
-    for (size_t filled = 0; filled < total;) {
+    const size_t pixels_per_look = (size_t)image_codec::RowsPerLook((uint32_t)width) * width;
+    for (size_t filled = 0, next_look = 0; filled < total;) {
+        if (filled >= next_look) {
+            next_look = filled + pixels_per_look;
+            if (image_codec::DecodeGivesUp("KVI_ReadBitmapRLE", bitmap)) {
+                free(pixels);
+                return false;
+            }
+        }
         uint8_t record[kRleRunBytes];
         if (!in.Bytes(record, kRleRunBytes)) {
             KVI_ReportLog(KV_LOG_WARNING, "KVI_ReadBitmapRLE: '%s' ends at pixel %zu of %zu.",

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "bitmap-budget.h"
 #include "config.h"
 #include "core-state.h"
 #include "draw-batcher.h"
@@ -17,8 +18,10 @@
 #include "korva-types.h"
 #include "pixel-ops.h"
 #include "rend-imp.h"
+#include "table-share.h"
 #include "threads.h"
 #include "upload-queue.h"
+#include "work-watch.h"
 
 namespace {
 
@@ -29,6 +32,8 @@ int bitmap_slot_count = 0;
 // a created bitmap and a name that found no file. Another spelling of a file finds the bitmap
 // by it, so a picture is kept once however its name is spelled.
 std::string bitmap_keys[KV_MAX_BITMAPS];
+// What scripts hold of the table; guarded by GET_BITMAP like the records.
+KvTableShare bitmap_share("bitmap", KV_MAX_BITMAPS, KV_BITMAP_SCRIPTS_SHARE);
 
 // Searched front to back; later configuration values were inserted in front.
 DynArray<KV_DataMan *> manifests;
@@ -47,6 +52,29 @@ bool HasExtension(const char *name) {
     const char *dot = strrchr(name, '.');
     const char *slash = strrchr(name, '/');
     return dot && dot != name && (!slash || dot > slash);
+}
+
+// The key of the file a lookup would load for the name (KVFS_ResourceKey); empty when there is
+// none. Opens the file: never under GET_BITMAP.
+std::string ImageResourceKey(const char *name) {
+    return KVFS_ResourceKey(name, kImageExtensions,
+                            (int)(sizeof(kImageExtensions) / sizeof(kImageExtensions[0])));
+}
+
+// The names that take a record though no file has been found for them: "!" empty resources, web
+// names, which download as they load, and sequences and numbered frames, whose files the
+// sequence loader finds (or writes) as they load. A sequence or frame name the file system
+// refuses stands for nothing: its frames would be refused too.
+bool StandsForNoFileYet(const char *name) {
+    if (IsEmptyResourceName(name) || KV_StrStartsWith(name, "http://"))
+        return true;
+    if (!HasExtension(name) || (!strchr(name, '*') && !KV_StrEndsWith(name, ".bms")))
+        return false;
+    std::string frame = name;
+    for (char &c : frame)
+        if (c == '*')
+            c = '0';
+    return KVFS_IsValidFileName(frame.c_str());
 }
 
 bool OnGpu(const KvBitmap *bitmap) { return (bitmap->hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
@@ -90,18 +118,31 @@ KvBitmap *FindBitmapByKey(const std::string &key) {
     return nullptr;
 }
 
-// Caller holds GET_BITMAP. The slot comes without a key.
-KvBitmap *TakeFreeSlot() {
+// Caller holds GET_BITMAP. A free slot, counted as the calling thread's work's (a script's or
+// the game's); null when the table, or for a script the scripts' share of it, refuses, with the
+// answer in *answer. The slot comes without a key.
+KvBitmap *TakeFreeSlot(bool for_script, KvTableAnswer *answer) {
     int index = -1;
     for (int i = 0; i < bitmap_slot_count && index < 0; i++)
         if (!bitmap_table[i].name)
             index = i;
     if (index < 0 && bitmap_slot_count < KV_MAX_BITMAPS)
-        index = bitmap_slot_count++;
-    if (index < 0)
+        index = bitmap_slot_count;
+    *answer = bitmap_share.Admit(for_script, index >= 0);
+    if (*answer != KvTableAnswer::TAKE)
         return nullptr;
+    if (index == bitmap_slot_count)
+        bitmap_slot_count++;
     bitmap_keys[index].clear();
+    bitmap_share.Took(index, for_script);
     return &bitmap_table[index];
+}
+
+// After GET_BITMAP was let go: a refused record in the log, and a full table also in the
+// developer's popup, as often as the share's rate allows.
+void ReportRefusal(KvTableAnswer answer, const char *function, const char *name) {
+    if (bitmap_share.Refused(answer, function, name) && answer == KvTableAnswer::FULL)
+        kv->Popup(KV_LOG_WARNING, " ! Korva out of free bitmaps.");
 }
 
 void LockTable() { KVI_LockCoreMutex(KV_MUTEX_GET_BITMAP); }
@@ -146,6 +187,7 @@ KvBitmap *LookUpBitmap(const char *name, KvCacheMode mode, LookupKind kind) {
         name++;
     }
     bool print_counts = PrintReferenceCounts();
+    bool for_script = mode != KV_CACHE_LOOKUP_ONLY && KVI_WorkIsForScript();
 
     LockTable();
     KvBitmap *bitmap = FindBitmap(name, false);
@@ -154,8 +196,7 @@ KvBitmap *LookUpBitmap(const char *name, KvCacheMode mode, LookupKind kind) {
         // Another spelling of a loaded picture's file: the same bitmap. The key is found
         // without the table's lock, as finding it opens the file.
         UnlockTable();
-        key = KVFS_ResourceKey(name, kImageExtensions,
-                               (int)(sizeof(kImageExtensions) / sizeof(kImageExtensions[0])));
+        key = ImageResourceKey(name);
         LockTable();
         bitmap = FindBitmap(name, false);
         if (!bitmap)
@@ -195,11 +236,21 @@ KvBitmap *LookUpBitmap(const char *name, KvCacheMode mode, LookupKind kind) {
         UnlockTable();
         return nullptr;
     }
+    if (key.empty() && !StandsForNoFileYet(name)) {
+        // A name that opens no file keeps no record: the table holds what can be drawn. The
+        // developer hears of it as of a load that failed; the player sees nothing drawn, as a
+        // record without pixels drew nothing.
+        UnlockTable();
+        if (HasExtension(name))
+            kv->Popup(KV_LOG_WARNING, "Unable to load bitmap '%s'.\n", name);
+        return nullptr;
+    }
     kv->Print("..caching bitmap '%s'", name);
-    bitmap = TakeFreeSlot();
+    KvTableAnswer answer;
+    bitmap = TakeFreeSlot(for_script, &answer);
     if (!bitmap) {
         UnlockTable();
-        kv->Popup(KV_LOG_WARNING, " ! Korva out of free bitmaps.");
+        ReportRefusal(answer, kind == LOOKUP_LOAD ? "KV_LoadBitmap" : "KV_GetBitmapEx", name);
         return nullptr;
     }
     KVI_InitBitmap(bitmap, name);
@@ -254,6 +305,14 @@ void FreeFrameRecords(KvBitmap *bitmap) {
     }
 }
 
+// A bitmap a script asks for by name counts toward the scripts' pictures whenever it is decoded
+// later (a lookup only finds it: that names nothing).
+KvBitmap *NamedBy(KvBitmap *bitmap, KvCacheMode mode) {
+    if (mode != KV_CACHE_LOOKUP_ONLY)
+        KVI_MarkBitmapNamedByScript(bitmap);
+    return bitmap;
+}
+
 // "w" and "h" of a manifest node: decimal, 32 when missing.
 int ManifestSize(const EngineDataNode *node, const char *attribute) {
     return KV_StrToInt(node->GetAttribute(attribute), 32);
@@ -298,7 +357,9 @@ void KVI_ResetBitmapState() {
         memset(bitmap, 0, sizeof(*bitmap));
     }
     bitmap_slot_count = 0;
+    bitmap_share.Reset();
     manifests.Clear();
+    KVI_ResetScriptPictures();
 }
 
 bool KVI_InitImageLoader() {
@@ -308,6 +369,16 @@ bool KVI_InitImageLoader() {
 }
 
 int KVI_GetBitmapSlotCount() { return bitmap_slot_count; }
+
+bool KVI_BitmapNameTakesRecord(const char *name) {
+    if (!name)
+        return true;
+    if (name[0] == '/')
+        name++;
+    return StandsForNoFileYet(name) || !ImageResourceKey(name).empty();
+}
+
+const KvTableShare &KVI_GetBitmapTableShare() { return bitmap_share; }
 
 KvBitmap *KVI_GetBitmapSlot(int index) {
     if (index < 0 || index >= bitmap_slot_count)
@@ -359,11 +430,11 @@ KvBitmap *KV_GetBitmap(const char *name) {
 }
 
 KvBitmap *KV_GetBitmapEx(const char *name, KvCacheMode mode) {
-    return LookUpBitmap(name, mode, LOOKUP_GET);
+    return NamedBy(LookUpBitmap(name, mode, LOOKUP_GET), mode);
 }
 
 KvBitmap *KV_LoadBitmap(const char *name, KvCacheMode mode) {
-    return LookUpBitmap(name, mode, LOOKUP_LOAD);
+    return NamedBy(LookUpBitmap(name, mode, LOOKUP_LOAD), mode);
 }
 
 KvBitmap *KV_CreateBitmap(const char *name, int width, int height, bool render_target) {
@@ -381,6 +452,7 @@ KvBitmap *KV_CreateBitmap(const char *name, int width, int height, bool render_t
         return nullptr;
     }
     bool print_counts = PrintReferenceCounts();
+    bool for_script = KVI_WorkIsForScript();
 
     LockTable();
     KvBitmap *bitmap = FindBitmap(name, true);
@@ -398,10 +470,11 @@ KvBitmap *KV_CreateBitmap(const char *name, int width, int height, bool render_t
         return bitmap;
     }
     kv->Print("..creating bitmap '%s' (%dx%d)", name, width, height);
-    bitmap = TakeFreeSlot();
+    KvTableAnswer answer;
+    bitmap = TakeFreeSlot(for_script, &answer);
     if (!bitmap) {
         UnlockTable();
-        kv->Popup(KV_LOG_WARNING, " ! Korva out of free bitmaps.");
+        ReportRefusal(answer, "KV_CreateBitmap", name);
         return nullptr;
     }
     KVI_InitBitmap(bitmap, name);
@@ -511,10 +584,12 @@ void KV_ReleaseBitmap(KvBitmap *bitmap) {
         KVI_ReleaseBitmapHardwareData(bitmap);
         KVI_FreeBitmapPixels(bitmap);
         KVI_FreeBitmapFrames(bitmap);
+        KVI_GiveBackScriptPicture(bitmap);
         KV_Free(bitmap->source_file);
         bitmap->source_file = nullptr;
         KV_Free(bitmap->name);
         bitmap->name = nullptr;
+        bitmap_share.Freed((int)(bitmap - bitmap_table));
         KVI_UnlockBitmap(bitmap);
     } else {
         kv->Log(KV_LOG_WARNING, "Trying to release null bitmap.");
@@ -557,6 +632,7 @@ void ApplyCacheModeLocked(KvBitmap *bitmap, KvCacheMode mode) {
         KVI_ReleaseBitmapHardwareData(bitmap);
     if (mode == KV_CACHE_NOTHING) {
         KVI_FreeBitmapFrames(bitmap);
+        KVI_GiveBackScriptPicture(bitmap);
         bitmap->load_state = KV_BITMAP_NOT_LOADED;
     }
     bitmap->cache_mode = mode;
@@ -613,6 +689,9 @@ bool KVI_LoadBitmapFile(KvBitmap *bitmap, const char *file_name) {
     bool (*loader)(KvBitmap *, const char *) = nullptr;
     const char *argument = file_name;
     bool by_loader = true;
+    // What the decoders take goes on this load's account (bitmap-budget.h).
+    PictureAccount account(file_name, KVI_BitmapLoadCounts(bitmap));
+    const uint64_t give_ups = KVI_DecodeGiveUps();
     if (KV_StrStartsWith(file_name, "http://")) {
         loader = source_loaders.load_http;
     } else if (KV_StrEndsWith(file_name, ".bms")) {
@@ -620,10 +699,15 @@ bool KVI_LoadBitmapFile(KvBitmap *bitmap, const char *file_name) {
     } else if (strchr(file_name, '*')) {
         loader = source_loaders.load_frames;
         argument = bitmap->name;
+    } else if (KVI_TakePrefetchedImage(bitmap, file_name)) {
+        // Decoded ahead, but taken now: it counts as a decode of this load.
+        by_loader = false;
+        loaded = KVI_TakePictureBytes(KVI_HeldPictureBytes(bitmap));
+        if (!loaded)
+            FreePixelsOf(bitmap);
     } else {
         by_loader = false;
-        loaded = KVI_TakePrefetchedImage(bitmap, file_name) ||
-                 ImageLoader()->LoadImage(bitmap, file_name);
+        loaded = ImageLoader()->LoadImage(bitmap, file_name);
     }
     if (by_loader) {
         if (loader)
@@ -632,10 +716,14 @@ bool KVI_LoadBitmapFile(KvBitmap *bitmap, const char *file_name) {
             kv->Log(KV_LOG_WARNING, "KVI_LoadBitmapFile no sequence loader installed for '%s'",
                     file_name);
     }
+    if (loaded)
+        account.KeepFor(bitmap);
 
     bitmap->load_state = KV_BITMAP_LOADED;
     if (!loaded) {
-        kv->Popup(KV_LOG_WARNING, "Unable to load bitmap '%s'.\n", bitmap->name);
+        // A decode that gave up has said why; the load did not fail on the file.
+        if (KVI_DecodeGiveUps() == give_ups)
+            kv->Popup(KV_LOG_WARNING, "Unable to load bitmap '%s'.\n", bitmap->name);
         return false;
     }
     if (bitmap->frame_count > 0 && bitmap->frames) {

@@ -70,6 +70,13 @@ struct KvBitmap {
     int32_t frame;       // frame record: number of its source file; sequence: frame after upload
     float fps;
     KvBitmapHardwareData hw;
+    // 1 once a script named it: its decodes count toward the scripts' pictures wherever they
+    // happen (bitmap-budget.h). Set and read atomically: a script may name it while another
+    // thread loads it.
+    uint8_t script_named;
+    // The decoded bytes its picture holds on the scripts' total, from its load until it is let
+    // go; belongs to the busy lock.
+    int64_t script_bytes;
 };
 
 // Zeroes the whole record and makes it a fresh, counted, not yet loaded bitmap of that name.
@@ -97,12 +104,24 @@ inline void KVI_InitBitmap(KvBitmap *bitmap, const char *name) {
 // ---------------------------------------------------------------------------
 
 class EngineDataNode;
+class KvTableShare;
 
 const int KV_MAX_BITMAPS = 768;
+// How many of the table's records scripts may hold (table-share.h): the rest stays free for the
+// game's own code, whatever scripts ask for. Measured over the game's whole-program tests (the
+// automatic player's play-through, every screen and dialog, every level, the editors in developer
+// mode), one run holds at most 164 pictures the game's code made and 51 its own scripts made (59
+// with the tests' own probes); the game's tree has 171 picture files. Half the table for scripts
+// leaves the game 384, more than twice its peak and more than every picture it has.
+const int KV_BITMAP_SCRIPTS_SHARE = 384;
 // Lookups that add references stop here; more is a leak in the program, not a real need.
 const int KV_MAX_BITMAP_REFERENCES = 4096;
 
-// Interface-table operations (kv->GetBitmap .. kv->SetBitmapFrame).
+// Interface-table operations (kv->GetBitmap .. kv->SetBitmapFrame). A name takes a record only
+// when it opens a file (the name, or for a name without extension the name with one of the
+// image extensions) or stands for no file yet (KVI_BitmapNameTakesRecord); for any other name,
+// and when the table (or the scripts' share of it) refuses, the lookups and kv->CreateBitmap
+// answer null, which draws nothing and whose release does nothing.
 KvBitmap *KV_GetBitmap(const char *name);
 KvBitmap *KV_GetBitmapEx(const char *name, KvCacheMode mode);
 KvBitmap *KV_LoadBitmap(const char *name, KvCacheMode mode);
@@ -123,6 +142,16 @@ void KVI_ResetBitmapState();
 
 // Pre-initialisation, last step: takes the image loader into the core state.
 bool KVI_InitImageLoader();
+
+// Whether a name the table does not hold would take a record: a name that opens a file (found
+// as the lookups find it; the file is opened to find out), and the names that stand for no file
+// yet: "!" empty resources, web names ("http://", downloaded as they load), and sequences
+// (".bms") and numbered frames ("anim-*.png"), whose files are found or written as they load,
+// unless the file system refuses such a name. Any thread; not while holding GET_BITMAP.
+bool KVI_BitmapNameTakesRecord(const char *name);
+
+// What scripts hold of the table, and its use since the core state's reset (table-share.h).
+const KvTableShare &KVI_GetBitmapTableShare();
 
 // Table walks for the display restart and shutdown: entries 0 .. count - 1 have been used;
 // an entry whose name is null is free. Take GET_BITMAP while walking from another thread.

@@ -16,8 +16,10 @@
 #include "file-system.h"
 #include "korva-string.h"
 #include "report.h"
+#include "table-share.h"
 #include "threads.h"
 #include "upload-queue.h"
+#include "work-watch.h"
 
 namespace {
 
@@ -28,6 +30,8 @@ std::string font_keys[KV_MAX_FONTS];
 // Records below this have been taken at least once; searches never look further.
 int font_slot_count = 0;
 KvFontGenerator font_generator = nullptr;
+// What scripts hold of the table; guarded by GET_FONT like the records.
+KvTableShare font_share("font", KV_MAX_FONTS, KV_FONT_SCRIPTS_SHARE);
 
 // What a font freed off the frame thread owned while some of its glyph images waited for their
 // upload. The frame end works from its own copy of the upload list and may still look at those
@@ -54,6 +58,22 @@ bool ReferenceCounting() {
 }
 
 bool IsEmptyResourceName(const char *name) { return name && name[0] == '!'; }
+
+// The names the loader makes an empty font of, without a file: "!" names, and any name with
+// "!NONE" in it.
+bool IsEmptyFontName(const char *name) {
+    return IsEmptyResourceName(name) || KV_StrContains(name, "!NONE");
+}
+
+// Whether a font of that name can be read: its file opens, or its source description (the name
+// plus ".xml"), from which the generator makes the font and its file. Opens the files: never under
+// GET_FONT.
+bool FontFileOrSourceExists(const char *name, const std::string &key) {
+    if (!key.empty())
+        return true;
+    std::string source = std::string(name) + ".xml";
+    return !KVFS_ResourceKey(source.c_str()).empty();
+}
 
 bool OnGpu(const KvBitmap &image) { return (image.hw.on_gpu & KV_BITMAP_ON_GPU) != 0; }
 
@@ -397,8 +417,13 @@ KvFont *AcquireFont(const char *name, bool get) {
     for (int i = 0; i < font_slot_count && !named; i++)
         named = font_table[i].name && KV_StrEqual(font_table[i].name, name);
     KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
-    if (!named)
+    // A name that reads nothing keeps no record. A name the table held a moment ago may take one
+    // again (a record freed meanwhile): its file was found when it was made.
+    bool may_take_record = named || IsEmptyFontName(name);
+    if (!named) {
         key = KVFS_ResourceKey(name);
+        may_take_record = may_take_record || FontFileOrSourceExists(name, key);
+    }
 
     KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
     for (int i = 0; i < font_slot_count; i++) {
@@ -432,6 +457,13 @@ KvFont *AcquireFont(const char *name, bool get) {
         return font;
     }
 
+    if (!may_take_record) {
+        KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
+        // The developer hears of it as of a load that failed; no text is drawn with it, as none
+        // was with the empty font such a name gave before.
+        KVI_ReportPopup(KV_LOG_WARNING, "Unable to load font '%s'.", name);
+        return nullptr;
+    }
     KvFont *font = KVI_NewFont(name);
     if (!font)
         return nullptr;
@@ -489,8 +521,11 @@ void KVI_ResetFontState() {
     }
     memset(font_table, 0, sizeof(font_table));
     font_slot_count = 0;
+    font_share.Reset();
     KVI_SetConsoleFontAccess(&console_font_access);
 }
+
+const KvTableShare &KVI_GetFontTableShare() { return font_share; }
 
 void KVI_SetFontGenerator(KvFontGenerator generator) { font_generator = generator; }
 
@@ -519,13 +554,17 @@ KvFont *KVI_NewFont(const char *name) {
             break;
         }
     }
-    if (index >= KV_MAX_FONTS) {
+    bool for_script = KVI_WorkIsForScript();
+    KvTableAnswer answer = font_share.Admit(for_script, index < KV_MAX_FONTS);
+    if (answer != KvTableAnswer::TAKE) {
         KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
-        KVI_ReportPopup(KV_LOG_WARNING, "Out of free fonts.");
+        if (font_share.Refused(answer, "KVI_NewFont", name) && answer == KvTableAnswer::FULL)
+            KVI_ReportPopup(KV_LOG_WARNING, "Out of free fonts.");
         return nullptr;
     }
     if (index == font_slot_count)
         font_slot_count++;
+    font_share.Took(index, for_script);
     KvFont *font = &font_table[index];
     memset(font, 0, sizeof(*font));
     font_keys[index].clear();
@@ -843,10 +882,10 @@ void KVI_ReleaseFontHardwareData() {
 }
 
 void KV_ReleaseFont(KvFont *font) {
-    if (!font) {
-        KVI_ReportPopup(KV_LOG_WARNING, "Trying to release a null font.");
+    // A lookup that found nothing gave null: giving it back does nothing, as for bitmaps and
+    // sounds.
+    if (!font)
         return;
-    }
     if (!ReferenceCounting()) {
         KVI_FONTS_ReleaseFont(font);
         return;
@@ -889,6 +928,8 @@ void KVI_FONTS_ReleaseFont(KvFont *font) {
     KVI_LockCoreMutex(KV_MUTEX_GET_FONT);
     KvFont detached = *font;
     memset(font, 0, sizeof(*font));
+    if (font >= font_table && font < font_table + KV_MAX_FONTS)
+        font_share.Freed((int)(font - font_table));
     KVI_UnlockCoreMutex(KV_MUTEX_GET_FONT);
     // An atlas, once fonts get one, holds the GPU data instead of the glyphs.
     FreeDetachedFont(&detached, detached.atlas.width == 0);

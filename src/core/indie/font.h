@@ -11,7 +11,13 @@
 #include "bitmap.h"
 #include "korva-interface.h"
 
+class KvTableShare;
+
 const int KV_MAX_FONTS = 32;
+// How many of them scripts may hold (table-share.h): the rest stays free for the game's own code,
+// whatever scripts ask for. The game's whole-program tests peak at 2 fonts its scripts asked for
+// (the UI files' text and title) and 1 of its code (the console's); its tree has 3.
+const int KV_FONT_SCRIPTS_SHARE = 16;
 // Glyphs of a font without a version 6 glyph count (and of every LATIN-1 font).
 const int32_t KV_FONT_DEFAULT_GLYPHS = 256;
 // Longest encoding name in a font file header, terminator excluded.
@@ -54,7 +60,11 @@ struct KvFont {
     float scale;    // drawing scale: 1, or the factor of a manifest height override
 };
 
-// Interface-table operations (kv->GetFont .. kv->SaveFont).
+// Interface-table operations (kv->GetFont .. kv->SaveFont). A name takes a record only when it
+// opens a file, or its source description (the name plus ".xml") does, from which the font is
+// generated, or it is a "!" empty font; for any other name, and when the table (or the scripts'
+// share of it) refuses, the lookups answer null, which draws no text and whose release does
+// nothing.
 KvFont *KV_GetFont(const char *name);
 KvFont *KV_LoadFont(const char *name);
 bool KVI_RecreateFontAtlas(KvFont *font);
@@ -70,6 +80,9 @@ void KVI_ResetFontState();
 // Shutdown: with reference counting every font still referenced is reported and released once
 // (it then hibernates); without it every font is released.
 void KVI_ReleaseFontsAtExit();
+
+// What scripts hold of the table, and its use since the core state's reset (table-share.h).
+const KvTableShare &KVI_GetFontTableShare();
 
 // Table walks for the display restart and the developer reports: records 0 .. count - 1 have
 // been used; a record whose name is null is free. A record that another thread is still creating
@@ -87,7 +100,8 @@ typedef bool (*KvFontGenerator)(KvFont *font, float scale);
 void KVI_SetFontGenerator(KvFontGenerator generator);
 
 // The steps of a font's creation, in the order kv->GetFont runs them.
-// Called with GET_FONT held; releases it itself when the table is full (and then returns null).
+// Called with GET_FONT held; releases it itself when the table, or for a script's work the
+// scripts' share of it, refuses (and then returns null).
 KvFont *KVI_NewFont(const char *name);
 bool KVI_LoadFontFile(KvFont *font, const char *name);
 // Reads the .mft file named like the font. A file that is short, damaged or asks for more than

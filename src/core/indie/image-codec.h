@@ -19,10 +19,22 @@ namespace image_codec {
 const char *NameOf(const KvBitmap *bitmap);
 
 // False, with a log line naming the decoder, unless both sides are 1 to the format's max_side
-// and the pixels fit KV_MAX_IMAGE_BYTES. Decoders call it before allocating anything for a
+// and the pixels fit KV_MAX_IMAGE_BYTES, and the load's account takes them when it counts toward
+// the scripts' pictures (bitmap-budget.h). Decoders call it before allocating anything for a
 // header's size.
 bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width, uint32_t height,
                     uint32_t max_side);
+
+// Decoders look every few rows whether their work should give up (work-watch.h): the script
+// call that asked for the picture has run out of its time, or the game is quitting. True, with a
+// log line naming the function, when it should; the decoder then frees what it allocated and
+// fails.
+bool DecodeGivesUp(const char *function, const KvBitmap *bitmap);
+// The rows between two looks: 64, or fewer where 64 rows of 4-byte pixels would pass 4 MiB.
+inline uint32_t RowsPerLook(uint32_t width) {
+    const uint32_t rows = (4u << 20) / (width > 0 ? width * 4u : 4u);
+    return rows < 1 ? 1 : (rows > 64 ? 64 : rows);
+}
 
 inline size_t PixelBytes(uint32_t width, uint32_t height) {
     return (size_t)width * 4u * (size_t)height;

@@ -20,6 +20,7 @@ namespace {
 struct JpgErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    void (*count_message)(j_common_ptr, int);
 };
 
 void JPGErrorExit(j_common_ptr info) {
@@ -31,10 +32,45 @@ void JPGErrorExit(j_common_ptr info) {
 // Warnings are counted by libjpeg and reported once per image instead.
 void JPGSilentOutput(j_common_ptr) {}
 
+// libjpeg warns when the compressed data ends before the image does (a marker, the end of the
+// file, where more data was due) and makes up the missing rows in grey. Such a file is damaged, as
+// a cut PNG is, and a header that declares a huge image over a few hundred bytes would cost a
+// gigabyte and seconds of making up: it is an error. Other warnings are counted.
+void JPGEmitMessage(j_common_ptr info, int level) {
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF))
+        (*info->err->error_exit)(info);
+    (*((JpgErrorManager *)info->err)->count_message)(info, level);
+}
+
 void InstallJpgErrors(JpgErrorManager *manager) {
     jpeg_std_error(&manager->pub);
+    manager->count_message = manager->pub.emit_message;
     manager->pub.error_exit = JPGErrorExit;
     manager->pub.output_message = JPGSilentOutput;
+    manager->pub.emit_message = JPGEmitMessage;
+}
+
+// libjpeg calls its progress monitor for every row it puts out and every row of blocks it takes
+// in; every few of them the decode looks whether it should give up.
+struct JpgWatch {
+    jpeg_progress_mgr pub;
+    JpgErrorManager *errors;
+    const KvBitmap *bitmap;
+    uint32_t calls_per_look;
+    uint32_t calls;
+    volatile bool gave_up;
+};
+
+void JpgLookWhetherToStop(j_common_ptr info) {
+    JpgWatch *watch = (JpgWatch *)info->progress;
+    if (++watch->calls < watch->calls_per_look)
+        return;
+    watch->calls = 0;
+    if (!DecodeGivesUp("ImageLoaderImpPortable::LoadJPG", watch->bitmap))
+        return;
+    watch->gave_up = true;
+    longjmp(watch->errors->jump, 1);
 }
 
 void JpgInitSource(j_decompress_ptr) {}
@@ -92,15 +128,23 @@ bool ImageLoaderImpPortable::LoadJPG(KvBitmap *bitmap, const uint8_t *data, size
     JpgErrorManager errors;
     info.err = &errors.pub;
     InstallJpgErrors(&errors);
+    JpgWatch watch = {};
+    watch.pub.progress_monitor = JpgLookWhetherToStop;
+    watch.errors = &errors;
+    watch.bitmap = bitmap;
+    watch.calls_per_look = RowsPerLook(1);
     uint8_t *volatile pixels = nullptr;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         free(pixels);
         SetImageSize(bitmap, 0, 0);
-        KVI_ReportPopup(KV_LOG_WARNING, "Load JPG - setjmp failed.\n");
+        // Giving up has said why already.
+        if (!watch.gave_up)
+            KVI_ReportPopup(KV_LOG_WARNING, "Load JPG - setjmp failed.\n");
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &watch.pub;
     // A progressive file keeps every coefficient of the image while its scans arrive, besides
     // the pixels: a few hundred bytes can declare an image whose coefficients take gigabytes.
     // Past this much working memory the library stops with an error (it has no backing store).
@@ -112,6 +156,7 @@ bool ImageLoaderImpPortable::LoadJPG(KvBitmap *bitmap, const uint8_t *data, size
         jpeg_destroy_decompress(&info);
         return false;
     }
+    watch.calls_per_look = RowsPerLook(info.image_width);
     // Grey images come out with one byte a pixel and RGB with three; CMYK files would
     // need a conversion this loader does not have.
     if (info.out_color_space != JCS_GRAYSCALE && info.out_color_space != JCS_RGB) {

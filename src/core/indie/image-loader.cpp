@@ -8,12 +8,14 @@
 #include <cstring>
 
 #include "atomic-file.h"
+#include "bitmap-budget.h"
 #include "bitmap.h"
 #include "file-system.h"
 #include "image-codec.h"
 #include "korva-interface.h"
 #include "korva-string.h"
 #include "report.h"
+#include "work-watch.h"
 
 namespace image_codec {
 
@@ -24,7 +26,7 @@ const char *NameOf(const KvBitmap *bitmap) {
 bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width, uint32_t height,
                     uint32_t max_side) {
     if (KV_ImageSizeFits(width, height, max_side))
-        return true;
+        return KVI_TakePictureBytes((int64_t)PixelBytes(width, height));
     if (width < 1 || height < 1 || width > max_side || height > max_side)
         KVI_ReportLog(
             KV_LOG_WARNING,
@@ -35,7 +37,20 @@ bool SizeAcceptable(const char *decoder, const KvBitmap *bitmap, uint32_t width,
                       "ImageLoaderImpPortable::%s image '%s' is %ux%u; its pixels would take more "
                       "than %lld bytes",
                       decoder, NameOf(bitmap), width, height, (long long)KV_MAX_IMAGE_BYTES);
+    KVI_ReportOversizedPicture(NameOf(bitmap), width, height, 1);
     return false;
+}
+
+thread_local uint64_t t_give_ups = 0;
+
+bool DecodeGivesUp(const char *function, const KvBitmap *bitmap) {
+    if (!KVI_WorkShouldStop())
+        return false;
+    t_give_ups++;
+    // A frame or an atlas has no name of its own: the load it belongs to names the file.
+    KVI_ReportLog(KV_LOG_WARNING, "%s gave up decoding '%s': the work was asked to stop", function,
+                  KVI_PictureFileName(bitmap != nullptr ? bitmap->name : nullptr));
+    return true;
 }
 
 void SetImageSize(KvBitmap *bitmap, int32_t width, int32_t height) {
@@ -119,6 +134,8 @@ bool ReadWholeFile(const char *name, uint8_t **data, size_t *size) {
 
 } // namespace
 
+uint64_t KVI_DecodeGiveUps() { return image_codec::t_give_ups; }
+
 void KVI_SetImageLoaderBGRAPixels(bool bgra) { g_bgra_pixels.store(bgra); }
 
 bool KVI_ImageLoaderUsesBGRAPixels() { return g_bgra_pixels.load(); }
@@ -173,6 +190,7 @@ bool ImageLoaderImpPortable::LoadImage(KvBitmap *bitmap, const char *name) {
     if (bitmap->pixels)
         FreeImagePixels(bitmap);
 
+    const uint64_t give_ups = KVI_DecodeGiveUps();
     const char *dot = strrchr(name, '.');
     const char *extension = (dot && !strchr(dot, '/')) ? dot + 1 : "";
     if (KV_StrEqualNoCase(extension, "tga"))
@@ -186,7 +204,8 @@ bool ImageLoaderImpPortable::LoadImage(KvBitmap *bitmap, const char *name) {
     free(data);
 
     if (!bitmap->pixels) {
-        KVI_ReportLog(KV_LOG_WARNING, "Unable to load image '%s'\n", name);
+        if (KVI_DecodeGiveUps() == give_ups)
+            KVI_ReportLog(KV_LOG_WARNING, "Unable to load image '%s'\n", name);
         return false;
     }
     bitmap->image_width = bitmap->width;

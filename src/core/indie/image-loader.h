@@ -11,10 +11,18 @@
 struct KvBitmap;
 struct jpeg_decompress_struct;
 
-// Pixel buffers take at most this many bytes (width x height x 4), checked before anything is
-// allocated: a hostile header cannot ask for gigabytes, and width x height x 4 always fits an
-// int32. A long thin image is as welcome as a square one.
-const int64_t KV_MAX_IMAGE_BYTES = (int64_t)1 << 30;
+// One picture's pixels take at most this many bytes (width x height x 4), checked against its
+// header before anything is allocated; created bitmaps and render targets keep the same bound.
+// It is what the game can use, with room: the largest picture its data holds is 1024 x 768
+// (3 MiB: the title's and the menu's backdrops), the largest it builds from its data is a
+// sequence's atlas of at most 2048 x 2048 (16 MiB, KV_SEQUENCE_ATLAS_LIMIT), and the largest it
+// creates is a developer's screenshot, whose render target is as large as the screenshot: 1920 x
+// 1080 for the resolution menu's largest size (7.9 MiB), 3840 x 2160 for a 4K screen (31.6 MiB).
+// 64 MiB is twice that screenshot and four times the atlas, a sixteenth of what a hostile header
+// could ask for before (1 GiB). A long thin picture is as welcome as a square one: the bound is on
+// bytes, and the sides go as far as each format allows. BaronPictureBoundTest fails when a picture
+// of the assembled resource tree passes it.
+const int64_t KV_MAX_IMAGE_BYTES = (int64_t)64 << 20;
 // Sides of images whose format sets no limit of its own: created bitmaps and render targets,
 // the frames of sequence files. TGA's 16-bit sides end at the same number; PNG and JPEG
 // files keep their libraries' own limits.
@@ -73,6 +81,11 @@ ImageLoaderImp *CreateImageLoaderImpPortable();
 // renderer's answer after each renderer initialisation; until then pixels are R, G, B, A.
 void KVI_SetImageLoaderBGRAPixels(bool bgra);
 bool KVI_ImageLoaderUsesBGRAPixels();
+
+// How many decodes on the calling thread have given up so far because their work was asked to
+// stop (work-watch.h). Each said so in the log; a load that failed by it, seen by the count
+// changing across it, says nothing more of its failure.
+uint64_t KVI_DecodeGiveUps();
 
 // libjpeg data source reading from a memory buffer. Data that ends before the image does is an
 // error: the decoder's error exit runs and a truncated JPEG is refused.

@@ -61,12 +61,15 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
     const bool bgra = KVI_ImageLoaderUsesBGRAPixels();
     uint8_t *volatile pixels = nullptr;
     uint8_t *volatile temp = nullptr;
+    volatile bool gave_up = false;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, &end_info);
         free(temp);
         free(pixels);
         SetImageSize(bitmap, 0, 0);
-        KVI_ReportLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' load failed.", NameOf(bitmap));
+        // Giving up has said why already.
+        if (!gave_up)
+            KVI_ReportLog(KV_LOG_WARNING, "PNG ERROR: Image '%s' load failed.", NameOf(bitmap));
         return false;
     }
 
@@ -121,9 +124,17 @@ bool ImageLoaderImpPortable::LoadPNG(KvBitmap *bitmap, const uint8_t *data, size
     }
     // Row by row, every pass over every row as png_read_image would, but without its array of
     // row pointers: a long thin image would need more memory for that than for its pixels.
-    for (int pass = 0; pass < passes; pass++)
-        for (png_uint_32 y = 0; y < height; y++)
+    const uint32_t rows_per_look = RowsPerLook(width);
+    for (int pass = 0; pass < passes; pass++) {
+        for (png_uint_32 y = 0; y < height; y++) {
+            if (y % rows_per_look == 0 &&
+                DecodeGivesUp("ImageLoaderImpPortable::LoadPNG", bitmap)) {
+                gave_up = true;
+                png_error(png, "given up");
+            }
             png_read_row(png, target + (size_t)y * row_bytes, nullptr);
+        }
+    }
 
     uint8_t *out = pixels;
     const uint8_t *in = temp;

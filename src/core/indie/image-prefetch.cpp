@@ -13,6 +13,7 @@
 #include "file-system.h"
 #include "image-loader.h"
 #include "korva-string.h"
+#include "work-watch.h"
 
 namespace {
 
@@ -97,9 +98,13 @@ void DecodeAll() {
         KvBitmap image;
         memset(&image, 0, sizeof(image));
         bool bgra = KVI_ImageLoaderUsesBGRAPixels();
-        // A missing file is the caller's to report, with its own words.
-        bool ok = KVFS_FileExists(file.c_str()) && loader->LoadImage(&image, file.c_str()) &&
-                  image.pixels;
+        // A missing file is the caller's to report, with its own words. Once the game is quitting
+        // nothing more is decoded ahead, and a decode under way gives up.
+        // Named for the decoders' messages while it decodes.
+        image.name = &file[0];
+        bool ok = !KVI_WorkShouldStop() && KVFS_FileExists(file.c_str()) &&
+                  loader->LoadImage(&image, file.c_str()) && image.pixels;
+        image.name = nullptr;
         guard.lock();
         entry->image = image;
         entry->bgra = bgra;

@@ -94,14 +94,24 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size
     };
 
     bool truncated = false;
+    bool gave_up = false;
+    const size_t pixels_per_look = (size_t)RowsPerLook(width) * width;
+    size_t next_look = 0;
+    // Whether pixel i is due for a look, and the decode should give up.
+    auto give_up_at = [&](size_t i) {
+        if (i < next_look)
+            return false;
+        next_look = i + pixels_per_look;
+        return gave_up = DecodeGivesUp("ImageLoaderImpPortable::LoadTGA", bitmap);
+    };
     if (header.image_type == 2) {
-        for (size_t i = 0; i < count; i++, position += bytes_per_pixel)
+        for (size_t i = 0; i < count && !give_up_at(i); i++, position += bytes_per_pixel)
             store(i, data + position);
     } else {
         // Packets may run over the end of a stored row into the next one; they are
         // decoded as one stream so that such files come out right in either row order.
         size_t i = 0;
-        while (i < count) {
+        while (i < count && !give_up_at(i)) {
             if (position >= size) {
                 truncated = true;
                 break;
@@ -146,10 +156,11 @@ bool ImageLoaderImpPortable::LoadTGA(KvBitmap *bitmap, const uint8_t *data, size
             }
         }
     }
-    if (truncated) {
+    if (truncated)
         KVI_ReportLog(KV_LOG_WARNING,
                       "ImageLoaderImpPortable::LoadTGA image '%s' data ends before the image does",
                       NameOf(bitmap));
+    if (truncated || gave_up) {
         free(pixels);
         return false;
     }

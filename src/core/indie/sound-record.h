@@ -11,6 +11,11 @@
 
 // Sounds in the core's table.
 const int KV_MAX_SOUNDS = 256;
+// How many of them scripts may hold (table-share.h): the rest stays free for the game's own
+// code, whatever scripts ask for. The game's whole-program tests peak at 21 sounds of its code
+// and none of its scripts (its tree has 25 sound files): half the table leaves the game six
+// times its peak.
+const int KV_SOUND_SCRIPTS_SHARE = 128;
 
 // `cache_mode` bit: the samples are loaded in the sound implementation.
 const uint8_t KV_SOUND_CACHE_LOADED = 4;

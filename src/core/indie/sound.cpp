@@ -11,7 +11,9 @@
 #include "report.h"
 #include "sound-channels.h"
 #include "sound-imp.h"
+#include "table-share.h"
 #include "threads.h"
+#include "work-watch.h"
 
 namespace {
 
@@ -28,6 +30,8 @@ bool restarting = false;
 // The key of the file each named record was loaded from (KVFS_ResourceKey), by index; empty for
 // a name that found no file. Another spelling of a file finds the record by it.
 std::string keys[KV_MAX_SOUNDS];
+// What scripts hold of the table; guarded by GET_SOUND like the records.
+KvTableShare sound_share("sound", KV_MAX_SOUNDS, KV_SOUND_SCRIPTS_SHARE);
 
 const char *const kExtensions[] = {".wav", ".ogg", ".mp3"};
 const char *const kEmptySoundName = "!NONE";
@@ -115,16 +119,24 @@ void EndLoading(KvSound *sound) {
     UnlockTable();
 }
 
-// Caller holds GET_SOUND. A free record among the used ones, else the next unused one; null
-// when the table is full.
-KvSound *TakeFreeLocked() {
-    for (int i = 0; i < used_count; ++i) {
+// Caller holds GET_SOUND. A free record among the used ones, else the next unused one, counted as
+// the calling thread's work's (a script's or the game's); null when the table, or for a script
+// the scripts' share of it, refuses, with the answer in *answer.
+KvSound *TakeFreeLocked(bool for_script, KvTableAnswer *answer) {
+    int index = -1;
+    for (int i = 0; i < used_count && index < 0; ++i) {
         if (!sounds[i].name)
-            return &sounds[i];
+            index = i;
     }
-    if (used_count >= KV_MAX_SOUNDS)
+    if (index < 0 && used_count < KV_MAX_SOUNDS)
+        index = used_count;
+    *answer = sound_share.Admit(for_script, index >= 0);
+    if (*answer != KvTableAnswer::TAKE)
         return nullptr;
-    return &sounds[used_count++];
+    if (index == used_count)
+        used_count++;
+    sound_share.Took(index, for_script);
+    return &sounds[index];
 }
 
 // Caller holds GET_SOUND. The record is named before the lock goes, so no other thread can
@@ -142,9 +154,11 @@ void InitRecordLocked(KvSound *sound, const char *name, uint8_t flags) {
 }
 
 // Caller holds GET_SOUND and found no record of the name; the record is made, marked as loading,
-// under the same hold, so no other thread can make a second one. Null when the table is full.
-KvSound *CreateRecordLocked(const char *name, const std::string &key, uint8_t flags) {
-    KvSound *sound = TakeFreeLocked();
+// under the same hold, so no other thread can make a second one. Null when the table refuses
+// (why in *answer).
+KvSound *CreateRecordLocked(const char *name, const std::string &key, uint8_t flags,
+                            KvTableAnswer *answer) {
+    KvSound *sound = TakeFreeLocked(KVI_WorkIsForScript(), answer);
     if (sound) {
         InitRecordLocked(sound, name, flags);
         keys[sound - sounds] = key;
@@ -153,11 +167,14 @@ KvSound *CreateRecordLocked(const char *name, const std::string &key, uint8_t fl
     return sound;
 }
 
-// The messages of a creation, written after GET_SOUND was let go.
-KvSound *ReportCreation(KvSound *sound, const char *name, uint8_t flags) {
+// The messages of a creation, written after GET_SOUND was let go: a refused record in the log,
+// and a full table also in the developer's popup, as often as the share's rate allows.
+KvSound *ReportCreation(KvSound *sound, const char *name, uint8_t flags, KvTableAnswer answer,
+                        const char *function) {
     KVI_ReportPrint("..caching sound '%s'", name ? name : "");
     if (!sound) {
-        KVI_ReportPopup(KV_LOG_ERROR, " ! Korva out of free sounds.");
+        if (sound_share.Refused(answer, function, name) && answer == KvTableAnswer::FULL)
+            KVI_ReportPopup(KV_LOG_ERROR, " ! Korva out of free sounds.");
         return nullptr;
     }
     if (PrintsCountChanges()) {
@@ -167,6 +184,17 @@ KvSound *ReportCreation(KvSound *sound, const char *name, uint8_t flags) {
             KVI_ReportPrint("'%s' ref count = 1", sound->name);
     }
     return sound;
+}
+
+// Caller holds GET_SOUND and found no record of the name: whether the name may take one. A name
+// that opens no file keeps none (the developer hears of it as of a load that failed); "!" names
+// are empty sounds by design. Lets GET_SOUND go when it answers false.
+bool MayTakeRecordLocked(const char *name, const std::string &key) {
+    if (IsEmptyName(name) || !key.empty())
+        return true;
+    UnlockTable();
+    KVI_ReportPopup(KV_LOG_WARNING, "Sound resource '%s' not found.", name);
+    return false;
 }
 
 // A new record's samples: "!NONE" only takes the mode, everything else loads when there is an
@@ -247,10 +275,13 @@ KvSound *KV_LoadSound(const char *name) {
         }
         return sound;
     }
-    sound = CreateRecordLocked(name, key, 0);
+    if (!MayTakeRecordLocked(name, key))
+        return nullptr;
+    KvTableAnswer answer;
+    sound = CreateRecordLocked(name, key, 0, &answer);
     UnlockTable();
 
-    if (!ReportCreation(sound, name, 0))
+    if (!ReportCreation(sound, name, 0, answer, "KV_LoadSound"))
         return nullptr;
     ApplyNewRecordMode(sound, KV_CACHE_DEFAULT);
     EndLoading(sound);
@@ -299,10 +330,13 @@ KvSound *KV_GetSoundEx(const char *name, KvCacheMode mode) {
         UnlockTable();
         return nullptr;
     }
-    sound = CreateRecordLocked(name, key, KV_SOUND_FLAG_GET_REFERENCE);
+    if (!MayTakeRecordLocked(name, key))
+        return nullptr;
+    KvTableAnswer answer;
+    sound = CreateRecordLocked(name, key, KV_SOUND_FLAG_GET_REFERENCE, &answer);
     UnlockTable();
 
-    if (!ReportCreation(sound, name, KV_SOUND_FLAG_GET_REFERENCE))
+    if (!ReportCreation(sound, name, KV_SOUND_FLAG_GET_REFERENCE, answer, "KV_GetSoundEx"))
         return nullptr;
     ApplyNewRecordMode(sound, mode);
     EndLoading(sound);
@@ -333,6 +367,7 @@ void KV_ReleaseSound(KvSound *sound) {
         sound->cache_mode = KV_CACHE_NOTHING;
         sound->ref_count = 0;
         sound->flags = 0;
+        sound_share.Freed((int)(sound - sounds));
         UnlockTable();
         return;
     }
@@ -512,4 +547,7 @@ void KVI_ResetSoundState() {
     }
     used_count = 0;
     restarting = false;
+    sound_share.Reset();
 }
+
+const KvTableShare &KVI_GetSoundTableShare() { return sound_share; }

@@ -10,6 +10,7 @@
 #include "korva-interface.h"
 #include "sound-record.h"
 
+class KvTableShare;
 class SoundImp;
 
 // Load calls stop counting here; more is a leak in the program, not a real need.
@@ -17,7 +18,11 @@ const int KV_MAX_SOUND_REFERENCES = 4096;
 // File names tried for a name without extension are formed in a buffer of this size.
 const int KV_SOUND_FILE_NAME_SIZE = 512;
 
-// Interface-table operations (kv->GetSound .. kv->SetSoundCacheMode).
+// Interface-table operations (kv->GetSound .. kv->SetSoundCacheMode). A name takes a record only
+// when it opens a file (the name, or for a name without extension the name with one of the sound
+// extensions), or is a "!" empty sound; for any other name, and when the table (or the scripts'
+// share of it) refuses, the lookups answer null, which plays nothing and whose release does
+// nothing.
 KvSound *KV_GetSound(const char *name);
 KvSound *KV_LoadSound(const char *name);
 // Adds one reference per record, the first time only; a record released to zero is counted
@@ -48,6 +53,9 @@ void KVI_ReleaseSoundsAtExit();
 // record whose name is null is free. Take GET_SOUND while walking from another thread.
 int KVI_GetSoundSlotCount();
 KvSound *KVI_GetSoundSlot(int index);
+
+// What scripts hold of the table, and its use since the core state's reset (table-share.h).
+const KvTableShare &KVI_GetSoundTableShare();
 
 // Writes the sound rows of the interface table.
 void KVI_FillSoundInterface(KvInterface *table);

@@ -22,6 +22,10 @@ std::atomic<size_t> g_saved{0};
 thread_local ScriptKeepScope *t_scope = nullptr;
 // Open ScriptKeepAdmitted on this thread.
 thread_local int t_admitted = 0;
+// The innermost ScriptKeepGameWork on this thread: whether one is open, and the scope that was
+// open when it began.
+thread_local bool t_game_work = false;
+thread_local const ScriptKeepScope *t_game_work_scope = nullptr;
 
 int Clamped(size_t bytes) { return bytes < (size_t)INT_MAX ? (int)bytes : INT_MAX; }
 
@@ -77,11 +81,26 @@ void ScriptKeepScope::Refuse(const char *why) {
 bool ScriptKeepScopeOpen() { return t_scope != nullptr; }
 
 void ScriptKeepRefuse(const char *why) {
-    if (t_scope != nullptr)
+    if (t_scope != nullptr && why != nullptr)
         t_scope->Refuse(why);
 }
 
 const char *ScriptKeepRefusal() { return t_scope != nullptr ? t_scope->Refusal() : nullptr; }
+
+ScriptKeepGameWork::ScriptKeepGameWork()
+    : outer_scope_(t_game_work_scope), outer_active_(t_game_work) {
+    t_game_work = true;
+    t_game_work_scope = t_scope;
+}
+
+ScriptKeepGameWork::~ScriptKeepGameWork() {
+    t_game_work = outer_active_;
+    t_game_work_scope = outer_scope_;
+}
+
+bool ScriptKeepWorkIsScripts() {
+    return t_scope != nullptr && !(t_game_work && t_scope == t_game_work_scope);
+}
 
 ScriptKeepAdmitted::ScriptKeepAdmitted() { t_admitted++; }
 

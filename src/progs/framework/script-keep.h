@@ -28,6 +28,10 @@
 // The most one text a script hands the game may hold (a value, a name, a text).
 const size_t SCRIPT_KEPT_TEXT_LIMIT = 64 * 1024;
 
+// The longest refusal a scope keeps, the function's name first: room for a file name of a whole
+// path (511 bytes) besides the words around it.
+const size_t SCRIPT_KEEP_REFUSAL_BYTES = 704;
+
 // Where what a store keeps belongs.
 enum class ScriptKept {
     FOR_THE_RUN, // the databases, profiles, translation records: kept until the game ends
@@ -78,15 +82,15 @@ class ScriptKeepScope {
     friend class ScriptKeepRead;
     friend bool ScriptKeepAdmitScript(ScriptKept, size_t, size_t);
     friend bool ScriptKeepAdmit(ScriptKept, const ScriptKeptText *, int, size_t);
+    friend void ScriptKeepRefuse(const char *);
     friend class ScriptKeptHolding;
-    friend void ScriptKeepRefuse(const char *why);
     void Refuse(const char *why);
 
     const char *function_;
     ScriptKeepCaller caller_;
     ScriptKeepScope *outer_;
     bool refused_ = false;
-    char refusal_[192];
+    char refusal_[SCRIPT_KEEP_REFUSAL_BYTES];
 };
 
 // Whether a function a script called runs on this thread (a scope is open).
@@ -96,10 +100,34 @@ bool ScriptKeepScopeOpen();
 // something whole and keeps none of it when a part was refused.
 const char *ScriptKeepRefusal();
 
-// For what a function a script called is refused outside the stores (a Lua state for a component
-// it made, which the scripts' states may not hold): the function's call ends with the error
-// "<function>: why" once it returns. Nothing outside a scope.
+// For a store outside the script's accounts that refuses what the running function asked for on
+// its script's behalf (a table of the core whose share of scripts is spent, a picture past what
+// scripts may hold): the function's call
+// ends with why, the function's name in front, once the function returns. Nothing outside a
+// scope.
 void ScriptKeepRefuse(const char *why);
+
+// The game's own work on a thread that runs a function a script called: an effect file that the
+// game's own code loads runs its commands as functions of a script, but the pictures, sounds and
+// fonts they load are the game's. For as long as it lives, on its thread, the work is not a
+// script's (ScriptKeepWorkIsScripts), unless a function a script calls inside it opens a scope of
+// its own.
+class ScriptKeepGameWork {
+  public:
+    ScriptKeepGameWork();
+    ~ScriptKeepGameWork();
+    ScriptKeepGameWork(const ScriptKeepGameWork &) = delete;
+    ScriptKeepGameWork &operator=(const ScriptKeepGameWork &) = delete;
+
+  private:
+    const ScriptKeepScope *outer_scope_;
+    bool outer_active_;
+};
+
+// Whether the thread works on a script's behalf: a function a script called runs on it, and not
+// as the game's own work begun inside that function (ScriptKeepGameWork). The core asks it
+// (work-watch.h) to tell what scripts hold of its tables.
+bool ScriptKeepWorkIsScripts();
 
 // For a store about to keep the texts, with overhead bytes of its own entries: whether it may.
 // Only what the calling script handed over counts: when some of the texts are the script's, each

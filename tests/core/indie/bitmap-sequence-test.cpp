@@ -208,7 +208,8 @@ TEST_F(BitmapSequenceTest, AProgramThatIsQuittingReadsNoFurtherFrameFiles) {
     WriteFrames("quit/f_", {0, 1, 2, 3}, 2, 2);
     SequenceRecord sequence("quit");
     kv_state.quit_requested = true;
-    EXPECT_TRUE(KVI_LoadBitmapFrames(sequence.get(), "quit/f_*.png"));
+    // Given up, the load fails as a failed load does.
+    EXPECT_FALSE(KVI_LoadBitmapFrames(sequence.get(), "quit/f_*.png"));
     kv_state.quit_requested = false;
     EXPECT_EQ(0, sequence->frame_count);
     // Nothing was missing: no popup says so on the way out.

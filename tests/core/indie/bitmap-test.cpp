@@ -21,6 +21,7 @@
 #include "engine-database.h"
 #include "file-system.h"
 #include "image-loader.h"
+#include "table-share.h"
 #include "upload-queue.h"
 #include "wait-for.h"
 
@@ -109,6 +110,7 @@ TEST_F(BitmapTest, GetBitmapHoldsOneReferenceAndWarnsWhenThatOneIsReleased) {
 }
 
 TEST_F(BitmapTest, ReleasingBelowZeroRepairsTheCountWithAPopup) {
+    ASSERT_TRUE(env.WriteImage("ui/nothing.png", 4, 4, kRed));
     KvBitmap *bitmap = kv->LoadBitmap("ui/nothing.png", KV_CACHE_NOTHING);
     ASSERT_NE(nullptr, bitmap);
     EXPECT_EQ(0, bitmap->ref_count);
@@ -122,6 +124,7 @@ TEST_F(BitmapTest, ReleasingBelowZeroRepairsTheCountWithAPopup) {
 TEST_F(BitmapTest, ConfiguredFeatureSilencesReferenceCountPopups) {
     ASSERT_TRUE(env.Configure("features=\"DISABLE_REFERENCE_COUNT_ERROR_POPUPS\""));
     ASSERT_TRUE(env.WriteImage("ui/a.png", 4, 4, kRed));
+    ASSERT_TRUE(env.WriteImage("ui/b.png", 4, 4, kRed));
     KvBitmap *held = kv->GetBitmap("ui/a.png");
     kv->ReleaseBitmap(held);
     KvBitmap *empty = kv->LoadBitmap("ui/b.png", KV_CACHE_NOTHING);
@@ -198,7 +201,7 @@ TEST_F(BitmapTest, LeadingSlashIsReportedAndDropped) {
 TEST(BitmapFileSearch, NameWithoutExtensionTakesTheFirstExistingImageKind) {
     struct Case {
         std::vector<std::string> files; // written in this order, red first, then blue
-        const char *source;             // expected source file, null when nothing loads
+        const char *source;             // expected source file, null when none is found
         Rgba colour;
     };
     const Case cases[] = {
@@ -217,14 +220,15 @@ TEST(BitmapFileSearch, NameWithoutExtensionTakesTheFirstExistingImageKind) {
             colour = kBlue;
         }
         KvBitmap *bitmap = kv->LoadBitmap("ui/icon", KV_CACHE_FULL_DATA);
-        ASSERT_NE(nullptr, bitmap);
         if (!c.source) {
-            EXPECT_EQ(nullptr, bitmap->source_file);
-            EXPECT_EQ(KV_BITMAP_NOT_LOADED, bitmap->load_state);
-            EXPECT_EQ(nullptr, bitmap->pixels);
+            // No file of any kind: no record, and, as ever for a name without extension, no
+            // popup.
+            EXPECT_EQ(nullptr, bitmap);
+            EXPECT_EQ(0, KVI_GetBitmapSlotCount());
             EXPECT_EQ(0, env.log->CountContaining(RecordingLog::POPUP, "Unable to load bitmap"));
             continue;
         }
+        ASSERT_NE(nullptr, bitmap);
         EXPECT_STREQ(c.source, bitmap->source_file);
         EXPECT_STREQ("ui/icon", bitmap->name);
         ASSERT_NE(nullptr, bitmap->pixels);
@@ -235,14 +239,22 @@ TEST(BitmapFileSearch, NameWithoutExtensionTakesTheFirstExistingImageKind) {
     }
 }
 
-TEST_F(BitmapTest, MissingFileNamedDirectlyIsReportedAndCountsAsLoaded) {
+TEST_F(BitmapTest, MissingFileNamedDirectlyIsReportedAndTakesNoRecord) {
+    for (KvCacheMode mode : {KV_CACHE_HW_DATA, KV_CACHE_NOTHING}) {
+        EXPECT_EQ(nullptr, kv->LoadBitmap("ui/missing.png", mode));
+        EXPECT_EQ(nullptr, kv->GetBitmapEx("ui/missing.png", mode));
+    }
+    EXPECT_EQ(0, KVI_GetBitmapSlotCount());
+    EXPECT_EQ(4, env.log->Count(RecordingLog::POPUP, "Unable to load bitmap 'ui/missing.png'.\n"));
+    EXPECT_EQ(0, env.renderer.Count("LoadBitmap("));
+    kv->ReleaseBitmap(nullptr);
+    EXPECT_EQ(0, env.log->Count(RecordingLog::LOG, "Trying to release null bitmap."));
+
+    // Once the file is there, the name takes its record.
+    ASSERT_TRUE(env.WriteImage("ui/missing.png", 4, 4, kRed));
     KvBitmap *bitmap = kv->LoadBitmap("ui/missing.png", KV_CACHE_HW_DATA);
     ASSERT_NE(nullptr, bitmap);
-    EXPECT_EQ(KV_BITMAP_LOADED, bitmap->load_state);
-    EXPECT_EQ(nullptr, bitmap->pixels);
-    EXPECT_FALSE(OnGpu(bitmap));
-    EXPECT_EQ(1, env.log->Count(RecordingLog::POPUP, "Unable to load bitmap 'ui/missing.png'.\n"));
-    EXPECT_EQ(0, env.renderer.Count("LoadBitmap("));
+    EXPECT_TRUE(OnGpu(bitmap));
 }
 
 TEST_F(BitmapTest, ManifestGivesLogicalSizeAndPackModeAlsoWithoutExtension) {
@@ -330,7 +342,9 @@ TEST_F(BitmapTest, ConfigurationLoadsTheManifestsItNames) {
     EXPECT_EQ(24, bitmap->height);
 }
 
-TEST_F(BitmapTest, FullTableRefusesTheNextBitmapAndReusesTheFirstFreedEntry) {
+TEST_F(BitmapTest, FullTableRefusesTheNextBitmapSaysSoInTheLogAndReusesTheFirstFreedEntry) {
+    ASSERT_TRUE(env.WriteImage("one-more.png", 2, 2, kRed));
+    ASSERT_TRUE(env.WriteImage("two-more.png", 2, 2, kRed));
     std::vector<KvBitmap *> created;
     for (int i = 0; i < KV_MAX_BITMAPS; i++) {
         KvBitmap *bitmap = kv->CreateBitmap(("b" + std::to_string(i)).c_str(), 1, 1, false);
@@ -340,7 +354,20 @@ TEST_F(BitmapTest, FullTableRefusesTheNextBitmapAndReusesTheFirstFreedEntry) {
     env.log->Clear();
     EXPECT_EQ(nullptr, kv->LoadBitmap("one-more.png", KV_CACHE_NOTHING));
     EXPECT_EQ(nullptr, kv->CreateBitmap("one-more", 1, 1, false));
-    EXPECT_EQ(2, env.log->Count(RecordingLog::POPUP, " ! Korva out of free bitmaps."));
+    // The log says it in every mode, the developer's popup too; a loop of refusals writes a line
+    // at the 1st, 10th, 100th and 1000th.
+    EXPECT_EQ(1, env.log->Count(RecordingLog::LOG,
+                                "KV_LoadBitmap: the bitmap table is full (768 records); "
+                                "'one-more.png' gets none (1 refused this run)"));
+    EXPECT_EQ(1, env.log->Count(RecordingLog::POPUP, " ! Korva out of free bitmaps."));
+    for (int i = 0; i < 998; i++)
+        EXPECT_EQ(nullptr, kv->GetBitmap("one-more.png"));
+    EXPECT_EQ(4, env.log->CountContaining(RecordingLog::LOG, "the bitmap table is full"));
+    EXPECT_EQ(1, env.log->Count(RecordingLog::LOG,
+                                "KV_GetBitmapEx: the bitmap table is full (768 records); "
+                                "'one-more.png' gets none (1000 refused this run)"));
+    EXPECT_EQ(4, env.log->Count(RecordingLog::POPUP, " ! Korva out of free bitmaps."));
+    EXPECT_EQ(1000, KVI_GetBitmapTableShare().RefusedCount(KvTableAnswer::FULL));
 
     kv->ReleaseBitmap(created[700]);
     kv->ReleaseBitmap(created[10]);
@@ -482,6 +509,7 @@ TEST_F(BitmapTest, CacheModeChangesLoadUploadAndFreeToMatch) {
 TEST_F(BitmapTest, WithoutReferenceCountingEveryReleaseFrees) {
     env.program.record.parms.reference_counting = false;
     ASSERT_TRUE(env.WriteImage("ui/a.png", 4, 4, kRed));
+    ASSERT_TRUE(env.WriteImage("ui/b.png", 4, 4, kRed));
     KvBitmap *bitmap = kv->LoadBitmap("ui/a.png", KV_CACHE_HW_DATA);
     kv->LoadBitmap("ui/a.png", KV_CACHE_HW_DATA);
 

@@ -313,7 +313,9 @@ class MemoryReportTest : public ExtensionsTest {
         return bitmap;
     }
 
+    // A record of the sound table takes a file.
     KvSound *Sound(const char *name, int bytes) {
+        EXPECT_TRUE(boot.tree.WriteRes(std::string(name) + ".wav", "RIFF"));
         KvSound *sound = kv->GetSoundEx(name, KV_CACHE_NOTHING);
         EXPECT_NE(sound, nullptr);
         sound->sys_mem_bytes = bytes;
@@ -326,7 +328,7 @@ TEST_F(MemoryReportTest, EstimatesSumTheTablesAndLeaveMusicOut) {
     ASSERT_NE(bitmap->pixels, nullptr);
     Sound("click", 1000);
     Sound("theme", 5 * 1024 * 1024); // music: not counted
-    KvFont *font = kv->GetFont("fonts/none");
+    KvFont *font = kv->GetFont("fonts/empty!NONE");
     ASSERT_NE(font, nullptr);
     font->atlas.width = 200;
     font->atlas.height = 100;

@@ -155,8 +155,9 @@ TEST_F(FontTest, CountedReleasesHibernateAndReportMisuse) {
     kv->ReleaseFont(held);
     EXPECT_EQ(1, PopupsContaining("Releasing font 'fonts/b!NONE.mft' too many times"));
 
+    // A lookup that found nothing gave null; giving it back does nothing, as for bitmaps.
     kv->ReleaseFont(nullptr);
-    EXPECT_EQ(1, Popups("Trying to release a null font."));
+    EXPECT_EQ(0, Popups("Trying to release a null font."));
 }
 
 TEST_F(FontTest, UncountedReleaseFreesTheRecordAndItsTextures) {
@@ -185,12 +186,37 @@ TEST_F(FontTest, TheThirtyThirdFontIsRefusedAndTheTableStaysUsable) {
     }
     EXPECT_EQ(nullptr, kv->GetFont("one-too-many!NONE"));
     EXPECT_EQ(nullptr, kv->LoadFont("one-too-many!NONE"));
-    EXPECT_EQ(2, Popups("Out of free fonts."));
+    // The log says so in every mode; the developer's popup comes with it, not at every refusal.
+    EXPECT_EQ(1, env.log->Count(RecordingLog::LOG,
+                                "KVI_NewFont: the font table is full (32 records); "
+                                "'one-too-many!NONE' gets none (1 refused this run)"));
+    EXPECT_EQ(1, Popups("Out of free fonts."));
     EXPECT_EQ(fonts[7], kv->GetFont("f7!NONE"));
 
     KVI_GetProgram()->parms.reference_counting = false;
     kv->ReleaseFont(fonts[3]);
     EXPECT_EQ(fonts[3], kv->GetFont("one-too-many!NONE"));
+}
+
+// A name that reads nothing, a name the file system refuses among them, takes no record; a font
+// whose source description is there does, generated from it.
+TEST_F(FontTest, ANameOfNoFileTakesNoRecordButOneWithItsSourceDescriptionDoes) {
+    KVI_SetFontGenerator(TwoGlyphGenerator);
+    for (const char *name : {"fonts/none.mft", "fonts/no font.mft", "fonts/none"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(nullptr, kv->GetFont(name));
+        EXPECT_EQ(nullptr, kv->LoadFont(name));
+        EXPECT_EQ(2, Popups(std::string("Unable to load font '") + name + "'."));
+    }
+    EXPECT_EQ(0, KVI_GetFontSlotCount());
+    EXPECT_EQ(0, generator_calls);
+
+    ASSERT_TRUE(env.tree.WriteRes("fonts/none.mft.xml", "<root/>"));
+    KvFont *generated = kv->GetFont("fonts/none.mft");
+    ASSERT_NE(nullptr, generated);
+    EXPECT_EQ(1, generator_calls);
+    EXPECT_EQ(9, generated->glyphs[int('A')].advance);
+    EXPECT_EQ(1, KVI_GetFontSlotCount());
 }
 
 TEST_F(FontTest, NoneNamesGiveAnEmptyFontWithoutFilesOrGeneration) {
@@ -427,8 +453,10 @@ TEST_F(FontTest, WrongMagicAndMissingFilesFallBackToGeneration) {
     EXPECT_TRUE(Printed("failed: bad or unfound file\n"));
     EXPECT_EQ(1, Popups("Unable to load font 'fonts/junk.mft'."));
 
-    // A generated font is saved where the search path allows and read back from there.
+    // A generated font is saved where the search path allows and read back from there. Its
+    // source description is there; the generator here does not read it.
     KVI_SetFontGenerator(TwoGlyphGenerator);
+    ASSERT_TRUE(env.tree.WriteRes("fonts/made.mft.xml", "<root/>"));
     KvFont *made = kv->LoadFont("fonts/made.mft");
     ASSERT_NE(nullptr, made);
     EXPECT_TRUE(Printed("(not found)"));
@@ -564,6 +592,7 @@ TEST_F(FontTest, AFontStillBeingReadOnAnotherThreadIsHandedOutOnlyWhenItIsReady)
     generation_started = false;
     generation_may_end = false;
     KVI_SetFontGenerator(HeldGenerator);
+    ASSERT_TRUE(env.tree.WriteRes("fonts/slow.mft.xml", "<root/>"));
     KvFont *loaded = nullptr;
     std::thread loader(
         [&] { BitmapTestEnv::OnLoaderThread([&] { loaded = kv->LoadFont("fonts/slow.mft"); }); });
@@ -602,6 +631,7 @@ TEST_F(FontTest, ARendererRestartLeavesAFontStillBeingReadToItsLoader) {
     generation_started = false;
     generation_may_end = false;
     KVI_SetFontGenerator(FilledThenHeldGenerator);
+    ASSERT_TRUE(env.tree.WriteRes("fonts/slow.mft.xml", "<root/>"));
     KVI_GetProgram()->parms.reference_counting = false;
     KvFont *loaded = nullptr;
     std::thread loader(

@@ -14,11 +14,13 @@
 #include <zlib.h>
 
 #include "atomic-file.h"
+#include "bitmap-sequence.h"
 #include "file-system.h"
 #include "korva-string.h"
 #include "recording-log.h"
 #include "temp-tree.h"
 #include "test-bitmap.h"
+#include "work-watch.h"
 
 namespace {
 
@@ -206,7 +208,7 @@ TEST(ImageLoaderPng, DamagedOrHostileFilesFailWithoutPixels) {
         {"damaged header checksum", bad_crc, "PNG ERROR: Image 'test' load failed."},
         {"more pixels than the budget", PngWithoutData(32768, 8193),
          "ImageLoaderImpPortable::LoadPNG image 'test' is 32768x8193; its pixels would take more "
-         "than 1073741824 bytes"},
+         "than 67108864 bytes"},
         {"no width", PngWithoutData(0, 5), "PNG ERROR: Image 'test' load failed."},
     };
     for (const Case &c : cases) {
@@ -306,7 +308,10 @@ TEST(ImageLoaderJpeg, AFileThatEndsEarlyIsRefused) {
         {"progressive, cut in the scans", cut_in_scan(ReadDataFile("rgb-progressive.jpg"))},
         {"without its end marker", Bytes(whole.begin(), whole.end() - 2)},
         {"cut in the header", Bytes(whole.begin(), whole.begin() + 30)},
-        {"a huge image from a few bytes", cut_in_scan(WithJpegSize(whole, 63247, 4096))},
+        {"a large image from a few bytes", cut_in_scan(WithJpegSize(whole, 4096, 4096))},
+        // The end marker in place: libjpeg would warn and make up the rows in grey.
+        {"its data ending, with its end marker, before its rows",
+         [](std::string cut) { return Bytes(cut.begin(), cut.end()); }(CutJpeg(1024, 1024))},
     };
     for (const Case &c : cases) {
         ASSERT_FALSE(c.data.empty()) << c.what;
@@ -341,14 +346,16 @@ TEST(ImageLoaderJpeg, BadFilesFailWithoutPixelsAndTheProcessGoesOn) {
         {"broken marker", garbage, RecordingLog::POPUP, "Load JPG - setjmp failed.\n"},
         {"CMYK", ReadDataFile("cmyk.jpg"), RecordingLog::LOG,
          "ImageLoaderImpPortable::LoadJPG image 'test' uses an unsupported colour space (4)"},
-        // 4112 x 64271 pixels fit the pixel budget, but their coefficients would take another
-        // gigabyte and a half: refused at once, before any pixel is allocated.
+        // Its coefficients would take another gigabyte and a half besides: refused at once,
+        // before anything is allocated.
         {"a huge progressive image from 199 bytes", ReadDataFile("huge-progressive.jpg"),
-         RecordingLog::POPUP, "Load JPG - setjmp failed.\n"},
+         RecordingLog::LOG,
+         "ImageLoaderImpPortable::LoadJPG image 'test' is 4112x64271; its pixels would take "
+         "more than 67108864 bytes"},
         {"more pixels than the budget", WithJpegSize(ReadDataFile("rgb.jpg"), 65500, 65500),
          RecordingLog::LOG,
          "ImageLoaderImpPortable::LoadJPG image 'test' is 65500x65500; its pixels would take "
-         "more than 1073741824 bytes"},
+         "more than 67108864 bytes"},
     };
     for (const Case &c : cases) {
         RecordingLog log;
@@ -703,6 +710,86 @@ TEST_F(ImageSaving, LongThinImagesReadBackInEveryFormat) {
         if (c.lossless) {
             EXPECT_EQ(pixels.back(), (Rgba{250, 250, 250, 255}));
         }
+    }
+}
+
+// A watch whose answer turns to "stop" at a given look; it counts the looks.
+struct StoppingWatch {
+    static int looks;
+    static int stop_at; // 0: never
+    static bool ShouldStop() { return ++looks == stop_at || (stop_at > 0 && looks > stop_at); }
+    static bool NotForScript() { return false; }
+
+    explicit StoppingWatch(int stop) {
+        looks = 0;
+        stop_at = stop;
+        KvWorkWatch watch = {NotForScript, ShouldStop, nullptr};
+        KVI_SetWorkWatch(&watch);
+    }
+    ~StoppingWatch() { KVI_SetWorkWatch(nullptr); }
+};
+int StoppingWatch::looks = 0;
+int StoppingWatch::stop_at = 0;
+
+bool DecodeRle(KvBitmap *bitmap, const uint8_t *data, size_t size) {
+    return KVI_DecodeBitmapRLE(bitmap, data, size, nullptr);
+}
+
+// Every decoder looks every few rows whether its work should give up (the script that asked for
+// the picture is out of time, the game is quitting): it then frees what it took and fails.
+TEST_F(ImageSaving, DecodersGiveUpMidwayWhenTheirWorkShouldStop) {
+    TestBitmap image(300, 300);
+    image.Fill({10, 200, 30, 255});
+    ASSERT_TRUE(loader_->SaveImage(image.get(), Path("p.png").c_str(), 100));
+    ASSERT_TRUE(loader_->SaveImage(image.get(), Path("p.jpg").c_str(), 90));
+    ASSERT_TRUE(loader_->SaveImage(image.get(), Path("p.tga").c_str(), 100));
+    // Run-length TGA and sequence streams of 300 x 300 pixels of one colour: runs of 128 pixels
+    // (703 and one of 16) and of 255 (352 and one of 240).
+    Bytes tga_runs;
+    for (int i = 0; i < 704; i++)
+        tga_runs.insert(tga_runs.end(), {(uint8_t)(i < 703 ? 0xff : 0x8f), 30, 200, 10});
+    Bytes sequence_runs = {0x2c, 0x01, 0, 0, 0x2c, 0x01, 0, 0};
+    for (int i = 0; i < 353; i++)
+        sequence_runs.insert(sequence_runs.end(),
+                             {(uint8_t)(i < 352 ? 255 : 240), 30, 200, 10, 255});
+    struct Case {
+        const char *what;
+        Bytes data;
+        Decoder decode;
+        const char *function;
+    } cases[] = {
+        {"PNG", ReadHostFile(Path("p.png")), ImageLoaderImpPortable::LoadPNG,
+         "ImageLoaderImpPortable::LoadPNG"},
+        {"JPEG", ReadHostFile(Path("p.jpg")), ImageLoaderImpPortable::LoadJPG,
+         "ImageLoaderImpPortable::LoadJPG"},
+        {"TGA", ReadHostFile(Path("p.tga")), ImageLoaderImpPortable::LoadTGA,
+         "ImageLoaderImpPortable::LoadTGA"},
+        {"run-length TGA", Tga(10, 300, 300, 24, 0x20, tga_runs), ImageLoaderImpPortable::LoadTGA,
+         "ImageLoaderImpPortable::LoadTGA"},
+        {"sequence atlas", sequence_runs, DecodeRle, "KVI_ReadBitmapRLE"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            StoppingWatch watch(0);
+            TestBitmap whole;
+            ASSERT_TRUE(c.decode(whole.get(), c.data.data(), c.data.size()));
+            EXPECT_EQ(whole->image_height, 300);
+            // It looked as it went, not only before the first row.
+            EXPECT_GE(StoppingWatch::looks, 3);
+        }
+        RecordingLog log;
+        StoppingWatch watch(2);
+        TestBitmap cut;
+        cut->name = KV_StrDup("cut");
+        EXPECT_FALSE(c.decode(cut.get(), c.data.data(), c.data.size()));
+        EXPECT_EQ(cut->pixels, nullptr);
+        EXPECT_EQ(StoppingWatch::looks, 2) << "no look after the one that said stop";
+        EXPECT_EQ(log.Count(RecordingLog::LOG, std::string(c.function) +
+                                                   " gave up decoding 'cut': the work was asked "
+                                                   "to stop"),
+                  1);
+        EXPECT_EQ(log.Lines().size(), 1u);
     }
 }
 

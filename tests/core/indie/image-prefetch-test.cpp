@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "bitmap-budget.h"
 #include "bitmap-test-env.h"
 #include "bitmap.h"
 #include "core-boot.h"
+#include "core-state.h"
 #include "image-loader.h"
 #include "image-prefetch.h"
+#include "work-watch.h"
 
 namespace {
 
@@ -114,9 +117,8 @@ TEST_F(ImagePrefetchTest, WhatThePrefetchCouldNotUseIsLoadedAndReportedAsWithout
     KVI_WaitForImagePrefetch();
     env.log->Clear();
 
-    KvBitmap *missing = kv->LoadBitmap("art/missing.png", KV_CACHE_FULL_DATA);
-    ASSERT_NE(nullptr, missing);
-    EXPECT_EQ(nullptr, missing->pixels);
+    // No file: no record, and the popup a failed load gives.
+    EXPECT_EQ(nullptr, kv->LoadBitmap("art/missing.png", KV_CACHE_FULL_DATA));
     EXPECT_EQ(1, env.log->CountContaining(RecordingLog::POPUP,
                                          "Unable to load bitmap 'art/missing.png'"));
     KvBitmap *broken = kv->LoadBitmap("art/broken.png", KV_CACHE_FULL_DATA);
@@ -142,6 +144,41 @@ TEST_F(ImagePrefetchTest, AStoppedPrefetchLeavesEveryLoadToItsOwnDecode) {
     ASSERT_NE(nullptr, bitmap->pixels);
     EXPECT_EQ(kRed, FirstPixel(bitmap));
     EXPECT_EQ(0, KVI_GetPrefetchedImagesTaken());
+}
+
+// The thread decodes nothing while the game quits: the shutdown does not wait on it.
+TEST_F(ImagePrefetchTest, AQuittingGameDecodesNothingAhead) {
+    ASSERT_TRUE(env.WriteImage("art/a.png", 512, 512, kRed));
+    kv_state.quit_requested = true;
+    ASSERT_TRUE(KVI_StartImagePrefetch("art/a.png"));
+    KVI_WaitForImagePrefetch();
+    kv_state.quit_requested = false;
+    KvBitmap *bitmap = kv->LoadBitmap("art/a.png", KV_CACHE_FULL_DATA);
+    ASSERT_NE(nullptr, bitmap->pixels);
+    EXPECT_EQ(0, KVI_GetPrefetchedImagesTaken());
+}
+
+// A picture decoded ahead and taken by a load on a script's account counts as that load's decode.
+TEST_F(ImagePrefetchTest, AScriptsLoadOfAPrefetchedPictureCountsIt) {
+    ASSERT_TRUE(env.WriteImage("art/a.png", 512, 512, kRed));
+    ASSERT_TRUE(env.WriteImage("art/b.png", 512, 512, kBlue));
+    ASSERT_TRUE(KVI_StartImagePrefetch("art/a.png, art/b.png"));
+    KVI_WaitForImagePrefetch();
+    struct ForScript {
+        static bool Yes() { return true; }
+        static bool No() { return false; }
+    };
+    KvWorkWatch watch = {ForScript::Yes, ForScript::No, nullptr};
+    KVI_SetWorkWatch(&watch);
+    KVI_SetScriptPictureLimit(1 << 20);
+    KvBitmap *a = kv->LoadBitmap("art/a.png", KV_CACHE_FULL_DATA);
+    KvBitmap *b = kv->LoadBitmap("art/b.png", KV_CACHE_FULL_DATA);
+    KVI_SetWorkWatch(nullptr);
+    KVI_SetScriptPictureLimit(0);
+    EXPECT_NE(nullptr, a->pixels);
+    EXPECT_EQ(nullptr, b->pixels) << "past the scripts' total";
+    EXPECT_EQ((size_t)(1 << 20), KVI_GetScriptPictureBytes());
+    EXPECT_EQ(2, KVI_GetPrefetchedImagesTaken());
 }
 
 TEST(ImagePrefetchStartTest, PreInitialisationDecodesTheConfiguredFirstScreenImages) {

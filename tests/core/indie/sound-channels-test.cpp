@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "core-state.h"
+#include "file-system.h"
 #include "recording-log.h"
 #include "recording-sound.h"
 #include "sound-imp.h"
 #include "sound.h"
+#include "temp-tree.h"
 #include "test-clock.h"
 #include "test-program.h"
 
@@ -22,6 +24,10 @@ class SoundChannelsTest : public ::testing::Test {
         KVI_ResetState(nullptr);
         program.Install();
         ASSERT_TRUE(KVI_LoadProgram());
+        // A sound takes a record only for a file that exists.
+        KV_AddSearchPath("res://", true);
+        for (const char *file : {"sfx/a.wav", "sfx/b.wav", "sfx/anything.wav"})
+            ASSERT_TRUE(tree.WriteRes(file, "RIFF"));
         log.reset(new RecordingLog());
         clock.reset(new TestClock());
         kv->GetTime(); // the clock's first reading is its zero
@@ -59,6 +65,7 @@ class SoundChannelsTest : public ::testing::Test {
         return volumes;
     }
 
+    TempTree tree;
     TestProgram program;
     std::unique_ptr<RecordingLog> log;
     std::unique_ptr<TestClock> clock;

@@ -8,17 +8,21 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config.h"
 #include "core-state.h"
+#include "file-system.h"
 #include "headless-platform.h"
 #include "recording-log.h"
 #include "recording-sound.h"
 #include "sound-channels.h"
 #include "sound-imp.h"
+#include "table-share.h"
+#include "temp-tree.h"
 #include "test-program.h"
 #include "threads.h"
 #include "wait-for.h"
@@ -33,9 +37,20 @@ class SoundTest : public ::testing::Test {
         KVI_ResetState(nullptr);
         program.Install();
         ASSERT_TRUE(KVI_LoadProgram());
+        KV_AddSearchPath("res://", true);
         log.reset(new RecordingLog());
         imp.files = {"sfx/boom.wav", "sfx/boom.ogg", "sfx/click.ogg", "music/theme.ogg"};
+        ASSERT_TRUE(WriteFiles(imp.files));
         InstallImp(&imp);
+    }
+
+    // The files on disk as well: a name takes a record only when it opens a file, whatever the
+    // implementation would load.
+    bool WriteFiles(const std::set<std::string> &names) const {
+        for (const std::string &name : names)
+            if (!tree.WriteRes(name, "RIFF"))
+                return false;
+        return true;
     }
 
     void TearDown() override {
@@ -50,6 +65,7 @@ class SoundTest : public ::testing::Test {
         log.reset();
         KVI_ResetState(nullptr);
         ASSERT_TRUE(KVI_LoadProgram());
+        KV_AddSearchPath("res://", true);
         log.reset(new RecordingLog());
     }
 
@@ -61,6 +77,7 @@ class SoundTest : public ::testing::Test {
     int Popups(const std::string &text) const { return log->Count(RecordingLog::POPUP, text); }
     int Prints(const std::string &text) const { return log->Count(RecordingLog::PRINT, text); }
 
+    TempTree tree;
     TestProgram program;
     std::unique_ptr<RecordingLog> log;
     RecordingSound imp;
@@ -183,27 +200,30 @@ TEST_F(SoundTest, NamesWithoutExtensionTryWavThenOggThenMp3) {
         {{"a.wav", "a.ogg"}, "a.wav", {"a.wav"}},
         {{"a.ogg", "a.mp3"}, "a.ogg", {"a.wav", "a.ogg"}},
         {{"a.mp3"}, "a.mp3", {"a.wav", "a.ogg", "a.mp3"}},
-        {{"a.flac", "a"}, nullptr, {"a.wav", "a.ogg", "a.mp3"}},
+        // No file of the three kinds: no record, and nothing asked of the implementation.
+        {{"a.flac", "a"}, nullptr, {}},
     };
     for (const Case &c : cases) {
         Rerun();
+        TempTree files;
+        KV_AddSearchPath("res://", true);
+        for (const std::string &file : c.files)
+            ASSERT_TRUE(files.WriteRes(file, "RIFF"));
         RecordingSound local;
         local.files.insert(c.files.begin(), c.files.end());
         InstallImp(&local);
 
         KvSound *sound = kv->LoadSound("a");
-        ASSERT_NE(nullptr, sound);
         EXPECT_EQ(c.tried, local.LoadRequests()) << c.files[0];
         if (c.loaded) {
+            ASSERT_NE(nullptr, sound);
             EXPECT_STREQ(c.loaded, sound->file_name);
             EXPECT_NE(nullptr, sound->imp_data);
             EXPECT_EQ(0, Popups("Sound resource 'a' not found."));
         } else {
-            EXPECT_EQ(nullptr, sound->file_name);
-            EXPECT_EQ(nullptr, sound->imp_data);
+            EXPECT_EQ(nullptr, sound);
+            EXPECT_EQ(0, KVI_GetSoundSlotCount());
             EXPECT_EQ(1, Popups("Sound resource 'a' not found."));
-            // The record still says loaded and plays nothing.
-            EXPECT_EQ(KV_CACHE_DEFAULT, sound->cache_mode);
         }
         kv->ReleaseSound(sound);
         InstallImp(&imp);
@@ -212,14 +232,11 @@ TEST_F(SoundTest, NamesWithoutExtensionTryWavThenOggThenMp3) {
 
 TEST_F(SoundTest, FileNamesThatDoNotFitAreNotCutShort) {
     imp.load_everything = true;
-    std::string fits(KV_SOUND_FILE_NAME_SIZE - 5, 'a'); // with ".wav" and the terminator
+    // Such a name is longer than any path the file system opens: it names no file.
     std::string too_long(KV_SOUND_FILE_NAME_SIZE - 4, 'b');
-    EXPECT_NE(nullptr, kv->LoadSound(fits.c_str())->imp_data);
-    imp.ClearCalls();
-    KvSound *sound = kv->LoadSound(too_long.c_str());
-    ASSERT_NE(nullptr, sound);
-    EXPECT_EQ(nullptr, sound->imp_data);
+    EXPECT_EQ(nullptr, kv->LoadSound(too_long.c_str()));
     EXPECT_TRUE(imp.LoadRequests().empty()) << "a cut name would open another file";
+    EXPECT_EQ(0, KVI_GetSoundSlotCount());
 }
 
 TEST_F(SoundTest, NameCheckWarnsAboutExtensionsInDeveloperModeOnly) {
@@ -254,19 +271,28 @@ TEST_F(SoundTest, NameCheckWarnsAboutExtensionsInDeveloperModeOnly) {
     EXPECT_EQ(nullptr, sound->file_name) << "only set when an extension was added";
 }
 
-TEST_F(SoundTest, TheTwoHundredFiftySeventhSoundIsRefused) {
+TEST_F(SoundTest, TheTwoHundredFiftySeventhSoundIsRefusedAndTheLogSaysSo) {
     imp.load_everything = true;
     std::vector<KvSound *> made;
     for (int i = 0; i < KV_MAX_SOUNDS; ++i) {
-        KvSound *sound = kv->LoadSound(("sfx/s" + std::to_string(i)).c_str());
+        std::string name = "sfx/s" + std::to_string(i);
+        ASSERT_TRUE(tree.WriteRes(name + ".wav", "RIFF"));
+        KvSound *sound = kv->LoadSound(name.c_str());
         ASSERT_NE(nullptr, sound) << i;
         made.push_back(sound);
     }
+    ASSERT_TRUE(WriteFiles({"sfx/one-more.ogg", "sfx/one-more-too.ogg"}));
     EXPECT_EQ(0, Popups(kFullTable));
 
     EXPECT_EQ(nullptr, kv->LoadSound("sfx/one-more"));
     EXPECT_EQ(nullptr, kv->GetSound("sfx/one-more-too"));
-    EXPECT_EQ(2, Popups(kFullTable));
+    // Said in the log in every mode, and to the developer; the next refusals only from the 10th.
+    EXPECT_EQ(1, log->Count(RecordingLog::LOG,
+                            "KV_LoadSound: the sound table is full (256 records); 'sfx/one-more' "
+                            "gets none (1 refused this run)"));
+    EXPECT_EQ(1, log->CountContaining(RecordingLog::LOG, "table is full"));
+    EXPECT_EQ(1, Popups(kFullTable));
+    EXPECT_EQ(2, KVI_GetSoundTableShare().RefusedCount(KvTableAnswer::FULL));
     EXPECT_EQ(KV_MAX_SOUNDS, KVI_GetSoundSlotCount());
 
     // Hibernating records keep their place, but known names are still found.
@@ -411,6 +437,8 @@ TEST_F(SoundTest, ReferenceCountChangesArePrintedWhenTheFeatureIsOn) {
 }
 
 TEST_F(SoundTest, RestartLoadsEveryRecordWithTheNewImplementation) {
+    // A file neither implementation can load.
+    ASSERT_TRUE(WriteFiles({"sfx/missing.wav"}));
     KvSound *boom = kv->LoadSound("sfx/boom");
     KvSound *missing = kv->LoadSound("sfx/missing");
     KvSound *none = kv->LoadSound("!NONE");
@@ -524,6 +552,10 @@ TEST_F(SoundTest, ConcurrentLoadsAndReleasesKeepCountsAndNamesUnique) {
     const int kNames = 12;
     const int kThreads = 6;
     const int kRounds = 150;
+    for (int n = 0; n < kNames; ++n)
+        ASSERT_TRUE(WriteFiles({"sfx/n" + std::to_string(n) + ".wav"}));
+    for (int t = 0; t < kThreads; ++t)
+        ASSERT_TRUE(WriteFiles({"sfx/t" + std::to_string(t) + ".wav"}));
     std::vector<KvSound *> base;
     for (int n = 0; n < kNames; ++n)
         base.push_back(kv->LoadSound(("sfx/n" + std::to_string(n)).c_str()));
@@ -706,6 +738,8 @@ TEST_F(SoundTest, ThreadsAskingForTheSameNewNameShareOneRecord) {
     int arrived = 0;
     std::atomic<int> split{0};
     std::vector<KvSound *> got(kThreads);
+    for (int r = 0; r < kRounds; ++r)
+        ASSERT_TRUE(WriteFiles({"sfx/r" + std::to_string(r) + ".wav"}));
 
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {

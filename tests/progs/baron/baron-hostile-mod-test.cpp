@@ -1,21 +1,25 @@
 // The baron executable itself, run on the resource tree the build assembles with one hostile mod
 // each: in ui/autoexec.lua a pattern that backtracks for ever, an xpcall handler that loops, a loop
-// of slow library calls (sorts, collections) and a flood of large database values; a loading
-// screen whose components each hang under the one before (20,000 deep), and a loading screen that
-// fires an effect of 2,000,000,000 particles. Once the mod is at work (it says so in the log),
-// SIGTERM ends the game well within a safety bound: in order (the signal's status) where the game
-// bounds what the mod does, else by the quit's deadline, with its line in the log. The mods the
-// game bounds run with deadlines no busy machine meets, so that only their order is tested. Each
-// run is a copy of baron beside a tree of links to the assembled one, with the modded files in
-// place, and its own data folder. Skips when no display can be opened.
+// of slow library calls (sorts, collections), a flood of large database values and a picture
+// decoded again and again; a loading screen whose components each hang under the one before
+// (20,000 deep), and a loading screen that fires an effect of 2,000,000,000 particles. Once the
+// mod is at work (it says so in the log), SIGTERM ends the game well within a safety bound: in
+// order (the signal's status) where the game bounds what the mod does, else by the quit's
+// deadline, with its line in the log. The mods the game bounds run with deadlines no busy machine
+// meets, so that only their order is tested. Each run is a copy of baron beside a tree of links to
+// the assembled one, with the modded files in place, and its own data folder. Skips when no
+// display can be opened.
 // A mod whose script would hold the compiler for seconds (a megabyte of literals that collide in
 // Lua's string hash) is ended in the compile, and the game in order, as soon as SIGTERM comes.
+// A mod whose screen asks again and again for pictures that would decode to a gigabyte is refused
+// at once, and ends in order in the game's own quit deadlines.
 // Then the mods that try to make the game keep what they give it: loops of 1 MB profile tags saved
 // again and again, new 256 KB database names read every frame, empty lines and refused texts for
-// the translators, UI files loaded into a screen again and again, screens that spend the states'
-// shared memory before the game's own screens load, and thousands of scripted components, each
-// with a Lua state of its own. Each ends in order too, with the game's memory within the scripts'
-// limits of what an unmodded run holds, and the game's own scripts never ended.
+// the translators, a new picture every frame, UI files loaded into a screen again and again,
+// screens that spend the states' shared memory before the game's own screens load, and thousands
+// of scripted components, each with a Lua state of its own. Each ends in order too, with the
+// game's memory within the scripts' limits of what an unmodded run holds, and the game's own
+// scripts never ended.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -35,10 +39,12 @@
 #include <vector>
 
 #include "baron-core.h"
+#include "bitmap-budget.h"
 #include "child-process.h"
 #include "colliding-literals.h"
 #include "quit-signals.h"
 #include "temp-tree.h"
+#include "test-bitmap.h"
 #include "wait-for.h"
 #include "window-test.h"
 
@@ -291,6 +297,12 @@ TEST(BaronHostileModTest, SigtermEndsTheGameWhateverTheModDoes) {
          {{"ui/fw/loading.lua", DeepNesting(20000)}, {"ui/fw/loading-events.lua", kAtWorkOnEnter}},
          {},
          true},
+        {"a 4,096 x 4,096 picture decoded and let go again and again",
+         {{"ui/autoexec.lua", "Print ('hostile mod at work')\n"
+                              "for i = 1, 1e9 do KV_LoadBitmap ('ui/mod-big.png') "
+                              "KV_ReleaseBitmap ('ui/mod-big.png') end\n"}},
+         {{"ui/mod-big.png", BlankPng(4096, 4096)}},
+         true},
         {"an effect of 2,000,000,000 particles",
          {{"ui/fw/loading.lua", "CreateComp ('Emitter', 'Flood')\n"
                                 "SetProperty ('position', 0.5, 0.5)\n"
@@ -421,8 +433,13 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
     ASSERT_GT(alone, 0);
     // What the runs may hold more: what scripts make the game keep for the run and the states'
     // shared pool (the limit and four times it), and as much again for the states' own parts and
-    // what the sanitiser and the allocator add.
-    const long long allowed = 2LL * (kSmallLimitMb + 4 * kSmallLimitMb) << 20;
+    // what the sanitiser and the allocator add; and the pictures scripts may hold, twice (their
+    // pixels and their textures).
+    const long long allowed = (2LL * (kSmallLimitMb + 4 * kSmallLimitMb) << 20) +
+                              2LL * (long long)(KV_SCRIPT_PICTURE_LIMITS * kSmallLimitMb << 20);
+    std::map<std::string, std::string> pictures;
+    for (int i = 1; i <= 40; i++)
+        pictures["ui/mod-p" + std::to_string(i) + ".png"] = BlankPng(2048, 2048);
 
     const HostileMod mods[] = {
         {"1 MB profile tags, saved again and again",
@@ -471,6 +488,18 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
          {},
          true,
          "LuaManager: a script was ended"},
+        {"a new 2048 x 2048 picture every frame",
+         {{"ui/fw/loading-events.lua",
+           "local n = 0\n"
+           "function OnEnter () Print ('hostile mod at work') end\n"
+           "function OnUpdate ()\n"
+           "  n = n + 1\n"
+           "  if n == 40 then Print ('asked for 40 pictures') end\n"
+           "  if n <= 40 then KV_LoadBitmap ('ui/mod-p' .. n .. '.png') end\n"
+           "end\n"}},
+         pictures,
+         true,
+         "asked for 40 pictures"},
         {"UI files loaded into the loading screen again and again",
          {{"ui/fw/loading.lua", "Print ('hostile mod at work')\n"
                                 "for i = 1, 1e9 do pcall (LoadUI, 'ui/mod-empty.lua') end\n"}},
@@ -520,6 +549,34 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
                         ended.find("ui/fw/loading") != std::string::npos)
                 << ended;
     }
+}
+
+// A mod whose screen, as it updates, loads and lets go again and again pictures that would decode
+// to a gigabyte from a few hundred bytes (a JPEG whose header says 16,384 x 16,384) or from a
+// small file (a PNG of as many rows of nothing), in the game's own quit deadlines: refused at
+// once, they leave the game free to start its shutdown in time, and SIGTERM ends it in order.
+TEST(BaronHostileModTest, ASigtermEndsAModsPictureLoadsInOrder) {
+    if (!DisplayAvailable())
+        GTEST_SKIP() << "no display to open a window on";
+    const char kGameDeadlines[] =
+        " quit_answer_deadline_ms=\"3000\" quit_end_deadline_ms=\"12000\"";
+    const HostileMod mod = {
+        "16,384 x 16,384 pictures loaded and let go again and again",
+        {{"ui/fw/loading-events.lua",
+          "function OnEnter () Print ('hostile mod at work') end\n"
+          "function OnUpdate ()\n"
+          "  while true do\n"
+          "    for _, name in ipairs ({'ui/mod-huge.jpg', 'ui/mod-huge.png'}) do\n"
+          "      pcall (KV_LoadBitmap, name) KV_ReleaseBitmap (name)\n"
+          "    end\n"
+          "  end\n"
+          "end\n"}},
+        {{"ui/mod-huge.jpg", CutJpeg(16384, 16384)}, {"ui/mod-huge.png", BlankPng(16384, 16384)}},
+        false};
+    ModdedRun run(mod, kGameDeadlines);
+    RunUntilSignalled(run, mod);
+    for (const char *cut : {"LinuxQuitDeadline", "did not shut down within"})
+        EXPECT_EQ(std::string::npos, run.Stderr().find(cut)) << run.Stderr();
 }
 
 // A mod's screens whose OnLeave loops for good, stacked over what the game shows: the shutdown

@@ -47,13 +47,17 @@ const char *Text(const char *text) { return text ? text : ""; }
 // frame and animation.
 struct UICompImageProps {
     // The bitmap of that name, found without a reference of its own: SetBitmap takes the one the
-    // cache mode asks for. A failed lookup (a full bitmap table) must not cost the image the bitmap
-    // it shows. The frame, when one is given, holds the image on it if the bitmap has it.
+    // cache mode asks for. A table that refused the name must not cost the image the bitmap it
+    // shows; a name that opens no file shows nothing. The frame, when one is given, holds the
+    // image on it if the bitmap has it.
     static void SetBitmapByName(UICompImage &image, const UIPropArgs &args, bool with_frame) {
         const char *bitmap_name = args.Text(0);
         KvBitmap *found = kv->LoadBitmap(bitmap_name, KV_CACHE_NOTHING);
-        if (!found)
+        if (!found) {
+            if (!KVI_BitmapNameTakesRecord(bitmap_name))
+                image.SetBitmap(nullptr);
             return;
+        }
         image.SetBitmap(found);
         if (!with_frame || args.IsNone(1))
             return;
@@ -161,7 +165,7 @@ void UICompImage::SetBitmap(KvBitmap *new_bitmap) {
     if (new_bitmap) {
         ReplaceBitmap(&bitmap_, new_bitmap->name);
     } else {
-        // No bitmap: the image shows none (a failed lookup never gets here, see SetProperty).
+        // No bitmap: the image shows none (a refused lookup never gets here, see SetProperty).
         ReleaseBitmap(bitmap_);
         bitmap_ = nullptr;
     }

@@ -53,13 +53,16 @@ bool RefuseNumber(const char *property, float value, const char *comp_name) {
 using Prop = UIProp<UICompRuler>;
 
 // A bitmap found without a reference of its own: ReplaceBitmap takes the one the cache mode asks
-// for. No bitmap (a full table) leaves the one there. Read and written by its own name.
+// for. A table that refused the name leaves the one there; a name that opens no file shows
+// nothing. Read and written by its own name.
 template <KvBitmap *UICompRuler::*Slot, const char *Name> constexpr Prop BitmapProp() {
     return Prop::Custom(
         Name,
         [](UICompRuler &r, const UIPropArgs &args) {
             if (KvBitmap *found = kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING))
                 r.ReplaceBitmap(&(r.*Slot), found->name);
+            else if (!KVI_BitmapNameTakesRecord(args.Text(0)))
+                r.ReplaceBitmap(&(r.*Slot), args.Text(0));
         },
         [](const UICompRuler &r, UIPropAnswer &answer) {
             const KvBitmap *bitmap = r.*Slot;

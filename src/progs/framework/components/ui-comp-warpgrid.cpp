@@ -61,10 +61,16 @@ struct UICompWarpGridProps {
             "warpgrid.bitmap",
             [](Warp &w, const UIPropArgs &args) {
                 // Found without a reference of its own: SetBitmap takes the one the cache mode asks
-                // for. A failed lookup (a full bitmap table) keeps the bitmap the grid shows.
+                // for. A table that refused the name keeps the bitmap the grid shows; a name that
+                // opens no file shows nothing.
                 KvBitmap *found = kv->LoadBitmap(args.Text(0), KV_CACHE_NOTHING);
-                if (!found)
+                if (!found) {
+                    if (!KVI_BitmapNameTakesRecord(args.Text(0))) {
+                        w.ReplaceBitmap(&w.bitmap_, args.Text(0));
+                        w.UpdateSize();
+                    }
                     return;
+                }
                 w.SetBitmap(found);
                 w.InitGridVertices();
             },

@@ -91,7 +91,7 @@ int BindingCall(lua_State *state) {
     RefuseLongTexts(state, name);
     BindingFrame frame = {state, lua_gettop(state)};
     int results;
-    char refusal[256] = "";
+    char refusal[SCRIPT_KEEP_REFUSAL_BYTES] = "";
     {
         ScriptKeepScope scope(name,
                               ScriptKeepCaller{&frame, HandedOver, ChargeState, &kStateAccounts});

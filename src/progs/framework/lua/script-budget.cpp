@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "bitmap-budget.h"
 #include "korva-interface.h"
 #include "korva-settings.h"
 #include "managers/feature-manager.h"
@@ -515,10 +516,11 @@ bool LuaScriptEndingDue(lua_State *state) { return EndingDue(state, t_call); }
 
 void LuaInstallWorkWatch() {
     KvWorkWatch watch;
-    watch.for_script = ScriptKeepScopeOpen;
+    watch.for_script = ScriptKeepWorkIsScripts;
     watch.should_stop = [] {
         return t_call.depth > 0 ? EndingDue(nullptr, t_call) : QuitRequested();
     };
+    watch.refused = ScriptKeepRefuse;
     KVI_SetWorkWatch(&watch);
 }
 
@@ -530,8 +532,10 @@ int LuaGetTimeLimitMs() { return g_limit_ms.load(); }
 
 void LuaSetMemoryLimitMb(int mebibytes) {
     g_memory_limit_mb = mebibytes > 0 ? mebibytes : LUA_DEFAULT_MEMORY_LIMIT_MB;
-    // What scripts make the game keep for the run may add up to the limit of one state.
+    // What scripts make the game keep for the run may add up to the limit of one state, and the
+    // pictures they make it decode to a few times that (bitmap-budget.h).
     ScriptKeepSetLimit(MemoryLimitBytes());
+    KVI_SetScriptPictureLimit((size_t)KV_SCRIPT_PICTURE_LIMITS * MemoryLimitBytes());
 }
 
 int LuaGetMemoryLimitMb() { return g_memory_limit_mb.load(); }

@@ -116,8 +116,10 @@ uint64_t LuaScriptCallsOnThisThread();
 // game runs itself), it names script, or "?:0" when that is null.
 void LuaCheckScriptBudget(lua_State *state, const char *script = nullptr);
 // Tells the core (work-watch.h) which of its work is a script's (a function a script called runs
-// on the thread) and when long work should give up: when the running call on the thread is due to
-// end, or, outside any call, once the game has been asked to quit. The Lua manager installs it.
+// on the thread, not as the game's own work inside it) and when long work should give up: when the
+// running call on the thread is due to end, or, outside any call, once the game has been asked to
+// quit; and ends the running function's call when the core refuses what it asked for. The Lua
+// manager installs it.
 void LuaInstallWorkWatch();
 
 // Whether the running call on this thread has been ended, or is due to be now; false when no call

@@ -16,8 +16,10 @@
 
 class HeldResources {
   public:
-    // Null when the engine could not make the resource (its table is full), and for a name
-    // longer than a path, which names no file. A null name stands for "!NONE", as in the engine.
+    // Null when the engine has no resource for the name (it opens no file, a name longer than a
+    // path among them, or the engine's table, or the scripts' share of it, refuses); nothing is
+    // held then, and the next request asks the engine again. A null name stands for "!NONE", as in
+    // the engine.
     KvBitmap *Bitmap(const char *name);
     KvSound *Sound(const char *name);
     KvFont *Font(const char *name);

@@ -49,6 +49,16 @@ bool AdmitListEntry() { return ScriptKeepAdmitScript(ScriptKept::FOR_THE_RUN, 0,
 
 const char *NameOf(const PartFX &fx) { return fx.name != nullptr ? fx.name : "???"; }
 
+// What a command loads belongs to whoever asked for the effect: for a definition the game's own
+// code asked for, the game's, though the file's commands run as functions of a script; so a
+// script's share of the engine's tables never keeps the game's effects from their pictures.
+template <typename Load> auto LoadForTheEffect(const PartFXManager &manager, Load load) {
+    if (manager.LoadIsForScript())
+        return load();
+    ScriptKeepGameWork game;
+    return load();
+}
+
 struct Parameter {
     const char *name;
     int numbers; // the values it reads as numbers, first first
@@ -141,19 +151,21 @@ const Parameter kParameters[] = {
         const char *name = Name(L, 1);
         if (name == nullptr || !AdmitListEntry())
             return;
-        KvBitmap *bitmap = kv->LoadBitmap(name, manager.GetLoadCacheMode());
+        KvBitmap *bitmap = LoadForTheEffect(
+            manager, [&] { return kv->LoadBitmap(name, manager.GetLoadCacheMode()); });
         if (bitmap != nullptr)
             fx.bitmaps.Add(bitmap);
     }},
     {"bitmap_trail", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
         const char *name = Name(L, 1);
         if (name != nullptr)
-            fx.bitmap_trail = kv->LoadBitmap(name, manager.GetLoadCacheMode());
+            fx.bitmap_trail = LoadForTheEffect(
+                manager, [&] { return kv->LoadBitmap(name, manager.GetLoadCacheMode()); });
     }},
-    {"font", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"font", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
         const char *name = Name(L, 1);
         if (name != nullptr)
-            fx.font = g_HeldResources.Font(name);
+            fx.font = LoadForTheEffect(manager, [&] { return g_HeldResources.Font(name); });
     }},
     {"emitter_type", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
         fx.emit_by_time = KV_StrEqualNoCase(Text(L, 1), "DISTANCE") ? 0 : 1;
@@ -192,11 +204,11 @@ const Parameter kParameters[] = {
         float first = KV_StrToFloat(Text(L, 1), 1.0f);
         fx.pos_offset_func_frequency = PartFXRange{first, KV_StrToFloat(Text(L, 2), first)};
     }},
-    {"sound", 0, [](PartFX &fx, lua_State *L, PartFXManager &) {
+    {"sound", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
         const char *name = Name(L, 1);
         if (name == nullptr || !AdmitListEntry())
             return;
-        KvSound *sound = kv->LoadSound(name);
+        KvSound *sound = LoadForTheEffect(manager, [&] { return kv->LoadSound(name); });
         if (sound != nullptr)
             fx.sounds.Add(sound);
     }},

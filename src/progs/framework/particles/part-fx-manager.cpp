@@ -14,6 +14,7 @@
 #include "particles/part-fx-manager-lua.h"
 #include "particles/particle-motion.h"
 #include "particles/particle-pool.h"
+#include "work-watch.h"
 
 PartFXManager g_PartFXManager;
 
@@ -122,7 +123,9 @@ void PartFX::Reset() {
     next = nullptr;
 }
 
-PartFXManager::PartFXManager() : lua_(nullptr), num_slots_(0), load_cache_mode_(0), num_ready_(0) {}
+PartFXManager::PartFXManager()
+    : lua_(nullptr), num_slots_(0), load_cache_mode_(0), load_for_script_(false), reloading_(false),
+      reload_for_script_(false), num_ready_(0), share_("effect", MAX_SLOTS, SCRIPTS_SHARE) {}
 
 PartFXManager::~PartFXManager() {}
 
@@ -176,12 +179,15 @@ PartFX *PartFXManager::FindFile(const std::string &key, int count) {
 }
 
 PartFX *PartFXManager::TakeSlot(const char *file_name) {
-    if (num_slots_ >= MAX_SLOTS) {
-        kv->Popup(KV_LOG_WARNING,
-                  "PartFXManager: all %d effect slots are taken; '%s' is left empty.\n", MAX_SLOTS,
-                  file_name ? file_name : "");
+    KvTableAnswer answer = share_.Admit(load_for_script_, num_slots_ < MAX_SLOTS);
+    if (answer != KvTableAnswer::TAKE) {
+        if (share_.Refused(answer, "PartFXManager", file_name) && answer == KvTableAnswer::FULL)
+            kv->Popup(KV_LOG_WARNING,
+                      "PartFXManager: all %d effect slots are taken; '%s' is left empty.\n",
+                      MAX_SLOTS, file_name ? file_name : "");
         return nullptr;
     }
+    share_.Took(num_slots_, load_for_script_);
     slot_keys_[num_slots_].clear();
     PartFX *fx = &slots_[num_slots_++];
     fx->Reset();
@@ -227,11 +233,21 @@ PartFX *PartFXManager::LoadFX(const char *name, bool refreshBitmaps, int cacheMo
 }
 
 PartFX *PartFXManager::LoadNew(const char *name, const std::string &key, int cacheMode) {
+    if (key.empty() && !PartFX::IsEmptyName(name) && !reloading_) {
+        // A name that opens no file keeps no slot: it fires nothing, as the empty definition it
+        // kept before did, and a file that appears later is read then.
+        kv->Popup(KV_LOG_WARNING, "PartFXManager: effect file '%s' not found; it fires nothing.\n",
+                  name);
+        return &empty_fx_;
+    }
     int outer_cache_mode = load_cache_mode_;
+    bool outer_for_script = load_for_script_;
     load_cache_mode_ = cacheMode;
+    load_for_script_ = reloading_ ? reload_for_script_ : KVI_WorkIsForScript();
     PartFX *fx = TakeSlot(name);
     if (fx == nullptr) {
         load_cache_mode_ = outer_cache_mode;
+        load_for_script_ = outer_for_script;
         return &empty_fx_;
     }
     kv->Print("..caching particle burst '%s'\n", name);
@@ -247,6 +263,7 @@ PartFX *PartFXManager::LoadNew(const char *name, const std::string &key, int cac
         ResolveChain(fx);
     }
     load_cache_mode_ = outer_cache_mode;
+    load_for_script_ = outer_for_script;
     return fx;
 }
 
@@ -328,6 +345,7 @@ void PartFXManager::ForgetDefinitions(DynArray<KvBitmap *> *bitmaps, DynArray<Kv
     for (int i = 0; i < num_slots_; i++) {
         ListHeld(slots_[i], bitmaps, sounds);
         slots_[i].Reset();
+        share_.Freed(i);
     }
     num_slots_ = 0;
 }
@@ -338,6 +356,7 @@ void PartFXManager::Shutdown() {
     {
         PartFXLoadLock lock(this);
         ForgetDefinitions(&bitmaps, &sounds);
+        share_.Reset();
     }
     GiveBack(bitmaps, sounds);
 }
@@ -358,21 +377,29 @@ bool PartFXManager::ReloadAll() {
         return false;
     }
     PartFXLoadLock lock(this);
-    std::vector<char *> names;
+    struct Reloaded {
+        char *name;
+        bool for_script;
+    };
+    std::vector<Reloaded> names;
     for (int i = 0; i < num_slots_; i++) {
-        names.push_back(slots_[i].name);
+        names.push_back(Reloaded{slots_[i].name, share_.ForScript(i)});
         slots_[i].name = nullptr;
     }
     DynArray<KvBitmap *> bitmaps;
     DynArray<KvSound *> sounds;
     ForgetDefinitions(&bitmaps, &sounds);
     // Heads come before their chained definitions, so a chained "&" finds the first chained
-    // definition already loaded and loads nothing.
-    for (char *name : names) {
-        if (name != nullptr)
-            GetFX(name);
-        KV_Free(name);
+    // definition already loaded and loads nothing. Each slot is taken again for whom it was
+    // taken: a script that asks for a reload gains no room by it.
+    reloading_ = true;
+    for (const Reloaded &reloaded : names) {
+        reload_for_script_ = reloaded.for_script;
+        if (reloaded.name != nullptr)
+            GetFX(reloaded.name);
+        KV_Free(reloaded.name);
     }
+    reloading_ = false;
     // The old definitions' references go once the new ones hold theirs: a picture both use is
     // not dropped and loaded again in between.
     GiveBack(bitmaps, sounds);

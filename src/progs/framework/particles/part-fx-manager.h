@@ -1,6 +1,7 @@
 // The particle-effect definitions, written in Lua and run in the effect manager's own Lua state,
 // and the bursts that turn them into particles. One global object, g_PartFXManager, keeps up to
-// 256 definitions by file name for the whole run and hands out pointers to them.
+// 256 definitions by file name for the whole run and hands out pointers to them; a name that
+// opens no file keeps none, and scripts hold at most their share of them (table-share.h).
 // Threads: definitions load on the frame thread and on the screen-preloading threads. A load runs
 // whole under the named mutex "PART_FX_LOAD" (the slot, the file run, the commands' globals and
 // the chained and carried effects it resolves); a definition is published to lock-free lookups
@@ -18,6 +19,7 @@
 #include "korva-types.h"
 #include "particles/particle-graph.h"
 #include "particles/particle.h"
+#include "table-share.h"
 
 class ParticlePool;
 struct lua_State;
@@ -109,6 +111,11 @@ struct PartFX {
 class PartFXManager {
   public:
     static constexpr int MAX_SLOTS = 256;
+    // How many slots the definitions loaded for scripts (and their chains) may take: the rest
+    // stays free for the game's own code, whatever scripts ask for. The game's whole-program
+    // tests peak at 14 slots of its code and 1 of its scripts (the title's sparks; 11 where a
+    // test's script asks for the game's effects).
+    static constexpr int SCRIPTS_SHARE = 128;
 
     PartFXManager();
     // Frees the definitions' strings and lists. The Lua state is the Lua manager's to close.
@@ -123,8 +130,10 @@ class PartFXManager {
 
     // The definition of that name, loaded from its file the first time (its bitmaps loaded with
     // cacheMode); when it was cached already and refreshBitmaps is set with a cacheMode other
-    // than 0, its bitmaps are loaded again. Null only for a null name; with every slot taken, a
-    // shared empty definition that fires nothing.
+    // than 0, its bitmaps are loaded again. Null only for a null name. A shared empty definition
+    // that fires nothing, listed nowhere, for a name that opens no file (reported as a missing
+    // script file is), and when no slot is left for it: with every slot taken, or, for a script,
+    // its share of them (which also ends the script function's call).
     PartFX *LoadFX(const char *name, bool refreshBitmaps, int cacheMode);
     // LoadFX (name, false, 4), with the bitmaps preloaded the first time a definition is handed
     // out this way; null for a null name.
@@ -133,7 +142,9 @@ class PartFXManager {
     void PreloadBitmaps(PartFX *fx);
     void ReleaseBitmaps(PartFX *fx);
     // Reads every cached effect again from its file; heads come back in their slots, so pointers
-    // held elsewhere stay valid while no file changed its number of chained definitions. A
+    // held elsewhere stay valid while no file changed its number of chained definitions (an
+    // effect whose file has gone comes back empty, in its slot), each slot on the side, a
+    // script's or the game's, it was taken for. A
     // developer's tool for the frame thread: it holds the load lock, but particles and other
     // threads' lookups that read a definition while it is rewritten see it half made. Refused,
     // with a warning and false, on any other thread and from inside an effect's load (an effect
@@ -166,8 +177,10 @@ class PartFXManager {
     PartFX *AddChainedFX(PartFX *current, const char *file_name);
 
     // What the effect files' commands look up while a file runs: the bitmaps' cache mode of the
-    // running load and the callbacks a definition names (null for null or an unknown name).
+    // running load, whether it loads for a script (else what its file loads is the game's own),
+    // and the callbacks a definition names (null for null or an unknown name).
     KvCacheMode GetLoadCacheMode() const { return (KvCacheMode)load_cache_mode_; }
+    bool LoadIsForScript() const { return load_for_script_; }
     ParticleFunc FindDeathFunc(const char *name);
     ParticleMotionFunc FindMotionFunc(const char *name);
 
@@ -178,6 +191,8 @@ class PartFXManager {
     // another thread's load may be adding slots meanwhile.
     int NumSlots() const { return num_slots_; }
     const PartFX *GetSlot(int index) const;
+    // What scripts hold of the slots, and their use since the last shutdown.
+    const KvTableShare &GetTableShare() const { return share_; }
 
   private:
     friend class PartFXLoadLock;
@@ -192,7 +207,8 @@ class PartFXManager {
     // Steps of a load that found nothing: a new slot, the file run, the names resolved.
     PartFX *LoadNew(const char *name, const std::string &key, int cacheMode);
     void ResolveChain(PartFX *head);
-    // A fresh slot after the last one; null (and a warning naming the file) when all are taken.
+    // A fresh slot after the last one, the running load's (a script's or the game's); null when
+    // all are taken, or for a script its share, said as table-share.h says a refusal.
     PartFX *TakeSlot(const char *file_name);
     // Under the load lock: empties the table and lists the engine references its definitions
     // held, one entry per reference, for the caller to give back.
@@ -205,11 +221,17 @@ class PartFXManager {
     std::string slot_keys_[MAX_SLOTS]; // of each effect's file, empty for none; as slots_
     int num_slots_;       // slots taken; written only under the load lock
     int load_cache_mode_; // KvCacheMode of the bitmaps the running file loads
+    bool load_for_script_; // whether the running load is a script's; as load_cache_mode_
+    // While ReloadAll reads the effects again: the side of the slot being read again.
+    bool reloading_;
+    bool reload_for_script_;
     // Slots below it are complete and never written again; lookups without the lock read only
     // those.
     std::atomic<int> num_ready_;
-    // Answered when no slot is left: never listed, fires nothing.
+    // Answered when no slot is left and for a name of no file: never listed, fires nothing.
     PartFX empty_fx_;
+    // Written under the load lock.
+    KvTableShare share_;
 };
 
 extern PartFXManager g_PartFXManager;

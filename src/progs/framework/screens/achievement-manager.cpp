@@ -256,7 +256,7 @@ void AchievementManager::Draw() {
         return;
     const AchievementNotification *banner = banners_[0];
     KvFont *font = g_ScreenManager.GetDefaultFont();
-    if (!banner->icon || !font)
+    if (!font)
         return;
     const float t = banner->elapsed;
     float alpha = 1.0f;
@@ -273,8 +273,10 @@ void AchievementManager::Draw() {
     const float ox = GetScreenSize().origin.x;
     const float oy = GetScreenSize().origin.y;
     const float s = GetScreenSize().reference_scale;
-    const int icon_width = banner->icon->width;
-    const int icon_height = banner->icon->height;
+    // An icon that names no file gives no bitmap: the banner shows its text alone, as it did
+    // beside such an icon's empty picture.
+    const int icon_width = banner->icon ? banner->icon->width : 0;
+    const int icon_height = banner->icon ? banner->icon->height : 0;
 
     kv->SetBlend(0);
     const float x = ox + (float)(GetScreenSize().width / 2) + offset * width;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "character-head-test-access.h"
+#include "game-files.h"
 #include "game-test-env.h"
 #include "game/wardrobe.h"
 #include "korva-interface.h"
@@ -20,8 +21,12 @@ namespace {
 
 class CharacterHeadTest : public ::testing::Test {
   protected:
+    // The head's pictures and the crown are files.
     void SetUp() override {
         ASSERT_TRUE(env.booted);
+        ASSERT_TRUE(WriteHeadPictures(env.boot.core.tree));
+        for (const char *size : {"small", "medium"})
+            ASSERT_TRUE(env.WriteImage(std::string("items/") + size + "/crown.png", 8, 8));
         srand(17);
     }
 

@@ -405,6 +405,7 @@ class GameplayEnv {
     }
 
     void WriteData(const std::vector<std::string> &missing_ammos) {
+        EXPECT_TRUE(WriteGameSounds(boot.core.tree));
         for (const char *image : {"game/2x.png", "game/3x.png", "game/4x.png", "game/5x.png",
                                   "game/6x.png", "game/trajectory-dot.png",
                                   "game/trajectory-arrow.png", "fxs/death-ray.png"})

@@ -45,8 +45,12 @@ class WardrobeTest : public ::testing::Test {
         delete screen->DetachUISet();
     }
 
-    // NONE draws nothing, CROWN has two effects, BARE has no bitmap, the fourth no id.
+    // NONE draws nothing, CROWN has two effects, BARE has no bitmap, the fourth no id. The
+    // pictures are files, in both sizes.
     void WriteItems() {
+        for (const char *size : {"small", "medium"})
+            for (const char *file : {"crown.png", "odd.png", "halo.png"})
+                ASSERT_TRUE(env.WriteImage(std::string("items/") + size + "/" + file, 8, 8));
         ASSERT_TRUE(env.WriteDatabase(
             "items/items.xml",
             "<array id=\"items\">\n"

@@ -94,6 +94,9 @@ class MapPlayEnv : public WorldMapEnv {
         kvtest::Bytes wav = kvtest::MakeToneWav(kvtest::ToneSpec());
         for (const char *sound : {"sfx/map-move-start", "sfx/map-move-land", "sfx/map-attack"})
             ASSERT_TRUE(Write(std::string(sound) + ".wav", std::string(wav.begin(), wav.end())));
+        // The play map's own picture, as each map's tree has it.
+        ASSERT_TRUE(WriteImageFile(boot.core.tree.ResPath("map-p/map.png"), 8, 8,
+                                   Rgba{200, 200, 200, 255}));
         for (const char *image : {"map-cell-darkener", "map-avatar-shadow", "map-enemy-tank",
                                   "map-enemy-tank-halloween", "district-edge", "district-edge-6",
                                   "map-cell-unknown"})

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../game/game-files.h"
 #include "boot-tree.h"
 #include "data-man.h"
 #include "framework-boot.h"
@@ -110,6 +111,13 @@ class WorldMapEnv : public ::testing::Test {
                           mapenv::Database(mapenv::Array(
                               "info", {mapenv::Value("district_order", "0,1,2,3,4,5")}))));
         ASSERT_TRUE(Write("ui/map-markers.lua", mapenv::kMarkersUI));
+        // The pictures and sounds the maps and the map's own code name.
+        for (const char *picture :
+             {"map-a/picture.png", "map-a/shop-open.png", "map-a/gate.png", "map-b/map.png"})
+            ASSERT_TRUE(WriteGamePicture(tree, picture));
+        ASSERT_TRUE(WriteMapPictures(tree));
+        ASSERT_TRUE(WriteHeadPictures(tree));
+        ASSERT_TRUE(WriteGameSounds(tree));
         ASSERT_TRUE(boot.BootAndStart());
         before_.clear();
         for (int i = 0; i < g_DataMan.GetDatabaseCount(); i++)

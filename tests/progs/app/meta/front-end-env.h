@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../game/game-files.h"
 #include "boot-tree.h"
 #include "data-man.h"
 #include "framework-boot.h"
@@ -49,6 +50,9 @@ class FrontEndTest : public ::testing::Test {
         ASSERT_TRUE(boottree::WriteTemplates(tree));
         ASSERT_TRUE(boottree::WriteTransitionUI(tree));
         ASSERT_TRUE(boottree::WriteTimeline(tree, events));
+        // The Baron's head and the game's sounds, which the front end's screens name.
+        ASSERT_TRUE(WriteHeadPictures(tree));
+        ASSERT_TRUE(WriteGameSounds(tree));
         // The data manager keeps what it read for the run: the boot reads this tree's timeline,
         // not the one an earlier boot left.
         g_DataMan.UnloadDatabase("timeline.xml");

@@ -50,6 +50,10 @@ class AchievementsTest : public FrontEndTest {
         ASSERT_TRUE(Write("ui/achievements.lua", kUI));
         Start("NO_MULTITHREADED_SAVING,ACHIEVEMENTS");
         ASSERT_TRUE(WriteDatabase("achievements/achievements.xml", Achievements()));
+        // The medals and the selection's frame are pictures of the tree.
+        for (int i = 0; i < 10; i++)
+            ASSERT_TRUE(WriteGamePicture(boot.core.tree, "medals/" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(WriteGamePicture(boot.core.tree, "ui/gfx/selector-square.png"));
         ASSERT_TRUE(g_AchievementManager.Initialize());
         g_AchievementManager.UnlockAchievement("A2");
         Preload(&g_ScreenAchievements);

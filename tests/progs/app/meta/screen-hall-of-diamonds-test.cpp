@@ -54,6 +54,9 @@ class HallTest : public MetaScreenTest {
                           "<?xml version=\"1.0\"?>\n<root>\n<array id=\"types\">\n"
                           " <node id=\"green\" />\n <node id=\"snow\" />\n</array>\n</root>\n"));
         ASSERT_TRUE(Write("ui/hall-of-diamonds.lua", std::string(kUI) + kPreviewBoxUI));
+        for (const char *picture :
+             {"ui/gfx/diamond.png", "ui/gfx/diamond-slot.png", "ui/gfx/diamond-slot-locked.png"})
+            ASSERT_TRUE(WriteGamePicture(boot.core.tree, picture));
         ASSERT_TRUE(Write("timeline-replay.xml",
                           boottree::TimelineXml({"id=\"ISOLATED_LEVEL\" screens=\"Played\""})));
         Start();

@@ -73,6 +73,10 @@ class WardrobeScreenTest : public FrontEndTest {
         ScreenWardrobeTestAccess(g_ScreenWardrobe).particles.Clear();
         Start("NO_MULTITHREADED_SAVING");
         ASSERT_TRUE(WriteDatabase("items/items.xml", kItems));
+        for (const char *size : {"small", "medium"})
+            for (const char *item : {"hat.png", "scarf.png", "crown.png", "halo.png"})
+                ASSERT_TRUE(
+                    WriteGamePicture(boot.core.tree, std::string("items/") + size + "/" + item));
         ASSERT_TRUE(g_Wardrobe.Initialize());
         g_Wardrobe.SetItemFound("SCARF");
         g_Wardrobe.SetActiveItem("CROWN");

@@ -1,12 +1,14 @@
 // What the physics tests run on: the bitmap test core (a temporary resource tree searched through
 // "res://", a recording renderer and a recording log) with a recording sound implementation that
-// accepts every sound file, the kv-level recorder over its interface table, recording doubles of
+// accepts every sound file, and the files of every sound the game and its tests name (a name of no
+// file takes no record), the kv-level recorder over its interface table, recording doubles of
 // the physics audio, effect, screen, developer, achievement and automatic-player services, a
 // recording game that a test makes current when it needs one, and no materials, shapes or
 // cached data files left over from an earlier test. Test thread only.
 #pragma once
 
 #include <box2d/box2d.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <deque>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../game/game-files.h"
 #include "bitmap-test-env.h"
 #include "core-state.h"
 #include "data-man.h"
@@ -279,6 +282,7 @@ class RecordingAutoPlayer : public PhysicsAutoPlayer {
 class PhysicsTestEnv {
   public:
     PhysicsTestEnv() {
+        EXPECT_TRUE(WriteGameSounds(env.tree));
         sound.load_everything = true;
         kv_state.sound_imp = &sound;
         kv_sound_channels.Init(&sound);

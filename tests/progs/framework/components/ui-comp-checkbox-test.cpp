@@ -22,7 +22,6 @@ class UICompCheckboxTest : public ::testing::Test {
         ASSERT_TRUE(env.WriteBitmap("ui/box.png", 32, 32));
         ASSERT_TRUE(env.WriteBitmap("ui/box-off.png", 32, 32));
         ASSERT_TRUE(env.WriteBitmap("ui/mark.png", 32, 32));
-        ASSERT_TRUE(env.WriteBitmap("ui/q\"uote.png", 32, 32));
         box = env.Create<UICompCheckbox>("CHECKBOX", "cb");
         UICompTestAccess(box).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
     }
@@ -204,7 +203,7 @@ TEST_F(UICompCheckboxTest, ATemplateGivesItsLookTextAndValue) {
 TEST_F(UICompCheckboxTest, ExportWritesWhatDiffersAndReadsBackTheSame) {
     KvFont *font = env.Font(10);
     ASSERT_TRUE(env.Run("SetProperty ('checkbox.bm_idle', 'ui/box.png')"
-                        "SetProperty ('checkbox.bm_marker', 'ui/q\"uote.png')"
+                        "SetProperty ('checkbox.bm_marker', '!q\"uote.png')"
                         "SetProperty ('checkbox.text', 'Say \"hi\"')"
                         "SetProperty ('checkbox.value', 5)"
                         "SetProperty ('checkbox.toggle_value_on_click', true)"));
@@ -213,7 +212,7 @@ TEST_F(UICompCheckboxTest, ExportWritesWhatDiffersAndReadsBackTheSame) {
     EXPECT_EQ(std::string("CreateComp (\"Checkbox\", \"cb\");\n"
                           "SetProperty (\"scale_type\", \"ACTUAL_SIZE\");\n"
                           "SetProperty (\"checkbox.bm_idle\", \"ui/box.png\");\n"
-                          "SetProperty (\"checkbox.bm_marker\", \"ui/q\\\"uote.png\");\n"
+                          "SetProperty (\"checkbox.bm_marker\", \"!q\\\"uote.png\");\n"
                           "SetProperty (\"checkbox.font\", \"") +
                   font->name +
                   "\");\n"
@@ -224,7 +223,7 @@ TEST_F(UICompCheckboxTest, ExportWritesWhatDiffersAndReadsBackTheSame) {
     ASSERT_TRUE(env.Run(first));
     box = static_cast<UICompCheckbox *>(env.set.active);
     EXPECT_EQ(5, box->GetValue());
-    EXPECT_STREQ("ui/q\"uote.png", UICompCheckboxTestAccess(box).bm_marker->name);
+    EXPECT_STREQ("!q\"uote.png", UICompCheckboxTestAccess(box).bm_marker->name);
     EXPECT_EQ(first, Export());
 }
 

@@ -53,7 +53,6 @@ class UICompEditboxTest : public ::testing::Test {
         ASSERT_NE(nullptr, font);
         ASSERT_TRUE(env.WriteBitmap("ui/panel.png", 100, 30));
         ASSERT_TRUE(env.WriteBitmap("ui/caret.png", 2, 20));
-        ASSERT_TRUE(env.WriteBitmap("ui/ca\"ret.png", 2, 20));
         field = env.Create<UICompEditbox>("EDITBOX", "name");
         UICompTestAccess(field).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
         field->SetFont(font);
@@ -383,7 +382,7 @@ TEST_F(UICompEditboxTest, ExportWritesWhatDiffersButNotTheTextAndReadsBack) {
     EXPECT_EQ(2, UICompEditboxTestAccess(*field).cursor_pos);
     EXPECT_EQ("CreateComp (\"Editbox\", \"name2\");\n", Export());
 
-    ASSERT_TRUE(env.Run("SetProperty ('editbox.bm_cursor', 'ui/ca\"ret.png')"
+    ASSERT_TRUE(env.Run("SetProperty ('editbox.bm_cursor', '!ca\"ret.png')"
                         "SetProperty ('editbox.max_chars', 20)"
                         "SetProperty ('editbox.padding', 6.7)"
                         "SetProperty ('editbox.caps_only', 1)"
@@ -391,7 +390,7 @@ TEST_F(UICompEditboxTest, ExportWritesWhatDiffersButNotTheTextAndReadsBack) {
                         "SetProperty ('editbox.text', 'typed')"));
     std::string first = Export();
     EXPECT_EQ("CreateComp (\"Editbox\", \"name2\");\n"
-              "SetProperty (\"editbox.bm_cursor\", \"ui/ca\\\"ret.png\");\n"
+              "SetProperty (\"editbox.bm_cursor\", \"!ca\\\"ret.png\");\n"
               "SetProperty (\"editbox.padding\", 6);\n"
               "SetProperty (\"editbox.max_chars\", 20);\n"
               "SetProperty (\"editbox.text_scale\", 0.5);\n"
@@ -399,7 +398,7 @@ TEST_F(UICompEditboxTest, ExportWritesWhatDiffersButNotTheTextAndReadsBack) {
               first);
     ASSERT_TRUE(env.Run(first));
     field = static_cast<UICompEditbox *>(env.set.active);
-    EXPECT_STREQ("ui/ca\"ret.png", UICompEditboxTestAccess(*field).bm_cursor->name);
+    EXPECT_STREQ("!ca\"ret.png", UICompEditboxTestAccess(*field).bm_cursor->name);
     EXPECT_EQ(first, Export());
 }
 

@@ -75,10 +75,9 @@ TEST_F(UICompImageTest, TheBitmapSizesTheImageAndAnImageWithoutOneIsSixteenSquar
     EXPECT_FLOAT_EQ(30.0f, image->GetBaseWidth());
     EXPECT_FLOAT_EQ(60.0f, image->GetWidth());
     EXPECT_FLOAT_EQ(40.0f, image->GetHeight());
-    // A missing file gives a bitmap of no size.
+    // A name of no file shows nothing: no bitmap, and the size of an image without one.
     ASSERT_TRUE(env.Run("SetProperty ('scale', 1) SetProperty ('image.bitmap', 'ui/missing.png')"));
-    ASSERT_NE(nullptr, image->GetBitmap());
-    EXPECT_EQ(0, image->GetBitmap()->width);
+    EXPECT_EQ(nullptr, image->GetBitmap());
     EXPECT_FLOAT_EQ(16.0f, image->GetWidth());
     EXPECT_FLOAT_EQ(16.0f, image->GetHeight());
 }
@@ -215,7 +214,8 @@ TEST_F(UICompImageTest, AFailedLookupKeepsTheShownBitmapAndANullOneClearsIt) {
     ASSERT_NE(nullptr, shown);
     EXPECT_FLOAT_EQ(30.0f, image->GetWidth());
 
-    // A full bitmap table answers no bitmap at all.
+    // A full bitmap table answers no bitmap at all for a file that is there.
+    ASSERT_TRUE(env.WriteBitmap("ui/other.png", 8, 8));
     auto load = kv->LoadBitmap;
     kv->LoadBitmap = [](const char *, KvCacheMode) -> KvBitmap * { return nullptr; };
     env.Set(image, "image.bitmap", "ui/other.png");

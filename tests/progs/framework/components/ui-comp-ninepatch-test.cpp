@@ -110,9 +110,9 @@ TEST_F(UICompNinePatchTest, WithoutAFrameBitmapItIsOnePixelAndDrawsNothing) {
     patch->UpdateSize();
     EXPECT_FLOAT_EQ(1.0f, patch->GetWidth());
     EXPECT_TRUE(Quads().empty());
-    // A missing file is a bitmap of no size: the same, not a negative size.
+    // A name of no file is no bitmap: the same, not a negative size.
     ASSERT_TRUE(env.Run("SetProperty ('ninepatch.bitmap', 'ui/missing.png')"));
-    ASSERT_NE(nullptr, UICompNinePatchTestAccess(*patch).bitmap);
+    EXPECT_EQ(nullptr, UICompNinePatchTestAccess(*patch).bitmap);
     EXPECT_FLOAT_EQ(1.0f, patch->GetWidth());
     EXPECT_FLOAT_EQ(1.0f, patch->GetHeight());
     EXPECT_TRUE(Quads().empty());

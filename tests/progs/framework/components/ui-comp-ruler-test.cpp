@@ -113,7 +113,7 @@ TEST_F(UICompRulerTest, AMissingBitmapOrAScaleOfZeroDrawsNoSegments) {
     ASSERT_TRUE(env.Run("SetProperty ('cache_mode', 'PRELOAD')"
                         "SetProperty ('ruler.endpoint_bitmap', 'ui/cap.png')"
                         "SetProperty ('ruler.repeat_bitmap', 'ui/missing.png')"));
-    ASSERT_NE(nullptr, UICompRulerTestAccess(*ruler).repeat_bitmap);
+    EXPECT_EQ(nullptr, UICompRulerTestAccess(*ruler).repeat_bitmap);
     Drawn drawn = Draw();
     EXPECT_TRUE(drawn.segments.empty());
     EXPECT_TRUE(drawn.caps.empty());

@@ -24,7 +24,7 @@ class UICompSliderTest : public ::testing::Test {
         ASSERT_TRUE(env.WriteBitmap("ui/square.png", 20, 20));
         ASSERT_TRUE(env.WriteBitmap("ui/column.png", 10, 100));
         ASSERT_TRUE(env.WriteBitmap("ui/knob.png", 8, 30));
-        ASSERT_TRUE(env.WriteBitmap("ui/pa'nel.png", 120, 20));
+        ASSERT_TRUE(env.WriteBitmap("!pa'nel.png", 120, 20));
         slider = env.Create<UICompSlider>("SLIDER", "volume");
         UICompTestAccess(slider).scale_type = UICOMP_SCALE_ACTUAL_SIZE;
         env.OnScreen(slider, true);
@@ -190,13 +190,13 @@ TEST_F(UICompSliderTest, PropertiesAndExportReadBack) {
     slider = env.Create<UICompSlider>("SLIDER", "volume2");
     EXPECT_EQ(UICompSliderTestAccess(*t).bm_full, UICompSliderTestAccess(*slider).bm_full);
     EXPECT_FLOAT_EQ(0.5f, slider->GetValue()) << "a template's value is not copied";
-    ASSERT_TRUE(env.Run("SetProperty ('slider.bm_panel', \"ui/pa'nel.png\")"
+    ASSERT_TRUE(env.Run("SetProperty ('slider.bm_panel', \"!pa'nel.png\")"
                         "SetProperty ('slider.padding', 2.5, 3)"
                         "SetProperty ('slider.value', 0.75)"));
     env.Get(slider, "slider.value");
     EXPECT_EQ("0.75", env.Value());
     env.Get(slider, "slider.bm_panel");
-    EXPECT_EQ("ui/pa'nel.png", env.Value());
+    EXPECT_EQ("!pa'nel.png", env.Value());
     EXPECT_EQ(0, env.Get(slider, "slider.padding"));
     EXPECT_EQ(1, env.PopupCount("UICompSlider::GetProperty: Unknown Property 'slider.padding'\n"));
     EXPECT_EQ(0, env.Set(slider, "slider.nope", 1));
@@ -204,7 +204,7 @@ TEST_F(UICompSliderTest, PropertiesAndExportReadBack) {
 
     std::string first = Export();
     EXPECT_EQ("CreateComp (\"Slider\", \"volume2\");\n"
-              "SetProperty (\"slider.bm_panel\", \"ui/pa'nel.png\");\n"
+              "SetProperty (\"slider.bm_panel\", \"!pa'nel.png\");\n"
               "SetProperty (\"slider.padding\", \"2.5\", \"3\");\n",
               first);
     ASSERT_TRUE(env.Run(first));

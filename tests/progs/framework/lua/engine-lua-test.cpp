@@ -19,6 +19,7 @@
 #include "managers/audio-manager.h"
 #include "recording-renderer.h"
 #include "sound-record.h"
+#include "test-bitmap.h"
 
 namespace {
 
@@ -94,6 +95,9 @@ class EngineLuaTest : public ::testing::Test {
             extensions.emplace_back(key ? key : "(null)", parameter ? parameter : "(null)");
         };
         ASSERT_TRUE(boot.Boot());
+        // The sounds the tests name are files: a name of no file takes no record.
+        for (const char *file : {"sfx/click.wav", "sfx/limited.wav"})
+            ASSERT_TRUE(boot.tree.WriteRes(file, "RIFF"));
         g_LuaManager.RegisterEngineFunctions();
         state = g_LuaManager.CreateLuaState();
         ASSERT_NE(state, nullptr);
@@ -315,6 +319,9 @@ TEST_F(EngineLuaTest, LoadBitmapTakesOnlyItsTwoCacheWordsWithLetterCase) {
         {"'cache/e', 'FULL_DATA'", 4,
          "Unsupported cache mode in lua KV_LoadBitmap (cache/e, FULL_DATA)"},
     };
+    for (char letter : std::string("abcde"))
+        ASSERT_TRUE(WriteImageFile(boot.tree.ResPath(std::string("cache/") + letter + ".png"), 2, 2,
+                                   Rgba{255, 255, 255, 255}));
     for (const Case &c : cases) {
         Run("loaded = KV_LoadBitmap(" + std::string(c.arguments) + ")");
         std::vector<KvRecorder::Call> loads = recorder->Calls("LoadBitmap");
@@ -550,11 +557,10 @@ TEST_F(EngineLuaTest, DrawingChecksReportUnusableBitmapsInDeveloperModeOnly) {
          {"In KV_DrawBitmapRS: Bitmap 'waiting' hw data not ready."},
          1},
         {"KV_DrawSubBitmap('!NONE', 0, 0, 0, 0, 1, 1)", {}, 1},
-        // A name without a file: looked up, it loads as a bitmap without size or GPU data.
+        // A name without a file: looked up, it takes no record, so nothing is drawn.
         {"KV_DrawBitmapS('no/such/file', 0, 0, 1)",
-         {"In KV_DrawBitmapS: Bitmap 'no/such/file' hw data not ready.",
-          "In KV_DrawBitmapS: Bitmap 'no/such/file' invalid dimensions 0x0."},
-         1},
+         {"In KV_DrawBitmapS: Trying to draw null bitmap."},
+         0},
     };
     for (bool developer : {false, true}) {
         SetDeveloperMode(developer);

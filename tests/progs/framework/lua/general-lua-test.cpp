@@ -96,6 +96,9 @@ class GeneralLuaTest : public ::testing::Test {
     void SetUp() override {
         sound.load_everything = true;
         boot.core.platform.sound_imp_factory = [this] { return &sound; };
+        // The sounds the tests name are files: a name of no file takes no record.
+        for (const char *file : {"sfx/click.wav", "music/theme.ogg"})
+            ASSERT_TRUE(boot.core.tree.WriteRes(file, "RIFF"));
     }
 
     void TearDown() override {

@@ -22,6 +22,7 @@
 #include "screen-manager-test-access.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
+#include "test-bitmap.h"
 #include "test-font.h"
 
 namespace {
@@ -59,6 +60,9 @@ class AchievementManagerTest : public ProfileTest {
                                      {"ACHIEVEMENTS", "A2", "name", "Second"},
                                      {"ACHIEVEMENTS", "A2", "desc_pre", "Again"},
                                      {"ACHIEVEMENTS", "A2", "gc", "gc.a2"}})));
+            // A1's icon is a picture: a name of no file would take no record.
+            EXPECT_TRUE(WriteImageFile(boot.core.tree.ResPath("icons/a1.png"), 4, 4,
+                                       Rgba{255, 255, 255, 255}));
         }
         EXPECT_TRUE(boot.Boot());
         FakeGameCenter(game_center);

@@ -26,6 +26,10 @@ class AudioManagerTest : public ::testing::Test {
     void SetUp() override {
         sound.load_everything = true;
         boot.core.platform.sound_imp_factory = [this] { return &sound; };
+        // The sounds the tests name are files: a name of no file takes no record.
+        for (const char *file :
+             {"sfx/click.wav", "sfx/bang.wav", "music/theme.ogg", "music/battle.ogg"})
+            ASSERT_TRUE(boot.core.tree.WriteRes(file, "RIFF"));
     }
 
     void TearDown() override {

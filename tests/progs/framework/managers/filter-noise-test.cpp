@@ -270,7 +270,7 @@ TEST_F(FilterNoiseTest, TheTransitionVeilIsGrainUnderBlackAtTheGivenAlpha) {
 // edges and the transition veil are drawn all the same.
 TEST_F(FilterNoiseTest, GrainTilesWithoutSizeDrawNoTilesButTheRestIsDrawn) {
     KvBitmap *noise = FilterNoiseTestAccess().noise_bitmap;
-    KvBitmap *missing = kv->LoadBitmap("filters/not-there.png", KV_CACHE_HW_DATA);
+    KvBitmap *missing = kv->CreateBitmap("filters/empty", 0, 0, false);
     ASSERT_NE(nullptr, missing);
     ASSERT_EQ(0, missing->width);
     struct Case {
@@ -278,7 +278,7 @@ TEST_F(FilterNoiseTest, GrainTilesWithoutSizeDrawNoTilesButTheRestIsDrawn) {
         KvBitmap *bitmap;
         float cover_scale;
     } cases[] = {
-        {"missing image", missing, 1.0f},
+        {"image of no size", missing, 1.0f},
         {"no bitmap (full table)", nullptr, 1.0f},
         {"cover scale 0", noise, 0.0f},
         {"tiles under a pixel", noise, 0.003f},

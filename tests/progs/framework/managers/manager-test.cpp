@@ -25,11 +25,13 @@
 #include "program/program-hooks.h"
 #include "recording-log.h"
 #include "screens/ai-player-manager.h"
+#include "screens/filter-noise.h"
 #include "screens/leaderboards-manager.h"
 #include "screens/news-fetcher.h"
 #include "screens/screen-manager.h"
 #include "screens/screen.h"
 #include "screens/timeline.h"
+#include "test-bitmap.h"
 
 namespace {
 
@@ -317,6 +319,12 @@ int PrintIntoStubs(const char *format, ...) {
 TEST(ManagerShutdown, LogsFirstThenStopsTheServicesInOrder) {
     FrameworkBoot boot;
     boot.config.application += " locale=\"xx\""; // so that the localisation manager has work
+    // The screen filter's two pictures, the corner art and the music, which the shutdown gives
+    // back.
+    for (const char *picture : {FILTER_NOISE_BITMAP, FILTER_EDGES_BITMAP, PROGRAM_CORNER_BITMAP})
+        ASSERT_TRUE(
+            WriteImageFile(boot.core.tree.ResPath(picture), 8, 8, Rgba{128, 128, 128, 255}));
+    ASSERT_TRUE(boot.core.tree.WriteRes("music/main-theme.ogg", "OggS"));
     ASSERT_TRUE(boot.core.tree.WriteRes(
         "timeline.xml", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"timeline\">\n<node id=\"title\" screens=\"Loading\"/>\n"
                         "</array>\n</root>\n"));

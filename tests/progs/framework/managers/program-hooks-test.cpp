@@ -124,6 +124,10 @@ class MusicAndTextsIntoStubs {
 class ProgramInitTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The noise filter's grain and the music, which the first frame loads.
+        ASSERT_TRUE(WriteImageFile(boot.core.tree.ResPath(FILTER_NOISE_BITMAP), 8, 8,
+                                   Rgba{128, 128, 128, 255}));
+        ASSERT_TRUE(boot.core.tree.WriteRes("music/main-theme.ogg", "OggS"));
         ASSERT_TRUE(boot.Boot());
         rows.reset(new MusicAndTextsIntoStubs());
         FrameworkStubs::Record("-- boot done --");
@@ -320,6 +324,8 @@ TEST(ProgramUpdate, NothingAdvancesForTheCaptureSplashOrTheConsoleButDrawingGoes
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.features) + (c.console_open ? " console" : ""));
         FrameworkBoot boot;
+        ASSERT_TRUE(
+            WriteImageFile(boot.core.tree.ResPath(FILTER_EDGES_BITMAP), 8, 8, Rgba{0, 0, 0, 255}));
         boot.Configure(c.features);
         ASSERT_TRUE(boot.BootAndStart());
         if (c.console_open)
@@ -345,6 +351,8 @@ class CornerFrameTest : public ::testing::Test {
     void BootWith(const char *features) {
         ASSERT_TRUE(WriteImageFile(boot.core.tree.ResPath(PROGRAM_CORNER_BITMAP), 33, 21,
                                    Rgba{255, 255, 255, 255}));
+        ASSERT_TRUE(
+            WriteImageFile(boot.core.tree.ResPath(FILTER_EDGES_BITMAP), 8, 8, Rgba{0, 0, 0, 255}));
         boot.Configure(features);
         ASSERT_TRUE(boot.BootAndStart());
         FrameworkStubs::Reset();

@@ -359,14 +359,24 @@ TEST_F(PartFXManagerTest, ABangNameIsAnEmptyDefinitionThatReadsNoFile) {
     EXPECT_EQ(0, pool.NumActive());
 }
 
-TEST_F(PartFXManagerTest, AMissingOrBrokenFileKeepsWhatWasSetAndIsNotReadAgain) {
-    PartFX *missing = manager->GetFX("fxs/missing.lua");
-    ASSERT_NE(nullptr, missing);
-    EXPECT_EQ(1, Popped("WARNING: ExecLuaFile: File 'fxs/missing.lua' not found.\n"));
-    EXPECT_EQ(0, missing->num_parts);
+TEST_F(PartFXManagerTest, AMissingFileTakesNoSlotAndABrokenOneKeepsWhatWasSet) {
+    // No file: the shared empty definition, which fires nothing, and no slot, however often.
+    int before = manager->NumSlots();
+    for (const char *name : {"fxs/missing.lua", "fxs/no file.lua", "fxs/missing.lua"}) {
+        PartFX *missing = manager->GetFX(name);
+        ASSERT_NE(nullptr, missing);
+        EXPECT_EQ(nullptr, missing->name);
+        EXPECT_EQ(0, missing->num_parts);
+    }
+    EXPECT_EQ(before, manager->NumSlots());
+    EXPECT_EQ(2, Popped("PartFXManager: effect file 'fxs/missing.lua' not found; it fires "
+                        "nothing.\n"));
+    // The file once there is read.
     ASSERT_TRUE(Write("fxs/missing.lua", "PartFXParm ('num_parts', 5)"));
-    EXPECT_EQ(missing, manager->GetFX("fxs/missing.lua"));
-    EXPECT_EQ(0, missing->num_parts);
+    PartFX *found = manager->GetFX("fxs/missing.lua");
+    EXPECT_STREQ("fxs/missing.lua", found->name);
+    EXPECT_EQ(5, found->num_parts);
+    EXPECT_EQ(before + 1, manager->NumSlots());
 
     PartFX *broken = Load("fxs/broken.lua", "PartFXParm ('num_parts', 2)\nerror ('stop')\n"
                                             "PartFXParm ('num_parts', 9)");
@@ -536,8 +546,13 @@ TEST_F(PartFXManagerTest, WithEveryBurstSlotTakenLoadsAndChainsAreRefusedAndSaid
     ASSERT_NE(nullptr, over);
     EXPECT_EQ(0, over->num_parts);
     EXPECT_EQ(nullptr, over->name);
-    EXPECT_EQ(1, Popped("PartFXManager: all 256 effect slots are taken; 'fxs/over.lua' is left "
+    // Said once in the log, at the first refusal, and to the developer with it; the next line
+    // comes at the tenth.
+    EXPECT_EQ(0, Popped("PartFXManager: all 256 effect slots are taken; 'fxs/over.lua' is left "
                         "empty.\n"));
+    EXPECT_EQ(1, recorder.Count("Log", "PartFXManager: the effect table is full (256 records); "
+                                       "'fxs/last.lua' gets none (1 refused this run)"));
+    EXPECT_EQ(2, manager->GetTableShare().RefusedCount(KvTableAnswer::FULL));
     EXPECT_EQ(over, manager->GetFX("!another"));
     EXPECT_EQ(PartFXManager::MAX_SLOTS, manager->NumSlots());
     ParticlePool pool(4);

@@ -1,0 +1,89 @@
+// What decoded pictures may take. One picture takes at most KV_MAX_IMAGE_BYTES (image-loader.h),
+// which every decoder checks against the header before it allocates anything. The pictures
+// scripts make the game decode take together at most the scripts' picture limit: a picture counts
+// when it is decoded while the thread works on a script's behalf (work-watch.h: a binding, a UI
+// file's components, an effect file's bitmaps), and also when a script named it earlier and it is
+// decoded later wherever that happens (a UI file's component names its picture, and the screen's
+// entry decodes it on the frame thread or a loader thread). Its bytes are taken on the total from
+// the header before any pixel is allocated: every frame's header for numbered frames, before the
+// first frame is decoded. What counts is what is held: a bitmap keeps its share from its load
+// until it is let go (hibernated or released), also while only its texture holds the picture.
+// A load past the total is refused with a warning in the log that names the file, and the script's
+// call that asked for it ends with that reason (KVI_WorkRefused).
+// Threads: any thread. A load's account belongs to the thread that loads, which holds the
+// bitmap's busy lock; the total is shared by all threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "korva-settings.h"
+
+struct KvBitmap;
+
+// The scripts' picture limit follows the scripts' memory limit (script_memory_limit_mb): this
+// many times what one Lua state may hold, 128 MiB by default. The game's own scripts (its UI files
+// and effect files) hold at most 3.8 MiB of pictures at once where the automatic player plays ten
+// levels through the menus, the map and the end-of-level screens, and every picture they name
+// comes to about 40 MiB held all together; a test with a small limit meets the total soon.
+const int KV_SCRIPT_PICTURE_LIMITS = 2;
+const size_t KV_DEFAULT_SCRIPT_PICTURE_BYTES =
+    (size_t)KV_SCRIPT_PICTURE_LIMITS * ((size_t)KV_DEFAULT_SCRIPT_MEMORY_LIMIT_MB << 20);
+
+// 0 restores the default. The program sets it with the scripts' memory limit.
+void KVI_SetScriptPictureLimit(size_t bytes);
+size_t KVI_GetScriptPictureLimit();
+// What the pictures of scripts hold now, and the most they have held since the last reset.
+size_t KVI_GetScriptPictureBytes();
+size_t KVI_GetScriptPicturePeak();
+// Part of the bitmap table's reset: nothing is held any more.
+void KVI_ResetScriptPictures();
+
+// A script named the bitmap (it asked for it by name, whatever the cache mode): its later decodes
+// count, whichever thread makes them.
+void KVI_MarkBitmapNamedByScript(KvBitmap *bitmap);
+// Whether a load of the bitmap now counts toward the scripts' pictures: a script named it or the
+// thread works for a script, and the bitmap holds no share already.
+bool KVI_BitmapLoadCounts(const KvBitmap *bitmap);
+// The bitmap's picture is let go: its share goes back to the total.
+void KVI_GiveBackScriptPicture(KvBitmap *bitmap);
+// The decoded bytes the bitmap's picture holds: its pixels, its frames' own pixels or its atlas.
+int64_t KVI_HeldPictureBytes(const KvBitmap *bitmap);
+
+// The account of one bitmap's load, the calling thread's for as long as it lives. What the
+// decoders take goes on it; a load that succeeds keeps what its picture holds as the bitmap's
+// share, and whatever was not kept goes back when the account ends.
+class PictureAccount {
+  public:
+    // file: the file the load reads, named when it is refused; counts: the load is on the
+    // scripts' account (KVI_BitmapLoadCounts), else nothing is taken.
+    PictureAccount(const char *file, bool counts);
+    ~PictureAccount();
+    PictureAccount(const PictureAccount &) = delete;
+    PictureAccount &operator=(const PictureAccount &) = delete;
+
+    // The loaded bitmap's share becomes what its picture holds.
+    void KeepFor(KvBitmap *bitmap);
+
+  private:
+    friend bool KVI_TakePictureBytes(int64_t, bool);
+    friend const char *KVI_PictureFileName(const char *);
+    bool Take(int64_t bytes, bool whole);
+
+    const char *file_;
+    bool counts_;
+    // Taken for the whole picture (numbered frames): its decodes take nothing more.
+    bool whole_ = false;
+    int64_t taken_ = 0;
+    PictureAccount *outer_;
+};
+
+// For a decoder once a header gave a size within the bound, and for the loader of numbered frames
+// with all its frames' bytes (whole): takes the bytes on the calling thread's account. True when
+// no account counts; false, with the refusal logged and reported, past the total.
+bool KVI_TakePictureBytes(int64_t bytes, bool whole = false);
+// The file of the load the calling thread runs, else the name given: what a refusal names.
+const char *KVI_PictureFileName(const char *name);
+// A picture refused for its size (the caller has logged it): the script's call that asked for it
+// ends with a reason that names the file and what it would take.
+void KVI_ReportOversizedPicture(const char *name, int64_t width, int64_t height, int frames);
