@@ -15,10 +15,11 @@
 // at once, and ends in order in the game's own quit deadlines.
 // Then the mods that try to make the game keep what they give it: loops of 1 MB profile tags saved
 // again and again, new 256 KB database names read every frame, empty lines and refused texts for
-// the translators, a new picture every frame, UI files loaded into a screen again and again, and
-// screens that spend the states' shared memory before the game's own screens load. Each ends in
-// order too, with the game's memory within the scripts' limits of what an unmodded run holds, and
-// the game's own scripts never ended.
+// the translators, a new picture every frame, UI files loaded into a screen again and again,
+// screens that spend the states' shared memory before the game's own screens load, and thousands
+// of scripted components, each with a Lua state of its own. Each ends in order too, with the
+// game's memory within the scripts' limits of what an unmodded run holds, and the game's own
+// scripts never ended.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -511,6 +512,17 @@ TEST(BaronHostileModTest, WhatModsMakeTheGameKeepStaysWithinTheLimitsAndTheGames
                                 "for i = 1, 8 do LoadUI ('ui/mod-hog.lua') end\n"}},
          // Each within its own limit, and past its own part by far.
          {{"ui/mod-hog.lua", "hog = {} for i = 1, 11000 do hog[i] = string.rep ('h', 1000) .. i end\n"},
+          {"ui/mod-last.lua", "Print ('the game\\'s screens are loaded')\n"}},
+         true,
+         "the game's screens are loaded"},
+        {"scripted components by the thousand, each with a Lua state of its own",
+         {{"ui/fw/loading.lua",
+           "Print ('hostile mod at work')\n"
+           "CreateScreen ('ModLast', 'ui/mod-last.lua')\n"
+           "for i = 1, 4096 do pcall (function () CreateComp ('Scriptable', 'ModS' .. i)\n"
+           "  SetProperty ('ModS' .. i .. ':scriptable.script', 'ui/mod-widget.lua') end) end\n"}},
+         // Each holds far less than its own limit.
+         {{"ui/mod-widget.lua", "ballast = string.rep ('w', 200000)\nfunction OnDraw () end\n"},
           {"ui/mod-last.lua", "Print ('the game\\'s screens are loaded')\n"}},
          true,
          "the game's screens are loaded"},

@@ -182,7 +182,10 @@ void UICompScriptable::StartScript() {
         CloseState();
         if (!script_)
             return; // no script: an inert area
-        lua_ = g_LuaManager.CreateLuaState();
+        // Scripts make these in any number: such a state has no memory of its own, and is not
+        // made when the scripts' states together may not hold it (the function a script called
+        // to set the script then ends with the error).
+        lua_ = g_LuaManager.CreateLuaState(LuaStateMemory::POOLED);
         if (!lua_) {
             kv->Popup(KV_LOG_WARNING,
                       "UICompScriptable::SetScript: no Lua state for '%s' of '%s'\n", Text(script_),

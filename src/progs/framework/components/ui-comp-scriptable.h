@@ -1,8 +1,9 @@
-// A component written in Lua: it runs its own script file in a Lua state of its own and forwards
-// its life events (enter, leave, update, draw, click, key press, language change) and the setting
-// of free-form custom properties to that script's functions. It takes an area (32 x 32 unless
-// set) for hit testing and layout; the script draws about its own origin, placed at the
-// component's position, scale and angle. Frame thread.
+// A component written in Lua: it runs its own script file in a Lua state of its own (all of whose
+// memory comes from the scripts' shared pool, script-budget.h) and forwards its life events
+// (enter, leave, update, draw, click, key press, language change) and the setting of free-form
+// custom properties to that script's functions. It takes an area (32 x 32 unless set) for hit
+// testing and layout; the script draws about its own origin, placed at the component's position,
+// scale and angle. Frame thread.
 #pragma once
 
 #include "components/ui-comp.h"
@@ -31,7 +32,9 @@ class UICompScriptable : public UIComp {
     ~UICompScriptable() override;
 
     // Runs the file in a fresh state (the previous one is closed) that knows self_name, and
-    // self_screen when the component has a screen; then notes which callbacks it defines. Asked
+    // self_screen when the component has a screen; then notes which callbacks it defines. When
+    // the scripts' states may not hold another, the component is left without one, and the
+    // function a script called that set the script ends with the error that names it. Asked
     // while one of the script's callbacks runs (the script replacing itself), the name changes at
     // once and the state when the callback has returned. A null file closes the state and leaves
     // the component without a script.

@@ -423,8 +423,8 @@ void LuaManager::Shutdown() {
         CloseLuaState(main_state);
 }
 
-lua_State *LuaManager::CreateLuaState() {
-    lua_State *state = LuaNewBudgetedState();
+lua_State *LuaManager::CreateLuaState(LuaStateMemory memory) {
+    lua_State *state = LuaNewBudgetedState(memory);
     if (state == nullptr)
         return nullptr;
     if (lua_cpcall(state, OpenLibraries, nullptr) != 0) {
@@ -440,6 +440,7 @@ lua_State *LuaManager::CreateLuaState() {
         return nullptr;
     }
     registry.states.Add(state);
+    LuaEndStateSetUp(state);
     return state;
 }
 

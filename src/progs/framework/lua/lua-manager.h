@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "korva-string.h"
+#include "lua/script-budget.h"
 
 class UISet;
 
@@ -32,8 +33,9 @@ class LuaManager {
     void Shutdown();
 
     // A new state with the base (with coroutines), math, string and table libraries and every
-    // registered function; null when Lua cannot allocate one. Its owner is null.
-    lua_State *CreateLuaState();
+    // registered function; null when Lua cannot allocate one, or the scripts' shared memory
+    // cannot hold a POOLED one (script-budget.h). Its owner is null.
+    lua_State *CreateLuaState(LuaStateMemory memory = LuaStateMemory::OWN_PART);
     void CloseLuaState(lua_State *state);
     // The state Initialize made; null before it and after Shutdown.
     lua_State *GetMainState();

@@ -39,6 +39,12 @@ struct StateBudget {
     bool over = false;
     // ... and it was the shared pool that it passed.
     bool over_together = false;
+    // The state's first LUA_STATE_OWN_MEMORY is its own (LuaStateMemory::OWN_PART).
+    bool own_part = true;
+    // A POOLED state not yet set up: what would pass a limit is refused outright.
+    bool setting_up = false;
+    // The state has closed; a POOLED state's budget lives on for what is charged to it.
+    bool closed = false;
 };
 
 namespace {
@@ -56,8 +62,9 @@ std::atomic<int> g_shutdown_scripts_ms{LUA_DEFAULT_SHUTDOWN_SCRIPTS_MS};
 // has (a call begun with no quit requested puts it back: a new run in the same process).
 std::atomic<int64_t> g_shutdown_scripts_began{0};
 
-// SHUTDOWN: a call begun after the quit request ran past what such calls have between them.
-enum class Ending { NONE, TIME, QUIT, MEMORY, SHUTDOWN };
+// POOL: the state passed the pool the states share rather than its own limit. SHUTDOWN: a call
+// begun after the quit request ran past what such calls have between them.
+enum class Ending { NONE, TIME, QUIT, MEMORY, POOL, SHUTDOWN };
 
 // An allocation at least this large looks at the clock: the copy or fill that follows it costs
 // more than the look, and a loop of such instructions would otherwise run thousands of them
@@ -101,14 +108,14 @@ Accounts &TheAccounts() {
 }
 
 // The part of what a state holds that comes from the pool.
-size_t Pooled(size_t held) {
-    size_t own = std::min(LUA_STATE_OWN_MEMORY, MemoryLimitBytes());
+size_t Pooled(const StateBudget *budget, size_t held) {
+    size_t own = budget->own_part ? std::min(LUA_STATE_OWN_MEMORY, MemoryLimitBytes()) : 0;
     return held > own ? held - own : 0;
 }
 
 // After the state's holding changed: the pool follows (unsigned arithmetic wraps both ways).
 void Repool(StateBudget *budget) {
-    size_t pooled = Pooled(budget->used + budget->kept);
+    size_t pooled = Pooled(budget, budget->used + budget->kept);
     g_pool_used += pooled - budget->pooled;
     budget->pooled = pooled;
 }
@@ -117,12 +124,25 @@ void Repool(StateBudget *budget) {
 // would then be past its limit (by slack more).
 bool PastOwnLimit(size_t after, size_t slack) { return after > MemoryLimitBytes() + slack; }
 bool PastPool(const StateBudget *budget, size_t after, size_t slack) {
-    size_t pooled = Pooled(after);
+    size_t pooled = Pooled(budget, after);
     return pooled > budget->pooled &&
            g_pool_used.load() - budget->pooled + pooled > PoolLimitBytes() + slack;
 }
 
 bool TimeIsUp();
+
+// Why a POOLED state was not made, for the function a script called that asked for it.
+const char kNoRoomForState[] =
+    "the game's scripts together would use more than their memory with another Lua state";
+
+// While a POOLED state is set up no script runs in it to end: an allocation that would pass a limit
+// fails, and so does the set-up.
+bool AdmitSetUp(StateBudget *budget, size_t after) {
+    if (!PastOwnLimit(after, 0) && !PastPool(budget, after, 0))
+        return true;
+    ScriptKeepRefuse(kNoRoomForState);
+    return false;
+}
 
 // Past a limit a script still runs to its next instruction, where it is ended with an error that
 // names it; only an allocation that would take it a quarter of a limit further is refused outright
@@ -135,6 +155,9 @@ void *BudgetedAlloc(void *data, void *block, size_t old_size, size_t new_size) {
         Repool(budget);
         return nullptr;
     }
+    if (new_size > old_size && budget->setting_up &&
+        !AdmitSetUp(budget, budget->used + budget->kept - old_size + new_size))
+        return nullptr;
     if (new_size > old_size && budget->enforcing > 0) {
         size_t after = budget->used + budget->kept - old_size + new_size;
         bool own = PastOwnLimit(after, 0);
@@ -215,11 +238,6 @@ bool WhereScriptRuns(lua_State *state, lua_Debug *where) {
 const char kOverTogether[] = "the game's scripts together used more than their memory and this "
                             "one was ended";
 
-bool OverTogether(lua_State *state) {
-    StateBudget *budget = BudgetOf(state);
-    return budget != nullptr && budget->over_together;
-}
-
 // The first reason the running call was ended is the one its log line gives.
 void RememberEnding(const char *text) {
     RunningCall &call = t_call;
@@ -241,7 +259,7 @@ void RememberEnding(const char *text) {
     const char *at = lua_tostring(state, -1);
     if (ending == Ending::QUIT)
         lua_pushfstring(state, "%s: script ended because the game is quitting", at);
-    else if (ending == Ending::MEMORY && OverTogether(state))
+    else if (ending == Ending::POOL)
         lua_pushfstring(state, "%s: %s", at, kOverTogether);
     else if (ending == Ending::MEMORY)
         lua_pushfstring(state, "%s: script used more than %d MB of memory and was ended", at,
@@ -269,7 +287,8 @@ bool EndingDue(lua_State *state, RunningCall &call) {
         if (!call.quit_before && QuitRequested())
             call.ending = Ending::QUIT;
         else if (budget != nullptr && budget->over)
-            call.ending = Ending::MEMORY;
+            // The reason stays with the call: the states of its outer calls end for it too.
+            call.ending = budget->over_together ? Ending::POOL : Ending::MEMORY;
         else if (int64_t now = NowMs(); now - call.started_ms > (int64_t)g_limit_ms.load())
             call.ending = Ending::TIME;
         else if (call.quit_before && now > call.shutdown_ends_ms)
@@ -379,8 +398,10 @@ void LuaScriptCall::NameMemoryError(int status, const char *script) {
     budget_->enforcing = enforcing;
 }
 
-lua_State *LuaNewBudgetedState() {
+lua_State *LuaNewBudgetedState(LuaStateMemory memory) {
     StateBudget *budget = new StateBudget();
+    budget->own_part = memory == LuaStateMemory::OWN_PART;
+    budget->setting_up = !budget->own_part;
     lua_State *state = lua_newstate(BudgetedAlloc, budget);
     if (state == nullptr) {
         delete budget;
@@ -394,19 +415,38 @@ lua_State *LuaNewBudgetedState() {
     return state;
 }
 
+void LuaEndStateSetUp(lua_State *state) {
+    if (StateBudget *budget = BudgetOf(state))
+        budget->setting_up = false;
+}
+
+namespace {
+
+// Ends the count of a closed state. Under the accounts' lock.
+void Forget(Accounts &accounts, StateBudget *budget) {
+    accounts.budgets.erase(budget->account);
+    budget->kept = 0;
+    Repool(budget);
+    delete budget;
+}
+
+} // namespace
+
 void LuaCloseBudgetedState(lua_State *state) {
     if (state == nullptr)
         return;
     StateBudget *budget = BudgetOf(state);
     lua_close(state);
-    if (budget != nullptr) {
-        Accounts &accounts = TheAccounts();
-        std::lock_guard<std::mutex> guard(accounts.lock);
-        accounts.budgets.erase(budget->account);
-        budget->kept = 0;
-        Repool(budget);
-    }
-    delete budget;
+    if (budget == nullptr)
+        return;
+    Accounts &accounts = TheAccounts();
+    std::lock_guard<std::mutex> guard(accounts.lock);
+    budget->closed = true;
+    budget->setting_up = false;
+    // Such states come and go as often as scripts like: what their scripts made components keep
+    // stays counted until the components let go of it.
+    if (budget->own_part || budget->kept == 0)
+        Forget(accounts, budget);
 }
 
 size_t LuaStateMemoryUsed(lua_State *state) {
@@ -452,6 +492,8 @@ void LuaGiveBackToAccount(uint64_t account, size_t bytes) {
     StateBudget *budget = found->second;
     budget->kept -= std::min(bytes, budget->kept);
     Repool(budget);
+    if (budget->closed && budget->kept == 0)
+        Forget(accounts, budget);
 }
 
 void LuaInstallTimeLimit(lua_State *state) {

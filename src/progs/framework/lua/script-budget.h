@@ -17,6 +17,11 @@
 // pool of four times the limit of one. Past the pool, a script whose state draws on it ends the
 // same way; the scripts whose states stay within their own part (the game's screens) go on. Work
 // the program itself does in a state (pushing arguments, reading results) is never refused.
+// A state made for what scripts make in any number (a scriptable component's) has no part of its
+// own: all it holds is drawn from the pool, from its making on, which is refused when the pool
+// cannot hold it; what its scripts charged to it (script-keep.h) stays in the pool after it closes,
+// until the components let go of it. Scripts make the other states (a screen's) a bounded number
+// of times a run.
 // Quitting: a call that begins after the quit request (the rest of the frame the request came in,
 // then the shutdown's own scripts, a screen's OnLeave among them) is not ended by the request.
 // All such calls together have the shutdown's share of the quit's deadlines instead, counted from
@@ -71,10 +76,27 @@ class LuaScriptCall {
     struct StateBudget *budget_;
 };
 
+// Where a new state's memory comes from.
+enum class LuaStateMemory {
+    // Its first LUA_STATE_OWN_MEMORY is its own, the rest from the pool: a screen's state, the
+    // effect files', the autoexec's.
+    OWN_PART,
+    // All of it from the pool: a scriptable component's state. Until LuaEndStateSetUp, while its
+    // libraries and functions are installed outside any call, an allocation that would take it
+    // past its limit or the states past the pool fails (a protected set-up then fails with
+    // LUA_ERRMEM), and the function a script called that made it ends with the error that names
+    // it (ScriptKeepRefuse). What was charged to it outlives it in the pool until given back.
+    POOLED,
+};
+
 // A new state whose memory is counted and limited, with the panic function of luaL_newstate;
-// null when it cannot be allocated. Close it with LuaCloseBudgetedState.
-lua_State *LuaNewBudgetedState();
-// lua_close, then frees the state's count. Any state may be given.
+// null when it cannot be allocated (or the pool cannot hold a POOLED one). Close it with
+// LuaCloseBudgetedState.
+lua_State *LuaNewBudgetedState(LuaStateMemory memory = LuaStateMemory::OWN_PART);
+// The state is set up: from now on its limits hold only while a call runs in it.
+void LuaEndStateSetUp(lua_State *state);
+// lua_close, then frees the state's count (a POOLED state's charges stay counted while anything of
+// them is held). Any state may be given.
 void LuaCloseBudgetedState(lua_State *state);
 // What the state has allocated, in bytes; 0 for a state without a count.
 size_t LuaStateMemoryUsed(lua_State *state);
@@ -108,19 +130,21 @@ bool LuaScriptEndingDue(lua_State *state);
 // state: bytes more for the state (through its coroutines too), under the same limits as what Lua
 // allocates in it. False, and nothing charged, when the state or the states together may not
 // hold that much more; true for a state without a count. What is charged is given back through
-// the state's account, and whatever is left when the state closes.
+// the state's account, and whatever is left when the state closes (a POOLED state's: when its
+// account has been given it all back).
 bool LuaChargeStateMemory(lua_State *state, size_t bytes);
 // The account of a state's charges: a number no other state has in the run, which outlives the
 // state (0 for a state without a count). Charging an account is LuaChargeStateMemory on its
 // state; giving back takes off what was charged (no more than the state holds so). An account
-// whose state has closed refuses nothing and takes nothing back. Charging and giving back run on
-// the thread that runs the state's scripts, or while none runs.
+// whose state has closed refuses nothing and takes nothing back, but a POOLED state's lives on in
+// the pool, under the same limits, for as long as something is charged to it. Charging and giving
+// back run on the thread that runs the state's scripts, or while none runs.
 uint64_t LuaStateAccount(lua_State *state);
 bool LuaChargeAccount(uint64_t account, size_t bytes);
 void LuaGiveBackToAccount(uint64_t account, size_t bytes);
 // What scripts build: a screen's components (CreateComp), the screens made by scripts
 // (CreateScreen) and the UI files they load into a screen (LoadUI), each of the last two with a
-// Lua state of its own, kept for the run.
+// Lua state of its own (OWN_PART), kept for the run.
 const int LUA_MOST_COMPS_PER_SCREEN = 4096;
 const int LUA_MOST_SCRIPT_SCREENS = 64;
 const int LUA_MOST_SCRIPT_UI_LOADS = 64;

@@ -5,7 +5,8 @@
 // back, so that settings made again and again stay within the limit; and the sixty emitters of
 // 65,536 particles a mod made keep what the limit allows, not hundreds of MB. Every setting of
 // every kind, given what no script of the game gives, keeps no more than its script is charged:
-// a setting added later that keeps something uncounted fails here.
+// a setting added later that keeps something uncounted fails here. A scripted component's own Lua
+// state comes out of the scripts' shared pool, so thousands of them stop where the pool does.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -330,6 +331,168 @@ TEST_F(UILuaKeptTest, EverySettingOfEveryKindKeepsNoMoreThanItsScriptIsCharged) 
         // The next kind starts with the states' shared pool as this one found it.
         delete screen->DetachUISet();
     }
+}
+
+// Scripted components run in Lua states of their own, and a screen may hold thousands of them.
+// Such a state holds nothing of its own: it comes out of the pool the scripts' states share, its
+// making too, and what its scripts made other components keep stays counted in the pool after the
+// state has gone, until those components let go of it.
+class UILuaScriptedStatesTest : public UILuaKeptTest {
+  protected:
+    static constexpr size_t kMiB = (size_t)1 << 20;
+
+    // The pool and the limit of the screen's own state, with a little noise: what scripts may
+    // make the heap hold beyond what it held.
+    static size_t WithinTheLimits() {
+        size_t limit = (size_t)LuaGetMemoryLimitMb() << 20;
+        return limit * (LUA_SHARED_POOL_LIMITS + 1) + 2 * kMiB;
+    }
+
+    static int Number(lua_State *L, const std::string &global) {
+        return atoi(LuaResult(L, "result = " + global).c_str());
+    }
+
+    static void RemoveAll(UISet *set, const std::string &prefix) {
+        for (int i = set->GetNumComps() - 1; i >= 0; i--) {
+            const char *name = set->GetCompAt(i)->GetName();
+            if (name != nullptr && std::string(name).compare(0, prefix.size(), prefix) == 0)
+                set->RemoveComp(set->GetCompAt(i));
+        }
+    }
+};
+
+const char kNoRoomForState[] =
+    ": SetProperty: the game's scripts together would use more than their memory with another "
+    "Lua state";
+
+// Two thousand scripted components asked for: the making stops with the error that names the
+// function once the pool is spent, the component asked for last left without a state, and the
+// heap grows by about the pool, not by two thousand states. Once they have gone, as many can be
+// made again.
+TEST_F(UILuaScriptedStatesTest, ManyScriptedComponentsStopAtTheScriptsMemory) {
+    LuaSetMemoryLimitMb(4);
+    ASSERT_TRUE(env.Write("ui/kept-widget.lua", "function OnDraw () end\n"));
+    UISet *set = NewScreen("KeptScripted");
+    const std::string make = "made = 0\n"
+                             "result = select (2, pcall (function () for i = 1, 2000 do\n"
+                             "  CreateComp ('Scriptable', 'S' .. i)\n"
+                             "  SetProperty ('S' .. i .. ':scriptable.script', "
+                             "'ui/kept-widget.lua') made = i\n"
+                             "end end))";
+    int made[2] = {0, 0};
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        size_t heap_before = HeapInUse();
+        std::string error = LuaResult(set->GetLua(), make);
+        size_t grown = HeapInUse() - heap_before;
+        EXPECT_NE(std::string::npos, error.find("]:5" + std::string(kNoRoomForState))) << error;
+        made[round] = Number(set->GetLua(), "made");
+        EXPECT_GT(made[round], 0);
+        EXPECT_LT(made[round], 2000);
+        EXPECT_LT(grown, WithinTheLimits()) << made[round] << " made";
+        auto *last = Comp<UICompScriptable>(set, ("S" + std::to_string(made[round] + 1)).c_str());
+        ASSERT_NE(nullptr, last);
+        EXPECT_EQ(nullptr, last->GetLuaState());
+        EXPECT_NE(nullptr, Comp<UICompScriptable>(set, "S1")->GetLuaState());
+        RemoveAll(set, "S");
+    }
+    EXPECT_GE(made[1], made[0] * 9 / 10);
+}
+
+// Scripts of scripted components that each keep within a state's limit end once together they
+// have taken the pool, with the error that says so; the screen's own script, within its own part,
+// goes on.
+TEST_F(UILuaScriptedStatesTest, ScriptedComponentsScriptsEndPastTheSharedMemory) {
+    LuaSetMemoryLimitMb(1);
+    const size_t ballast = 200 * 1024;
+    ASSERT_TRUE(env.Write("ui/kept-ballast.lua",
+                          "ballast = string.rep ('b', " + std::to_string(ballast) + ")\n"));
+    UISet *set = NewScreen("KeptBallast");
+    env.Run(set, "function Make (name)\n"
+                 "  CreateComp ('Scriptable', name)\n"
+                 "  SetProperty (name .. ':scriptable.script', 'ui/kept-ballast.lua')\n"
+                 "end");
+    size_t heap_before = HeapInUse();
+    env.core.log->Clear();
+    const int kMade = 60;
+    for (int i = 1; i <= kMade; i++)
+        g_LuaManager.CallLuaFunctionS(set->GetLua(), "Make", ("B" + std::to_string(i)).c_str());
+    size_t grown = HeapInUse() - heap_before;
+    int holding = 0;
+    for (int i = 1; i <= kMade; i++) {
+        lua_State *L =
+            Comp<UICompScriptable>(set, ("B" + std::to_string(i)).c_str())->GetLuaState();
+        if (L == nullptr)
+            continue;
+        // Read from outside: with the pool spent, no code runs in such a state.
+        lua_getglobal(L, "ballast");
+        holding += lua_objlen(L, -1) == ballast;
+        lua_pop(L, 1);
+    }
+    EXPECT_GT(holding, 0);
+    EXPECT_LE(holding * ballast, LUA_SHARED_POOL_LIMITS * kMiB);
+    EXPECT_LT(grown, WithinTheLimits()) << holding << " hold their ballast";
+    // The call that made a component whose script was ended ends with the same error; once the
+    // pool cannot hold another state, the call that asks for one is refused it.
+    const std::string together =
+        ":3: the game's scripts together used more than their memory and this one was ended";
+    int ended = 0, refused = 0;
+    for (const std::string &popup : env.Texts(RecordingLog::POPUP)) {
+        if (popup.rfind("Unable to call 'Make'", 0) != 0)
+            continue;
+        ended += popup.find(together) != std::string::npos;
+        refused += popup.find(":3" + std::string(kNoRoomForState)) != std::string::npos;
+        EXPECT_EQ(1, (popup.find(together) != std::string::npos) +
+                         (popup.find(kNoRoomForState) != std::string::npos))
+            << popup;
+    }
+    EXPECT_GT(ended, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ("went through", LuaResult(set->GetLua(), "local mine = string.rep ('m', 300 * 1024)\n"
+                                                       "result = 'went through'"));
+}
+
+// A scripted component's script sets long texts on components of its screen, and the screen's
+// script starts it afresh again and again: each new state's texts come on top of the last ones'
+// in the pool, until its settings are refused; the heap stays within the limits. When the
+// components with those texts go, the room comes back.
+TEST_F(UILuaScriptedStatesTest, WhatAScriptedComponentsScriptMadeOthersKeepOutlivesItsState) {
+    LuaSetMemoryLimitMb(1);
+    ASSERT_TRUE(env.Write("ui/kept-tagger.lua",
+                          "local round = GetProperty ('/KeptTagger/T:scriptable.custom.round')\n"
+                          "for i = 1, 10 do\n"
+                          "  SetProperty ('/KeptTagger/R' .. round .. '_' .. i .. ':tags', "
+                          "string.rep ('t', 60000) .. i)\n"
+                          "  tagged = i\n"
+                          "end\n"));
+    UISet *set = NewScreen("KeptTagger");
+    env.Run(set, "for round = 1, 30 do for i = 1, 10 do CreateComp ('Rectangle', 'R' .. round .. "
+                 "'_' .. i) end end\n"
+                 "CreateComp ('Scriptable', 'T')");
+    const std::string tag_round = "SetProperty ('T:scriptable.custom.round', round)\n"
+                                  "SetProperty ('T:scriptable.script', 'ui/kept-tagger.lua')\n";
+    auto tagged = [&]() {
+        int count = 0;
+        for (int i = 0; i < set->GetNumComps(); i++)
+            count += KV_StrStartsWith(set->GetCompAt(i)->GetName(), "R") &&
+                     LuaResult(set->GetLua(), std::string("result = GetProperty ('") +
+                                                  set->GetCompAt(i)->GetName() + ":tags')")
+                             .size() > 1000;
+        return count;
+    };
+    size_t heap_before = HeapInUse();
+    LuaResult(set->GetLua(), "for round = 1, 30 do pcall (function () " + tag_round + " end) end");
+    size_t grown = HeapInUse() - heap_before;
+    int kept = tagged();
+    EXPECT_GT(kept, 10);
+    EXPECT_LE(kept * 60000, LUA_SHARED_POOL_LIMITS * kMiB);
+    EXPECT_LT(grown, WithinTheLimits()) << kept << " tagged";
+
+    RemoveAll(set, "R");
+    env.Run(set, "for i = 1, 10 do CreateComp ('Rectangle', 'R31_' .. i) end\n"
+                 "round = 31\n" +
+                     tag_round);
+    EXPECT_EQ("10", LuaResult(Comp<UICompScriptable>(set, "T")->GetLuaState(), "result = tagged"));
 }
 
 } // namespace
