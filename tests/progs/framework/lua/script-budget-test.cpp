@@ -80,7 +80,8 @@ class ScriptBudgetBootTest : public ::testing::Test {
     }
 
     // Boots to the title, whose scripts compile on every path a script has (kCompilingFunctions),
-    // with the scripts' time limit given; the title's state, null when the boot failed.
+    // with the scripts' time limit given; the title's state, null when the boot failed. No thread
+    // of the start-up is still running when it returns.
     lua_State *BootTitleThatCompiles(const char *time_limit_ms) {
         TempTree &tree = boot.core.tree;
         if (!boottree::WriteTemplates(tree) || !boottree::WriteTransitionUI(tree) ||
@@ -92,6 +93,10 @@ class ScriptBudgetBootTest : public ::testing::Test {
         FrameworkStubs::loading_starts_timeline = true;
         if (!boot.Boot() || !boot.RunUntilOnTop(&title))
             return nullptr;
+        // The start-up's profile save and the timeline's loader run on threads of their own: both
+        // end before a test installs its recorder over the interface they call.
+        boottree::WaitForTimelineLoader();
+        g_ProfileManager.WaitForSaving();
         return title.GetUISet()->GetLua();
     }
 
