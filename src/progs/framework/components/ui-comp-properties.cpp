@@ -75,7 +75,19 @@ const char *Text(const char *text) { return text ? text : ""; }
 
 } // namespace
 
-float UIPropArgs::Number(int index) const { return KV_DoubleToFiniteFloat(Raw(index)); }
+namespace {
+
+double WithinLimit(double value) {
+    if (value != value)
+        return 0.0;
+    return KV_Clamp(value, -(double)UI_PROP_NUMBER_LIMIT, (double)UI_PROP_NUMBER_LIMIT);
+}
+
+} // namespace
+
+float UIPropArgs::Number(int index) const { return (float)WithinLimit(Raw(index)); }
+
+int UIPropArgs::Whole(int index) const { return (int)WithinLimit(Raw(index)); }
 
 ColorRGBA UIPropArgs::Color(int index) const {
     return ColorRGBA(Number(index), Number(index + 1), Number(index + 2), Number(index + 3));
