@@ -71,14 +71,18 @@ class UICompExtremeValuesTest : public ::testing::Test {
     void TearDown() override { g_trying.clear(); }
 
     // A fresh component of the kind with something to show: a font and a text wherever it takes
-    // them, lines for a list, points for a path, an effect for an emitter.
+    // them, lines for a list, points for a path, an effect for an emitter (Fill).
     UIComp *Make(const std::string &kind) {
         std::string name = "X" + std::to_string(made++);
         env.Run(set, "CreateComp ('" + kind + "', '" + name + "')");
         UIComp *comp = set->GetComp(name.c_str());
         EXPECT_NE(nullptr, comp) << kind;
-        if (!comp)
-            return nullptr;
+        if (comp)
+            Fill(comp);
+        return comp;
+    }
+    void Fill(UIComp *comp) {
+        const std::string name = comp->GetName();
         std::string content;
         for (const std::string &setting : UICompSettingNames(comp)) {
             if (KV_StrEndsWith(setting.c_str(), "font"))
@@ -91,7 +95,6 @@ class UICompExtremeValuesTest : public ::testing::Test {
                    name + ":path.point', i * 10, i * 20) end\n" +
                    "SpawnEmitterFX ('" + name + "', 'fxs/extreme.lua', 10, 10, 0, 0)\n";
         env.Run(set, content);
-        return comp;
     }
 
     // Sets through the script's own function, as a mod's script does; an error it ends with is
@@ -151,6 +154,8 @@ class UICompExtremeValuesTest : public ::testing::Test {
             comp->OnNavigationKey(&cursor, key, dt);
         comp->OnChar('7');
         comp->OnClick();
+        // A developer's drag of it in the editor, the cursor away from it.
+        comp->OnEditDrag(dt);
         for (int frame = 0; frame < 3; frame++)
             comp->Update(dt);
         DrawChecked(comp);
@@ -207,6 +212,8 @@ TEST_F(UICompExtremeValuesTest, EverySettingOfEveryKindTakesAnyNumberSafely) {
                            " = " + number;
                 SCOPED_TRACE(g_trying);
                 Script(code);
+                // The font and texts again, where a number took their place.
+                Fill(comp);
                 RunAsAScreenWould(comp);
             }
         }
