@@ -3,6 +3,8 @@
 // UI binding was called with).
 #include "components/ui-comp-properties.h"
 
+#include <cmath>
+
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
@@ -86,6 +88,13 @@ double WithinLimit(double value) {
 } // namespace
 
 float UIPropArgs::Number(int index) const { return (float)WithinLimit(Raw(index)); }
+
+double UIPropArgs::Exact(int index) const { return WithinLimit(Raw(index)); }
+
+float UIPropArgs::NumberAsGiven(int index) const {
+    float value = (float)Raw(index);
+    return std::isfinite(value) ? (float)WithinLimit(value) : value;
+}
 
 int UIPropArgs::Whole(int index) const { return (int)WithinLimit(Raw(index)); }
 

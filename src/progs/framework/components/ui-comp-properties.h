@@ -38,11 +38,14 @@ class UIPropArgs {
     // A number (0 when it is none or NaN), within +-UI_PROP_NUMBER_LIMIT: a larger one, an
     // infinity included, stops at the nearer end.
     float Number(int index) const;
+    // The same number not rounded to a float: for a clock kept as a double.
+    double Exact(int index) const;
     // A whole number, the fraction dropped (NaN as 0), within +-UI_PROP_NUMBER_LIMIT as Number.
     int Whole(int index) const;
-    // The number as the script gave it, as a float (inf or NaN included): for properties that
-    // refuse what is not a finite number.
-    float NumberAsGiven(int index) const { return (float)Raw(index); }
+    // The number as the script gave it, as a float, NaN and what a float cannot hold as NaN and
+    // the infinities: for properties that refuse what is not a finite number. A finite one stops
+    // within +-UI_PROP_NUMBER_LIMIT as Number.
+    float NumberAsGiven(int index) const;
     // A boolean, else a number that is true when not zero.
     bool Flag(int index) const { return IsBoolean(index) ? Truth(index) : Raw(index) != 0.0; }
     // Four numbers from the index on; a missing one reads as 0.

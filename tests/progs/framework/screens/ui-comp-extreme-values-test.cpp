@@ -29,10 +29,12 @@
 
 namespace {
 
-// The numbers, as Lua writes them.
+// The numbers, as Lua writes them: not a number, the infinities, the ends of a double, the
+// largest floats, the ends of an int and past them, a count of billions, -1, 0, and the smallest
+// sizes and scales (which a division makes huge).
 const char *const kExtremes[] = {
-    "0/0",         "1/0",         "-1/0", "1e308", "-1e308", "2147483647", "-2147483648",
-    "4294967296",  "-4294967296", "1e9",  "-1e9",  "-1",     "0",          "0.5",
+    "0/0",         "1/0",  "-1/0",  "1e308", "-1e308", "3e38", "-3e38", "2147483647", "-2147483648",
+    "4294967296",  "-4294967296", "1e9", "-1e9", "-1", "0", "0.5", "1e-30", "-1e-30",
 };
 
 // Draw calls one component may make in a frame: far above what a screen of the game draws for one,
@@ -63,6 +65,7 @@ class UICompExtremeValuesTest : public ::testing::Test {
         env.LoadTemplates("\n");
         ASSERT_TRUE(env.Write("fonts/extreme.mft", testfont::MonospacedFont(8)));
         ASSERT_TRUE(env.Write("ui/extreme.lua", "\n"));
+        ASSERT_TRUE(env.core.WriteImage("ui/extreme.png", 32, 16, Rgba{255, 255, 255, 255}));
         ASSERT_TRUE(env.Write("fxs/extreme.lua", "PartFXParm ('num_parts', 20)\n"));
         screen = env.MakeScreen("Extremes");
         ASSERT_TRUE(screen->LoadUI("ui/extreme.lua"));
@@ -70,8 +73,8 @@ class UICompExtremeValuesTest : public ::testing::Test {
     }
     void TearDown() override { g_trying.clear(); }
 
-    // A fresh component of the kind with something to show: a font and a text wherever it takes
-    // them, lines for a list, points for a path, an effect for an emitter (Fill).
+    // A fresh component of the kind with something to show: a font, a text and a picture wherever
+    // it takes them, lines for a list, points for a path, an effect for an emitter (Fill).
     UIComp *Make(const std::string &kind) {
         std::string name = "X" + std::to_string(made++);
         env.Run(set, "CreateComp ('" + kind + "', '" + name + "')");
@@ -89,6 +92,9 @@ class UICompExtremeValuesTest : public ::testing::Test {
                 content += "SetProperty ('" + name + ":" + setting + "', 'fonts/extreme.mft')\n";
             else if (KV_StrEndsWith(setting.c_str(), ".text"))
                 content += "SetProperty ('" + name + ":" + setting + "', 'words')\n";
+            else if (KV_StrContains(setting.c_str(), "bitmap") ||
+                     KV_StrContains(setting.c_str(), ".bm_"))
+                content += "SetProperty ('" + name + ":" + setting + "', 'ui/extreme.png')\n";
         }
         content += "for i = 1, 40 do AddListboxLine ('" + name + "', 'line ' .. i) end\n"
                    "for i = 1, 4 do SetProperty ('" +
