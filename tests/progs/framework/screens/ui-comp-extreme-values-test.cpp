@@ -226,8 +226,9 @@ TEST_F(UICompExtremeValuesTest, EverySettingOfEveryKindTakesAnyNumberSafely) {
     }
 }
 
-// The functions that scroll a list, move and zoom a touch field, spawn an emitter's effect and
-// size its pool take their numbers outside the tables: each given every number.
+// The functions that scroll a list, move and zoom a touch field, spawn an emitter's effect, size
+// its pool and find a point of a path or over a component take their numbers outside the tables:
+// each given every number.
 TEST_F(UICompExtremeValuesTest, TheKindsOwnFunctionsTakeAnyNumberSafely) {
     struct Case {
         const char *kind;
@@ -239,6 +240,8 @@ TEST_F(UICompExtremeValuesTest, TheKindsOwnFunctionsTakeAnyNumberSafely) {
         {"TouchField", "SetTouchfieldZoomPos (N, V, V) ZoomTouchfieldTo (N, 2)"},
         {"Emitter", "SpawnEmitterFX (N, 'fxs/extreme.lua', V, V, V, V)"},
         {"Emitter", "SetEmitterParticlePoolSize (N, V)"},
+        {"Path", "GetPathPointAt (N, V, V)"},
+        {"Rectangle", "IsPointOverExpandedArea (N, V, V)"},
     };
     for (const Case &c : cases) {
         for (const char *number : kExtremes) {
