@@ -140,8 +140,8 @@ struct UICompWarpGridProps {
         // an infinity warps every vertex to NaN); neither copied nor written.
         Prop::Custom(
             "warpgrid.warp_akey",
-            [](Warp &w, const UIPropArgs &args) { w.warp_akey_ = args.Exact(0); }, nullptr,
-            nullptr, nullptr),
+            [](Warp &w, const UIPropArgs &args) { w.warp_akey_ = args.Exact(0); }, nullptr, nullptr,
+            nullptr),
     };
 
     // A name of the kind that is not read answers nothing, without a warning; a name without

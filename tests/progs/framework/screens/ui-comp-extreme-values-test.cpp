@@ -33,8 +33,9 @@ namespace {
 // largest floats, the ends of an int and past them, a count of billions, -1, 0, and the smallest
 // sizes and scales (which a division makes huge).
 const char *const kExtremes[] = {
-    "0/0",         "1/0",  "-1/0",  "1e308", "-1e308", "3e38", "-3e38", "2147483647", "-2147483648",
-    "4294967296",  "-4294967296", "1e9", "-1e9", "-1", "0", "0.5", "1e-30", "-1e-30",
+    "0/0",   "1/0",        "-1/0",        "1e308",      "-1e308",      "3e38",
+    "-3e38", "2147483647", "-2147483648", "4294967296", "-4294967296", "1e9",
+    "-1e9",  "-1",         "0",           "0.5",        "1e-30",       "-1e-30",
 };
 
 // Draw calls one component may make in a frame: far above what a screen of the game draws for one,
@@ -48,7 +49,9 @@ void SayWhatWasTried() { fprintf(stderr, "\nwhile trying: %s\n", g_trying.c_str(
 // Records the answers of a read, failing on a number that is not finite.
 struct FiniteAnswers final : UIPropAnswer {
     explicit FiniteAnswers(const std::string &what) : what(what) {}
-    void Number(double value) override { EXPECT_TRUE(std::isfinite(value)) << what << ": " << value; }
+    void Number(double value) override {
+        EXPECT_TRUE(std::isfinite(value)) << what << ": " << value;
+    }
     void Integer(long long) override {}
     void Boolean(bool) override {}
     void Text(const char *) override {}
@@ -96,10 +99,11 @@ class UICompExtremeValuesTest : public ::testing::Test {
                      KV_StrContains(setting.c_str(), ".bm_"))
                 content += "SetProperty ('" + name + ":" + setting + "', 'ui/extreme.png')\n";
         }
-        content += "for i = 1, 40 do AddListboxLine ('" + name + "', 'line ' .. i) end\n"
+        content += "for i = 1, 40 do AddListboxLine ('" + name +
+                   "', 'line ' .. i) end\n"
                    "for i = 1, 4 do SetProperty ('" +
-                   name + ":path.point', i * 10, i * 20) end\n" +
-                   "SpawnEmitterFX ('" + name + "', 'fxs/extreme.lua', 10, 10, 0, 0)\n";
+                   name + ":path.point', i * 10, i * 20) end\n" + "SpawnEmitterFX ('" + name +
+                   "', 'fxs/extreme.lua', 10, 10, 0, 0)\n";
         env.Run(set, content);
     }
 
@@ -202,8 +206,8 @@ TEST_F(UICompExtremeValuesTest, EverySettingOfEveryKindTakesAnyNumberSafely) {
         const std::vector<std::string> settings = UICompSettingNames(probe);
         set->RemoveComp(probe);
         for (const char *number : kExtremes) {
-            const std::string values = std::string(number) + ", " + number + ", " + number + ", " +
-                                       number;
+            const std::string values =
+                std::string(number) + ", " + number + ", " + number + ", " + number;
             for (size_t one = 0; one <= settings.size(); one++) {
                 UIComp *comp = Make(kind);
                 ASSERT_NE(nullptr, comp);
@@ -211,8 +215,8 @@ TEST_F(UICompExtremeValuesTest, EverySettingOfEveryKindTakesAnyNumberSafely) {
                 std::string code;
                 for (size_t i = 0; i < settings.size(); i++)
                     if (one == settings.size() || i == one)
-                        code += "SetProperty ('" + name + ":" + settings[i] + "', " + values +
-                                ")\n";
+                        code +=
+                            "SetProperty ('" + name + ":" + settings[i] + "', " + values + ")\n";
                 g_trying = kind + " " +
                            (one == settings.size() ? std::string("every setting") : settings[one]) +
                            " = " + number;
