@@ -203,6 +203,7 @@ TEST_F(UICompExtremeValuesTest, EverySettingOfEveryKindTakesAnyNumberSafely) {
         const std::string kind = UIComp::GetTypeAsString(type);
         UIComp *probe = Make(kind);
         ASSERT_NE(nullptr, probe);
+        ASSERT_EQ(type, probe->GetType()) << kind;
         const std::vector<std::string> settings = UICompSettingNames(probe);
         set->RemoveComp(probe);
         for (const char *number : kExtremes) {
