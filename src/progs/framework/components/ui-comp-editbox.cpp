@@ -329,7 +329,7 @@ void UICompEditbox::Draw() {
         kv->SetColor(GetColor().r * text_color_.r, GetColor().g * text_color_.g,
                      GetColor().b * text_color_.b);
         float x = p.x + s * padding_ + s * text_offset_.x;
-        float y = p.y + (float)(int)(GetHeight() / 2.0f) + s * text_offset_.y;
+        float y = p.y + (float)KV_FloatToInt32(GetHeight() / 2.0f) + s * text_offset_.y;
 
         // The visible part: the shortest tail that fits, but never starting after the cursor,
         // then cut at the end to the room. Without a panel there is no limit.

@@ -519,8 +519,10 @@ void UICompListbox::OnEditDrag(float dt) {
         return;
     Vector2 cursor = GetUICompHost()->GetCursorPosition();
     Vector2 at = GetStaticPosition();
-    content_width_ = (int32_t)(KV_Abs(cursor.x - at.x) / GetDynamicScale());
-    content_height_ = (int32_t)(KV_Abs(cursor.y - at.y) / GetDynamicScale());
+    // Within the range a script's setting has, so that the doubling below stays an int.
+    const float most = (float)UI_PROP_NUMBER_LIMIT;
+    content_width_ = (int32_t)KV_Min(KV_Abs(cursor.x - at.x) / GetDynamicScale(), most);
+    content_height_ = (int32_t)KV_Min(KV_Abs(cursor.y - at.y) / GetDynamicScale(), most);
     if (GetAlign() & KV_ALIGN_HCENTER)
         content_width_ *= 2;
     if (GetAlign() & KV_ALIGN_VCENTER)
@@ -552,9 +554,10 @@ void UICompListbox::Draw() {
     }
     DrawBitmapScaled(bm_frame_, p.x, p.y, s);
     if (font_ && !lines_.empty()) {
-        kv->PushScissorRectangle((int)(p.x - 10.0f * s), (int)(p.y + s * padding_top_),
-                                 (int)(W + 20.0f * s),
-                                 (int)(H - s * padding_top_ - s * padding_bottom_));
+        kv->PushScissorRectangle(KV_FloatToInt32(p.x - 10.0f * s),
+                                 KV_FloatToInt32(p.y + s * padding_top_),
+                                 KV_FloatToInt32(W + 20.0f * s),
+                                 KV_FloatToInt32(H - s * padding_top_ - s * padding_bottom_));
         kv->SetTextAlign(KV_ALIGN_TOP_LEFT);
         float tx = p.x + s * padding_left_;
         int first = (int)top_line_;
@@ -574,7 +577,8 @@ void UICompListbox::Draw() {
                             bm_selection_, p.x,
                             ly + s * line_height_ / 2.0f - s * bm_selection_->height / 2.0f, s);
                     else
-                        kv->DrawRect(p.x, ly, (float)(int)(W + 20.0f * s), s * line_height_);
+                        kv->DrawRect(p.x, ly, (float)KV_FloatToInt32(W + 20.0f * s),
+                                     s * line_height_);
                     kv->SetColor(text_color_.r, text_color_.g, text_color_.b);
                 }
                 const char *text = line.text ? line.text : "";

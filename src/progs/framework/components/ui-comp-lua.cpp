@@ -20,7 +20,6 @@ class LuaPropArgs final : public UIPropArgs {
     double Raw(int index) const override { return lua_tonumber(lua_, At(index)); }
     bool Truth(int index) const override { return lua_toboolean(lua_, At(index)) != 0; }
     const char *Text(int index) const override { return lua_tostring(lua_, At(index)); }
-    int Whole(int index) const override { return LuaToInt(lua_, At(index)); }
     UICompSet *CallingSet() const override { return GetUICompHost()->GetUISetOfLuaState(lua_); }
 
   private:
@@ -72,4 +71,6 @@ int LuaGetCompProperty(UIComp *comp, const char *property, lua_State *L) {
     return comp->GetProperty(property, answer);
 }
 
-int UIPropWhole(lua_State *L, int index) { return LuaToInt(L, index); }
+int UIPropWhole(lua_State *L, int index) { return LuaPropArgs(L, index).Whole(0); }
+
+float UIPropNumber(lua_State *L, int index) { return LuaPropArgs(L, index).Number(0); }

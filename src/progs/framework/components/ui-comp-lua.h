@@ -14,6 +14,8 @@ int LuaSetCompProperty(UIComp *comp, const char *property, lua_State *L);
 // The property's values pushed; how many.
 int LuaGetCompProperty(UIComp *comp, const char *property, lua_State *L);
 
-// A whole number at a Lua stack index, read as the properties read one, for the functions of the
-// UI scripts that take component values directly.
+// A whole number and a number at a Lua stack index, read as the properties read them (within
+// UI_PROP_NUMBER_LIMIT), for the functions of the UI scripts that take component values
+// directly.
 int UIPropWhole(lua_State *L, int index);
+float UIPropNumber(lua_State *L, int index);

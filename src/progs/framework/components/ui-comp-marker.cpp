@@ -88,7 +88,8 @@ void UICompMarker::Draw() {
         UpdateSize();
     if (enables_scissor_rectangle_) {
         Vector2 p = GetAlignedPosition();
-        kv->PushScissorRectangle((int)p.x, (int)p.y, (int)GetWidth(), (int)GetHeight());
+        kv->PushScissorRectangle(KV_FloatToInt32(p.x), KV_FloatToInt32(p.y),
+                                 KV_FloatToInt32(GetWidth()), KV_FloatToInt32(GetHeight()));
     }
     if (disables_scissor_rectangle_)
         kv->PopScissorRectangle();

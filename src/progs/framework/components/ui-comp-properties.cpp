@@ -3,6 +3,8 @@
 // UI binding was called with).
 #include "components/ui-comp-properties.h"
 
+#include <cmath>
+
 #include "components/ui-comp-host.h"
 #include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
@@ -75,7 +77,26 @@ const char *Text(const char *text) { return text ? text : ""; }
 
 } // namespace
 
-float UIPropArgs::Number(int index) const { return KV_DoubleToFiniteFloat(Raw(index)); }
+namespace {
+
+double WithinLimit(double value) {
+    if (value != value)
+        return 0.0;
+    return KV_Clamp(value, -(double)UI_PROP_NUMBER_LIMIT, (double)UI_PROP_NUMBER_LIMIT);
+}
+
+} // namespace
+
+float UIPropArgs::Number(int index) const { return (float)WithinLimit(Raw(index)); }
+
+double UIPropArgs::Exact(int index) const { return WithinLimit(Raw(index)); }
+
+float UIPropArgs::NumberAsGiven(int index) const {
+    float value = (float)Raw(index);
+    return std::isfinite(value) ? (float)WithinLimit(value) : value;
+}
+
+int UIPropArgs::Whole(int index) const { return (int)WithinLimit(Raw(index)); }
 
 ColorRGBA UIPropArgs::Color(int index) const {
     return ColorRGBA(Number(index), Number(index + 1), Number(index + 2), Number(index + 3));

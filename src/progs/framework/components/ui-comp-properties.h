@@ -9,6 +9,13 @@
 
 class UICompSet;
 
+// How far from 0 a number a property is set with may go. Scripts and the UI files a mod ships
+// give any number Lua holds; no setting of the game needs one near a million (positions and sizes
+// in units of the virtual screen, paddings, scales, times, counts), and a component's sums and
+// products of its settings (a size times a scale, a height less two paddings, a count of lines
+// on a page) stay well inside what its ints and floats hold when none goes further.
+const int UI_PROP_NUMBER_LIMIT = 1000000;
+
 // The values a property is set with, the first at index 0.
 class UIPropArgs {
   public:
@@ -24,18 +31,21 @@ class UIPropArgs {
     virtual bool Truth(int index) const = 0;
     // A string (a number as its text); null for anything else.
     virtual const char *Text(int index) const = 0;
-    // A whole number, the fraction dropped, clamped to the int range (NaN as 0).
-    virtual int Whole(int index) const = 0;
     // The UI set whose script set the property, for its messages and its components; null when
     // the values come from elsewhere.
     virtual UICompSet *CallingSet() const = 0;
 
-    // A number (0 when it is none or NaN; a value beyond float's range as its nearest finite
-    // end).
+    // A number (0 when it is none or NaN), within +-UI_PROP_NUMBER_LIMIT: a larger one, an
+    // infinity included, stops at the nearer end.
     float Number(int index) const;
-    // The number as the script gave it, as a float (inf or NaN included): for properties that
-    // refuse what is not a finite number.
-    float NumberAsGiven(int index) const { return (float)Raw(index); }
+    // The same number not rounded to a float: for a clock kept as a double.
+    double Exact(int index) const;
+    // A whole number, the fraction dropped (NaN as 0), within +-UI_PROP_NUMBER_LIMIT as Number.
+    int Whole(int index) const;
+    // The number as the script gave it, as a float, NaN and what a float cannot hold as NaN and
+    // the infinities: for properties that refuse what is not a finite number. A finite one stops
+    // within +-UI_PROP_NUMBER_LIMIT as Number.
+    float NumberAsGiven(int index) const;
     // A boolean, else a number that is true when not zero.
     bool Flag(int index) const { return IsBoolean(index) ? Truth(index) : Raw(index) != 0.0; }
     // Four numbers from the index on; a missing one reads as 0.

@@ -136,10 +136,11 @@ struct UICompWarpGridProps {
                     out.Printf("SetProperty (\"warpgrid.warp_time_multiplier\", %g);\n",
                                w.warp_time_multiplier_);
             }),
-        // The effect clock, as the script gives it; neither copied nor written.
+        // The effect clock, as the script gives it within the settings' limit (a clock of NaN or
+        // an infinity warps every vertex to NaN); neither copied nor written.
         Prop::Custom(
             "warpgrid.warp_akey",
-            [](Warp &w, const UIPropArgs &args) { w.warp_akey_ = args.Raw(0); }, nullptr, nullptr,
+            [](Warp &w, const UIPropArgs &args) { w.warp_akey_ = args.Exact(0); }, nullptr, nullptr,
             nullptr),
     };
 

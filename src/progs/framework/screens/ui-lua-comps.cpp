@@ -30,7 +30,7 @@ template <class Kind> Kind *CallingCompOfKind(lua_State *L, int name_index) {
 }
 
 Vector2 PointArgument(lua_State *L, int index) {
-    return Vector2((float)lua_tonumber(L, index), (float)lua_tonumber(L, index + 1));
+    return Vector2(UIPropNumber(L, index), UIPropNumber(L, index + 1));
 }
 
 // A missing ease flag, or one that is not a boolean, eases.
@@ -112,14 +112,14 @@ int AutoMoveTouchfieldTo(lua_State *L) {
     bool vertical = KV_StrEqualNoCase(Text(L, 2), "y");
     float size =
         (float)(vertical ? GetScreenSize().reference_height : GetScreenSize().reference_width);
-    float target = (float)lua_tonumber(L, 3) - size * 0.5f / field->GetOwnScale();
-    field->MoveAxisTo(vertical, target, (float)lua_tonumber(L, 4), EaseFlag(L, 5), EaseFlag(L, 6));
+    float target = UIPropNumber(L, 3) - size * 0.5f / field->GetOwnScale();
+    field->MoveAxisTo(vertical, target, UIPropNumber(L, 4), EaseFlag(L, 5), EaseFlag(L, 6));
     return 0;
 }
 
 int ZoomTouchfieldTo(lua_State *L) {
     if (UICompTouchField *field = CallingCompOfKind<UICompTouchField>(L, 1))
-        field->ZoomTo((float)lua_tonumber(L, 2));
+        field->ZoomTo(UIPropNumber(L, 2));
     return 0;
 }
 
@@ -133,7 +133,7 @@ int SetTouchfieldZoomPos(lua_State *L) {
 int SpawnEmitterFX(lua_State *L) {
     if (UICompEmitter *emitter = CallingCompOfKind<UICompEmitter>(L, 1))
         emitter->SpawnFX(g_PartFXManager.GetFX(ResourceNameArgument(L, 2)), PointArgument(L, 3),
-                         (float)lua_tonumber(L, 5), (float)lua_tonumber(L, 6), true);
+                         UIPropNumber(L, 5), UIPropNumber(L, 6), true);
     return 0;
 }
 

@@ -140,8 +140,8 @@ TEST_F(UICompEmitterTest, TheInitialSimulationRunsStepsOfAFiftiethAndPlaysNoSoun
     // A time beyond any use (whose steps would no longer add up) ends after the most steps
     // there are, saying so.
     env.Create<UICompEmitter>("EMITTER", "far");
-    ASSERT_TRUE(env.Run("SetProperty ('emitter.initial_simulation_time', 1e9)"));
-    EXPECT_EQ(1, env.recorder.Count("Log", "UICompEmitter: 'far' simulates 1e+09 s ahead; it "
+    ASSERT_TRUE(env.Run("SetProperty ('emitter.initial_simulation_time', 1e6)"));
+    EXPECT_EQ(1, env.recorder.Count("Log", "UICompEmitter: 'far' simulates 1e+06 s ahead; it "
                                            "stops after 300 s.\n"));
 }
 

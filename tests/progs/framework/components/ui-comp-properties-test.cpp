@@ -129,9 +129,10 @@ TEST_F(UICompPropertiesTest, ScriptsReadValuesBack) {
         {"SetProperty('align', 'TOPLEFT')", "align", 1, "TOPLEFT", ""},
         // Both centres beside another word are written as two words, which read back the same.
         {"SetProperty('align', 'RIGHTVCENTERHCENTER')", "align", 1, "RIGHTVCENTERHCENTER", ""},
-        // A number a float cannot hold stays a number that can be written out and read back.
-        {"SetProperty('position', 1e39, 0/0)", "position", 2, "3.4028234663853e+38", "0"},
-        {"SetProperty('position', -1/0, 0.5)", "position", 2, "-3.4028234663853e+38", "0.5"},
+        // A number past the settings' limit (a float's end, an infinity) stops at the limit, and
+        // NaN is 0: what is set can be used, written out and read back.
+        {"SetProperty('position', 1e39, 0/0)", "position", 2, "1000000", "0"},
+        {"SetProperty('position', -1/0, 0.5)", "position", 2, "-1000000", "0.5"},
         {"SetProperty('cache_mode', 'DEFAULT')", "cache_mode", 1, "LOAD_ON_ENTER_RELEASE_ON_LEAVE",
          ""},
         {"SetProperty('scale_type', 'RELATIVE_TO_SCREEN_WIDTH')", "scale_type", 1,

@@ -27,6 +27,7 @@
 #include "script-keep.h"
 #include "ui-comp-emitter-test-access.h"
 #include "ui-comp-path-test-access.h"
+#include "ui-comp-settings.h"
 #include "ui-comp-test-access.h"
 #include "ui-comp-warpgrid-test-access.h"
 
@@ -287,13 +288,8 @@ TEST_F(UILuaKeptTest, EverySettingOfEveryKindKeepsNoMoreThanItsScriptIsCharged) 
         env.Run(set, "for i = 1, " + std::to_string(kComps) + " do CreateComp ('" + kind +
                          "', 'C' .. i) end");
         ASSERT_EQ(kComps, set->GetNumComps());
-        std::vector<std::string> names;
-        const UICompKind *described = UICompTestAccess(set->GetCompAt(0)).kind;
-        ASSERT_NE(nullptr, described);
-        for (int i = 0; i < described->NameCount(); i++)
-            names.push_back(described->NameAt(i));
-        for (int i = 0; i < UICompBaseProperties().Count(); i++)
-            names.push_back(UICompBaseProperties().NameAt(i));
+        ASSERT_NE(nullptr, UICompTestAccess(set->GetCompAt(0)).kind);
+        const std::vector<std::string> names = UICompSettingNames(set->GetCompAt(0));
         // The test's records of the warnings (which quote the texts) go first: a game writes
         // them out and keeps none. Then the garbage, before the heap is read.
         auto counted = [&]() {
