@@ -47,7 +47,7 @@ struct PictureTotal {
 };
 
 PictureTotal g_scripts(KV_DEFAULT_SCRIPT_PICTURE_BYTES, "the pictures scripts hold");
-PictureTotal g_all(KV_PICTURE_BYTES_LIMIT, "the decoded pictures the game holds");
+PictureTotal g_all(KV_DEFAULT_PICTURE_BYTES, "the decoded pictures the game holds");
 
 thread_local PictureAccount *t_account = nullptr;
 

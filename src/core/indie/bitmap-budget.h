@@ -36,13 +36,15 @@ const int KV_SCRIPT_PICTURE_LIMITS = 2;
 const size_t KV_DEFAULT_SCRIPT_PICTURE_BYTES =
     (size_t)KV_SCRIPT_PICTURE_LIMITS * ((size_t)KV_DEFAULT_SCRIPT_MEMORY_LIMIT_MB << 20);
 
-// The pictures' limit, for everything decoded together. The game's own code and scripts hold at
-// most 30 MiB of decoded pictures at once (MEASURED) where the automatic player plays ten levels
-// through the menus, the map and the end-of-level screens, and in the whole-program tests of every
-// screen, dialog, level and editor; a level's pictures, its previews and a 4K screenshot's 32 MiB
-// fit many times over. A mod's data files naming hundreds of large pictures stop here instead of
-// at the machine's memory.
-const size_t KV_PICTURE_BYTES_LIMIT = (size_t)512 << 20;
+// The pictures' limit, for everything decoded together: room for the game's own pictures and,
+// beside it, the scripts' picture limit. The game's own code and scripts held at most 58.9 MiB of
+// decoded pictures at once in its whole-program tests (the levels played one after another in one
+// process, with the map and the end-of-level screens; the editors 58.3 MiB; the automatic player's
+// walks less), and every picture file of its tree decodes to 64.7 MiB all together (158 files,
+// the largest 3 MiB). The game's room is four times that peak and more; a mod's data files naming
+// hundreds of large pictures stop at the total instead of at the machine's memory.
+const size_t KV_GAME_PICTURE_BYTES = (size_t)256 << 20;
+const size_t KV_DEFAULT_PICTURE_BYTES = KV_GAME_PICTURE_BYTES + KV_DEFAULT_SCRIPT_PICTURE_BYTES;
 
 // 0 restores the default. The program sets it with the scripts' memory limit.
 void KVI_SetScriptPictureLimit(size_t bytes);
@@ -50,7 +52,8 @@ size_t KVI_GetScriptPictureLimit();
 // What the pictures of scripts hold now, and the most they have held since the last reset.
 size_t KVI_GetScriptPictureBytes();
 size_t KVI_GetScriptPicturePeak();
-// The same for all decoded pictures together; 0 restores KV_PICTURE_BYTES_LIMIT (for tests).
+// The same for all decoded pictures together; 0 restores KV_DEFAULT_PICTURE_BYTES. The program
+// sets it to KV_GAME_PICTURE_BYTES beside the scripts' picture limit.
 void KVI_SetPictureLimit(size_t bytes);
 size_t KVI_GetPictureLimit();
 size_t KVI_GetPictureBytes();
