@@ -37,12 +37,13 @@ const size_t KV_DEFAULT_SCRIPT_PICTURE_BYTES =
     (size_t)KV_SCRIPT_PICTURE_LIMITS * ((size_t)KV_DEFAULT_SCRIPT_MEMORY_LIMIT_MB << 20);
 
 // The pictures' limit, for everything decoded together: room for the game's own pictures and,
-// beside it, the scripts' picture limit. The game's own code and scripts held at most 58.9 MiB of
-// decoded pictures at once in its whole-program tests (the levels played one after another in one
-// process, with the map and the end-of-level screens; the editors 58.3 MiB; the automatic player's
-// walks less), and every picture file of its tree decodes to 64.7 MiB all together (158 files,
-// the largest 3 MiB). The game's room is four times that peak and more; a mod's data files naming
-// hundreds of large pictures stop at the total instead of at the machine's memory.
+// beside it, the scripts' picture limit. The game's own code and scripts held at most 59.7 MiB of
+// decoded pictures at once in its whole-program tests (the level editor, whose palette holds
+// nearly every picture of the tree; every level played in one process 58.9 MiB), its automatic
+// player's walks through the menus, the map and a level at most 11 MiB, and every picture file of
+// its tree decodes to 64.7 MiB all together (158 files, the largest 3 MiB). The game's room is
+// four times that peak and more; a mod's data files naming hundreds of large pictures stop at the
+// total instead of at the machine's memory.
 const size_t KV_GAME_PICTURE_BYTES = (size_t)256 << 20;
 const size_t KV_DEFAULT_PICTURE_BYTES = KV_GAME_PICTURE_BYTES + KV_DEFAULT_SCRIPT_PICTURE_BYTES;
 
