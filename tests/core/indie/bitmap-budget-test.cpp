@@ -131,6 +131,8 @@ TEST_F(BitmapBudgetTest, PicturesAreBoundAlikeAndAScriptsPastTheTotalAreRefusedF
             } else {
                 EXPECT_EQ(0u, KVI_GetScriptPictureBytes());
             }
+            // Whoever loads it, all pictures' total holds it once, frames and atlas alike.
+            EXPECT_EQ(KVI_HeldPictureBytes(bitmap), (int64_t)KVI_GetPictureBytes());
             bool says = !c.logged.empty() && (refused || !c.game_loads);
             EXPECT_EQ(says ? 1 : 0, env.log->CountContaining(RecordingLog::LOG, c.logged));
             // The frames are refused before any of them is decoded.
@@ -138,6 +140,7 @@ TEST_F(BitmapBudgetTest, PicturesAreBoundAlikeAndAScriptsPastTheTotalAreRefusedF
                       env.log->CountContaining(RecordingLog::LOG, "PNG ERROR"));
             kv->ReleaseBitmap(bitmap);
             EXPECT_EQ(0u, KVI_GetScriptPictureBytes());
+            EXPECT_EQ(0u, KVI_GetPictureBytes());
         }
     }
     EXPECT_EQ((size_t)16000000, KVI_GetScriptPicturePeak()) << "the thin picture, the largest held";
