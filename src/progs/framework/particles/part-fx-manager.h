@@ -113,9 +113,9 @@ class PartFXManager {
     static constexpr int MAX_SLOTS = 256;
     // How many slots the definitions loaded for scripts (and their chains) may take: the rest
     // stays free for the game's own code, whatever scripts ask for. The game's whole-program
-    // tests peak at 14 slots of its code and 1 of its scripts (the title's sparks; 11 where a
-    // test's script asks for the game's effects); the definitions its files chain, which count
-    // as the scripts' (AddChainedFX), are 6 in its whole tree, at most 2 a file.
+    // tests peak at 8 slots of its code and 6 of its scripts (the title's sparks and the
+    // definitions its effect files chain, which count as the scripts' (AddChainedFX): 6 in its
+    // whole tree, at most 2 a file; 11 where a test's script asks for the game's effects).
     static constexpr int SCRIPTS_SHARE = 128;
 
     PartFXManager();
