@@ -359,7 +359,7 @@ void KVI_ResetBitmapState() {
     bitmap_slot_count = 0;
     bitmap_share.Reset();
     manifests.Clear();
-    KVI_ResetScriptPictures();
+    KVI_ResetPictureTotals();
 }
 
 bool KVI_InitImageLoader() {
@@ -584,7 +584,7 @@ void KV_ReleaseBitmap(KvBitmap *bitmap) {
         KVI_ReleaseBitmapHardwareData(bitmap);
         KVI_FreeBitmapPixels(bitmap);
         KVI_FreeBitmapFrames(bitmap);
-        KVI_GiveBackScriptPicture(bitmap);
+        KVI_GiveBackPicture(bitmap);
         KV_Free(bitmap->source_file);
         bitmap->source_file = nullptr;
         KV_Free(bitmap->name);
@@ -632,7 +632,7 @@ void ApplyCacheModeLocked(KvBitmap *bitmap, KvCacheMode mode) {
         KVI_ReleaseBitmapHardwareData(bitmap);
     if (mode == KV_CACHE_NOTHING) {
         KVI_FreeBitmapFrames(bitmap);
-        KVI_GiveBackScriptPicture(bitmap);
+        KVI_GiveBackPicture(bitmap);
         bitmap->load_state = KV_BITMAP_NOT_LOADED;
     }
     bitmap->cache_mode = mode;
@@ -690,7 +690,7 @@ bool KVI_LoadBitmapFile(KvBitmap *bitmap, const char *file_name) {
     const char *argument = file_name;
     bool by_loader = true;
     // What the decoders take goes on this load's account (bitmap-budget.h).
-    PictureAccount account(file_name, KVI_BitmapLoadCounts(bitmap));
+    PictureAccount account(file_name, bitmap);
     const uint64_t give_ups = KVI_DecodeGiveUps();
     if (KV_StrStartsWith(file_name, "http://")) {
         loader = source_loaders.load_http;

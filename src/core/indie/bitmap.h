@@ -74,9 +74,10 @@ struct KvBitmap {
     // happen (bitmap-budget.h). Set and read atomically: a script may name it while another
     // thread loads it.
     uint8_t script_named;
-    // The decoded bytes its picture holds on the scripts' total, from its load until it is let
-    // go; belongs to the busy lock.
+    // The decoded bytes its picture holds on the scripts' total and on the pictures' total
+    // (bitmap-budget.h), from its load until it is let go; belong to the busy lock.
     int64_t script_bytes;
+    int64_t picture_bytes;
 };
 
 // Zeroes the whole record and makes it a fresh, counted, not yet loaded bitmap of that name.

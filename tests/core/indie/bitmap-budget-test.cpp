@@ -1,7 +1,8 @@
 // test-labels: threads
-// What decoded pictures may take: one picture within the bound whoever loads it, and the pictures
-// scripts make the game decode within their total, counted from the headers before anything is
-// decoded, wherever the decode happens, and for as long as the picture is held.
+// What decoded pictures may take: one picture within the bound whoever loads it, all pictures
+// together within the pictures' total, and the pictures scripts make the game decode within their
+// total, counted from the headers before anything is decoded, wherever the decode happens, and for
+// as long as the picture is held.
 #include "bitmap-budget.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ struct ScriptWatch {
     ~ScriptWatch() {
         KVI_SetWorkWatch(nullptr);
         KVI_SetScriptPictureLimit(0);
+        KVI_SetPictureLimit(0);
     }
 };
 bool ScriptWatch::for_script = false;
@@ -129,6 +131,8 @@ TEST_F(BitmapBudgetTest, PicturesAreBoundAlikeAndAScriptsPastTheTotalAreRefusedF
             } else {
                 EXPECT_EQ(0u, KVI_GetScriptPictureBytes());
             }
+            // Whoever loads it, all pictures' total holds it once, frames and atlas alike.
+            EXPECT_EQ(KVI_HeldPictureBytes(bitmap), (int64_t)KVI_GetPictureBytes());
             bool says = !c.logged.empty() && (refused || !c.game_loads);
             EXPECT_EQ(says ? 1 : 0, env.log->CountContaining(RecordingLog::LOG, c.logged));
             // The frames are refused before any of them is decoded.
@@ -136,6 +140,7 @@ TEST_F(BitmapBudgetTest, PicturesAreBoundAlikeAndAScriptsPastTheTotalAreRefusedF
                       env.log->CountContaining(RecordingLog::LOG, "PNG ERROR"));
             kv->ReleaseBitmap(bitmap);
             EXPECT_EQ(0u, KVI_GetScriptPictureBytes());
+            EXPECT_EQ(0u, KVI_GetPictureBytes());
         }
     }
     EXPECT_EQ((size_t)16000000, KVI_GetScriptPicturePeak()) << "the thin picture, the largest held";
@@ -192,6 +197,74 @@ TEST_F(BitmapBudgetTest, AScriptsPictureCountsWhereverItIsDecodedUntilItIsLetGo)
     for (KvBitmap *bitmap : {first, own, shared, fourth, fifth})
         kv->ReleaseBitmap(bitmap);
     EXPECT_EQ(0u, KVI_GetScriptPictureBytes());
+}
+
+// All decoded pictures together, the game's own code's and the scripts', stay within the pictures'
+// total: a load past it is refused from its header with a warning that names the file and fails
+// as a failed load does (for a script, its call ends with the reason), and a picture let go,
+// hibernated or released, makes room again.
+TEST_F(BitmapBudgetTest, AllDecodedPicturesTogetherStayWithinThePicturesTotal) {
+    for (int i = 1; i <= 5; i++)
+        ASSERT_TRUE(
+            env.WriteImage("pics/p" + std::to_string(i) + ".png", 512, 512, {1, 2, 3, 255}));
+    ASSERT_TRUE(Write("pics/huge.png", BlankPng(2048, 2048)));
+    KVI_SetPictureLimit(3 * kMiB);
+    auto past = [](const std::string &file, int64_t bytes) {
+        return "the picture '" + file + "' (" + std::to_string(bytes) +
+               " bytes decoded) would take the decoded pictures the game holds past 3 MiB";
+    };
+
+    KvBitmap *first = kv->LoadBitmap("pics/p1.png", KV_CACHE_HW_DATA);
+    KvBitmap *second = kv->LoadBitmap("pics/p2.png", KV_CACHE_FULL_DATA);
+    ScriptWatch::for_script = true;
+    KvBitmap *scripts = kv->LoadBitmap("pics/p3.png", KV_CACHE_HW_DATA);
+    EXPECT_EQ((size_t)(3 * kMiB), KVI_GetPictureBytes());
+    EXPECT_EQ((size_t)kMiB, KVI_GetScriptPictureBytes());
+
+    // Past the total, the game's own load and a script's alike; one larger than the whole total
+    // is refused before a pixel is decoded.
+    struct Refused {
+        const char *name;
+        bool script;
+        int64_t bytes;
+    } refused[] = {{"pics/p4.png", false, kMiB}, {"pics/p5.png", true, kMiB},
+                   {"pics/huge.png", false, 16 * kMiB}};
+    std::vector<KvBitmap *> refused_bitmaps;
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.name);
+        ScriptWatch::for_script = r.script;
+        ScriptWatch::refusals.clear();
+        env.log->Clear();
+        KvBitmap *bitmap = kv->LoadBitmap(r.name, KV_CACHE_HW_DATA);
+        ASSERT_NE(nullptr, bitmap);
+        refused_bitmaps.push_back(bitmap);
+        EXPECT_FALSE(HoldsPicture(bitmap) || bitmap->hw.on_gpu);
+        EXPECT_EQ(1, env.log->CountContaining(RecordingLog::LOG,
+                                              "KVI_LoadBitmapFile: " + past(r.name, r.bytes)));
+        EXPECT_EQ(r.script ? std::vector<std::string>{past(r.name, r.bytes)}
+                           : std::vector<std::string>{},
+                  ScriptWatch::refusals);
+        EXPECT_EQ((size_t)(3 * kMiB), KVI_GetPictureBytes());
+        EXPECT_EQ((size_t)kMiB, KVI_GetScriptPictureBytes());
+    }
+    ScriptWatch::for_script = false;
+
+    // Hibernated, a picture gives its room back, and a refused one loads once loaded again.
+    kv->SetBitmapCacheMode(first, KV_CACHE_NOTHING);
+    EXPECT_EQ((size_t)(2 * kMiB), KVI_GetPictureBytes());
+    kv->ReleaseBitmap(refused_bitmaps[0]);
+    KvBitmap *fourth = kv->LoadBitmap("pics/p4.png", KV_CACHE_HW_DATA);
+    EXPECT_TRUE(fourth->hw.on_gpu);
+    EXPECT_EQ((size_t)(3 * kMiB), KVI_GetPictureBytes());
+    // Released, the script's picture leaves both totals.
+    kv->ReleaseBitmap(scripts);
+    EXPECT_EQ((size_t)(2 * kMiB), KVI_GetPictureBytes());
+    EXPECT_EQ(0u, KVI_GetScriptPictureBytes());
+    EXPECT_EQ((size_t)(3 * kMiB), KVI_GetPicturePeak());
+
+    for (KvBitmap *bitmap : {first, second, fourth, refused_bitmaps[1], refused_bitmaps[2]})
+        kv->ReleaseBitmap(bitmap);
+    EXPECT_EQ(0u, KVI_GetPictureBytes());
 }
 
 } // namespace

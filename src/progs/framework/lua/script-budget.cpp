@@ -533,9 +533,12 @@ int LuaGetTimeLimitMs() { return g_limit_ms.load(); }
 void LuaSetMemoryLimitMb(int mebibytes) {
     g_memory_limit_mb = mebibytes > 0 ? mebibytes : LUA_DEFAULT_MEMORY_LIMIT_MB;
     // What scripts make the game keep for the run may add up to the limit of one state, and the
-    // pictures they make it decode to a few times that (bitmap-budget.h).
+    // pictures they make it decode to a few times that, beside the room of the game's own in the
+    // total of all decoded pictures (bitmap-budget.h).
     ScriptKeepSetLimit(MemoryLimitBytes());
-    KVI_SetScriptPictureLimit((size_t)KV_SCRIPT_PICTURE_LIMITS * MemoryLimitBytes());
+    size_t script_pictures = (size_t)KV_SCRIPT_PICTURE_LIMITS * MemoryLimitBytes();
+    KVI_SetScriptPictureLimit(script_pictures);
+    KVI_SetPictureLimit(KV_GAME_PICTURE_BYTES + script_pictures);
 }
 
 int LuaGetMemoryLimitMb() { return g_memory_limit_mb.load(); }

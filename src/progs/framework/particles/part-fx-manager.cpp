@@ -178,8 +178,8 @@ PartFX *PartFXManager::FindFile(const std::string &key, int count) {
     return nullptr;
 }
 
-PartFX *PartFXManager::TakeSlot(const char *file_name) {
-    KvTableAnswer answer = share_.Admit(load_for_script_, num_slots_ < MAX_SLOTS);
+PartFX *PartFXManager::TakeSlot(const char *file_name, bool for_script) {
+    KvTableAnswer answer = share_.Admit(for_script, num_slots_ < MAX_SLOTS);
     if (answer != KvTableAnswer::TAKE) {
         if (share_.Refused(answer, "PartFXManager", file_name) && answer == KvTableAnswer::FULL)
             kv->Popup(KV_LOG_WARNING,
@@ -187,7 +187,7 @@ PartFX *PartFXManager::TakeSlot(const char *file_name) {
                       MAX_SLOTS, file_name ? file_name : "");
         return nullptr;
     }
-    share_.Took(num_slots_, load_for_script_);
+    share_.Took(num_slots_, for_script);
     slot_keys_[num_slots_].clear();
     PartFX *fx = &slots_[num_slots_++];
     fx->Reset();
@@ -199,7 +199,10 @@ PartFX *PartFXManager::TakeSlot(const char *file_name) {
 PartFX *PartFXManager::AddChainedFX(PartFX *current, const char *file_name) {
     if (current == nullptr)
         return nullptr;
-    PartFX *fx = TakeSlot(file_name);
+    // The file's own script makes it, whoever asked for the file: a file the game's code asks
+    // for by a name a mod may ship (or may have named in a data file) chains no further than
+    // the scripts' share, and the rest of the table stays free for the game's own effects.
+    PartFX *fx = TakeSlot(file_name, true);
     if (fx == nullptr)
         return nullptr;
     fx->name = KV_StrDup("&");
@@ -244,7 +247,7 @@ PartFX *PartFXManager::LoadNew(const char *name, const std::string &key, int cac
     bool outer_for_script = load_for_script_;
     load_cache_mode_ = cacheMode;
     load_for_script_ = reloading_ ? reload_for_script_ : KVI_WorkIsForScript();
-    PartFX *fx = TakeSlot(name);
+    PartFX *fx = TakeSlot(name, load_for_script_);
     if (fx == nullptr) {
         load_cache_mode_ = outer_cache_mode;
         load_for_script_ = outer_for_script;

@@ -113,8 +113,9 @@ class PartFXManager {
     static constexpr int MAX_SLOTS = 256;
     // How many slots the definitions loaded for scripts (and their chains) may take: the rest
     // stays free for the game's own code, whatever scripts ask for. The game's whole-program
-    // tests peak at 14 slots of its code and 1 of its scripts (the title's sparks; 11 where a
-    // test's script asks for the game's effects).
+    // tests peak at 8 slots of its code and 6 of its scripts (the title's sparks and the
+    // definitions its effect files chain, which count as the scripts' (AddChainedFX): 6 in its
+    // whole tree, at most 2 a file; 11 where a test's script asks for the game's effects).
     static constexpr int SCRIPTS_SHARE = 128;
 
     PartFXManager();
@@ -173,7 +174,10 @@ class PartFXManager {
                           const Vector2 &to, float delaySpread, float spacing, float delay);
 
     // The PartFXAddNew command: a new definition in the next free slot, chained after `current`
-    // and named "&". Null (with a warning naming the file) when no slot is left.
+    // and named "&". It is a record of the scripts' whoever asked for the file (its script made
+    // it; only the head of a file the game's code asks for is the game's). Null (with a warning
+    // naming the file, and the command's call ended) when no slot is left, or the scripts hold
+    // their share.
     PartFX *AddChainedFX(PartFX *current, const char *file_name);
 
     // What the effect files' commands look up while a file runs: the bitmaps' cache mode of the
@@ -207,9 +211,9 @@ class PartFXManager {
     // Steps of a load that found nothing: a new slot, the file run, the names resolved.
     PartFX *LoadNew(const char *name, const std::string &key, int cacheMode);
     void ResolveChain(PartFX *head);
-    // A fresh slot after the last one, the running load's (a script's or the game's); null when
-    // all are taken, or for a script its share, said as table-share.h says a refusal.
-    PartFX *TakeSlot(const char *file_name);
+    // A fresh slot after the last one, a script's or the game's; null when all are taken, or
+    // for a script its share, said as table-share.h says a refusal.
+    PartFX *TakeSlot(const char *file_name, bool for_script);
     // Under the load lock: empties the table and lists the engine references its definitions
     // held, one entry per reference, for the caller to give back.
     void ForgetDefinitions(DynArray<KvBitmap *> *bitmaps, DynArray<KvSound *> *sounds);

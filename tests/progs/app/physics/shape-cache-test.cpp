@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "actor-shape-test-access.h"
+#include "bitmap-budget.h"
+#include "bitmap.h"
 #include "fake-folder.h"
 #include "physics-world-env.h"
 #include "physics/actor-material.h"
+#include "test-bitmap.h"
 
 namespace {
 
@@ -166,6 +169,44 @@ TEST_F(ShapeCacheTest, BitmapsSharedByTheNextWorldStayLoadedThroughTheChange) {
     EXPECT_EQ(0, old_only->GetBitmapRefCount());
     EXPECT_EQ(0, Releases("shared")) << "never unloaded in between";
     EXPECT_EQ(1, Releases("old-only"));
+}
+
+// Actor files a mod ships name pictures as large as one may be, and the game's own code decodes
+// them as it places the actors: all together they stop at the pictures' total, each one past it
+// refused with a line in the log that names it, and its actor is placed all the same, drawing
+// nothing for it, as for a picture that fails to load. Let go, the pictures give their room back.
+TEST_F(ShapeCacheTest, ActorFilesNamingManyLargePicturesStopAtThePicturesTotal) {
+    const int64_t kPicture = (int64_t)4 << 20; // 1024 x 1024
+    const int kFit = 8, kFiles = 20;
+    KVI_SetPictureLimit((size_t)(kFit * kPicture));
+    std::vector<ActorShape *> shapes;
+    for (int i = 0; i < kFiles; i++) {
+        std::string name = "big-" + std::to_string(i);
+        ASSERT_TRUE(physics.env.tree.WriteRes("actors/gfx/" + name + ".png", BlankPng(1024, 1024)));
+        shapes.push_back(Shape(name, InfoNode("bitmap", "actors/gfx/" + name + ".png")));
+        ASSERT_NE(nullptr, shapes.back());
+        EXPECT_NE(nullptr, Place(shapes.back(), 2.0f * (float)i, 0.0f));
+    }
+    EXPECT_EQ((size_t)(kFit * kPicture), KVI_GetPictureBytes());
+    for (int i = 0; i < kFiles; i++) {
+        SCOPED_TRACE(i);
+        std::string file = "actors/gfx/big-" + std::to_string(i) + ".png";
+        const KvBitmap *bitmap = shapes[(size_t)i]->GetBitmap();
+        ASSERT_NE(nullptr, bitmap);
+        // Its share of the total, held by its pixels or its texture.
+        EXPECT_EQ(i < kFit ? kPicture : 0, bitmap->picture_bytes);
+        EXPECT_EQ(i < kFit, bitmap->pixels != nullptr || bitmap->hw.on_gpu);
+        EXPECT_EQ(i < kFit ? 0 : 1,
+                  physics.env.log->CountContaining(
+                      RecordingLog::LOG, "KVI_LoadBitmapFile: the picture '" + file +
+                                             "' (4194304 bytes decoded) would take the decoded "
+                                             "pictures the game holds past 32 MiB"));
+    }
+
+    manager.CreateWorld(); // the actors go
+    g_ShapeCache.ReleaseHeldBitmaps();
+    EXPECT_EQ(0u, KVI_GetPictureBytes());
+    KVI_SetPictureLimit(0);
 }
 
 TEST(PhysicsInitializeTest, StartUpMakesTheDefaultBehaviourReadsHitSoundsAndListsActors) {

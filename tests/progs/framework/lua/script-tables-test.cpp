@@ -231,6 +231,58 @@ TEST_F(ScriptTablesTest, AnEffectTheGameAsksForGetsItsPicturesWhileScriptsHoldTh
     EXPECT_EQ(bitmaps.ScriptsShare(), bitmaps.ScriptRecords());
 }
 
+// A definition an effect file chains is made by the file's script, whoever asked for the file: a
+// mod's file that chains hundreds, asked for by the game's code (as a name the game fires, or one
+// a data file gives) or by a script, stops at the scripts' share with the limit's error and log
+// line, and the game's own effects still find room afterwards. A file that chains as the game's
+// own do (two more) loads whole.
+TEST_F(ScriptTablesTest, AnEffectFileChainsNoFurtherThanTheScriptsShareWhoeverAsksForIt) {
+    const KvTableShare &effects = g_PartFXManager.GetTableShare();
+    ASSERT_TRUE(boot.core.tree.WriteRes("fxs/sparks.lua",
+                                        "PartFXParm ('num_parts', 1) PartFXAddNew ()"
+                                        "PartFXParm ('num_parts', 2) AddFX () FXParm ('num_parts', 3)"));
+    ASSERT_TRUE(boot.core.tree.WriteRes("fxs/chains.lua",
+                                        "PartFXParm ('num_parts', 1) for i = 1, 400 do "
+                                        "PartFXAddNew () PartFXParm ('num_parts', 1) end"));
+    ASSERT_TRUE(boot.core.tree.WriteRes("fxs/after.lua", "PartFXParm ('num_parts', 4)"));
+    const struct {
+        const char *asked_by;
+        bool by_script;
+    } kCases[] = {{"the game's code", false}, {"a script", true}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.asked_by);
+        g_PartFXManager.Shutdown();
+        const PartFX *sparks = g_PartFXManager.GetFX("fxs/sparks.lua");
+        int length = 0;
+        for (const PartFX *d = sparks; d != nullptr; d = d->next)
+            EXPECT_EQ(++length, d->num_parts);
+        EXPECT_EQ(3, length);
+        int scripts = effects.ScriptRecords(), game = effects.GameRecords();
+
+        RecordingLog log;
+        if (c.by_script)
+            ASSERT_TRUE(g_LuaManager.ExecLuaString(state, "CacheFX ('fxs/chains.lua')"));
+        const PartFX *chains = g_PartFXManager.GetFX("fxs/chains.lua");
+        ASSERT_STREQ("fxs/chains.lua", chains->name);
+        length = 0;
+        for (const PartFX *d = chains; d != nullptr; d = d->next)
+            length++;
+        // The head is the side's that asked; every chained definition is the scripts'.
+        EXPECT_EQ(effects.ScriptsShare(), effects.ScriptRecords());
+        EXPECT_EQ(effects.ScriptsShare() - scripts + (c.by_script ? 0 : 1), length);
+        EXPECT_EQ(c.by_script ? game : game + 1, effects.GameRecords());
+        EXPECT_EQ(1, log.CountContaining(RecordingLog::LOG,
+                                         "PartFXManager: scripts hold 128 of the 256 records of "
+                                         "the effect table, all they may; 'fxs/chains.lua' is "
+                                         "refused (1 refused this run)"));
+        EXPECT_EQ(0, effects.RefusedCount(KvTableAnswer::FULL));
+
+        // The game's own code still finds room.
+        EXPECT_STREQ("fxs/after.lua", g_PartFXManager.GetFX("fxs/after.lua")->name);
+        EXPECT_EQ(c.by_script ? game + 1 : game + 2, effects.GameRecords());
+    }
+}
+
 // A reload reads every effect again, each for whom it was read: the game's stay the game's, and a
 // script that asks for it gains no room.
 TEST_F(ScriptTablesTest, AReloadKeepsEachEffectOnItsSide) {
