@@ -54,8 +54,7 @@ class PartFXLoadLock {
     KvMutex *mutex_;
 };
 
-PartFX::PartFX()
-    : name(nullptr), bitmaps_preloaded(false), text(nullptr), emitter_name(nullptr) {
+PartFX::PartFX() : name(nullptr), bitmaps_preloaded(false), text(nullptr), emitter_name(nullptr) {
     Reset();
 }
 
@@ -124,8 +123,9 @@ void PartFX::Reset() {
 }
 
 PartFXManager::PartFXManager()
-    : lua_(nullptr), num_slots_(0), load_cache_mode_(0), load_for_script_(false), reloading_(false),
-      reload_for_script_(false), num_ready_(0), share_("effect", MAX_SLOTS, SCRIPTS_SHARE) {}
+    : lua_(nullptr), num_slots_(0), load_cache_mode_(0), load_for_script_(false), load_chained_(0),
+      reloading_(false), reload_for_script_(false), num_ready_(0),
+      share_("effect", MAX_SLOTS, SCRIPTS_SHARE) {}
 
 PartFXManager::~PartFXManager() {}
 
@@ -199,12 +199,17 @@ PartFX *PartFXManager::TakeSlot(const char *file_name, bool for_script) {
 PartFX *PartFXManager::AddChainedFX(PartFX *current, const char *file_name) {
     if (current == nullptr)
         return nullptr;
-    // The file's own script makes it, whoever asked for the file: a file the game's code asks
-    // for by a name a mod may ship (or may have named in a data file) chains no further than
-    // the scripts' share, and the rest of the table stays free for the game's own effects.
-    PartFX *fx = TakeSlot(file_name, true);
+    // The file's own script makes it. A file a script asked for chains on the scripts' share; a
+    // file the game's code asked for chains its first GAME_CHAIN_ALLOWANCE definitions on the
+    // game's side, as many as the game's own files need, so that its effects fire whole however
+    // much of their share scripts hold, and the rest on the scripts' share: a file the game asks
+    // for by a name a mod may ship (or may have named in a data file) takes no more of the
+    // game's side than that, and the rest of the table stays free for the game's own effects.
+    bool for_script = load_for_script_ || load_chained_ >= GAME_CHAIN_ALLOWANCE;
+    PartFX *fx = TakeSlot(file_name, for_script);
     if (fx == nullptr)
         return nullptr;
+    load_chained_++;
     fx->name = KV_StrDup("&");
     current->next = fx;
     return fx;
@@ -245,12 +250,15 @@ PartFX *PartFXManager::LoadNew(const char *name, const std::string &key, int cac
     }
     int outer_cache_mode = load_cache_mode_;
     bool outer_for_script = load_for_script_;
+    int outer_chained = load_chained_;
     load_cache_mode_ = cacheMode;
+    load_chained_ = 0;
     load_for_script_ = reloading_ ? reload_for_script_ : KVI_WorkIsForScript();
     PartFX *fx = TakeSlot(name, load_for_script_);
     if (fx == nullptr) {
         load_cache_mode_ = outer_cache_mode;
         load_for_script_ = outer_for_script;
+        load_chained_ = outer_chained;
         return &empty_fx_;
     }
     kv->Print("..caching particle burst '%s'\n", name);
@@ -267,6 +275,7 @@ PartFX *PartFXManager::LoadNew(const char *name, const std::string &key, int cac
     }
     load_cache_mode_ = outer_cache_mode;
     load_for_script_ = outer_for_script;
+    load_chained_ = outer_chained;
     return fx;
 }
 
@@ -278,8 +287,8 @@ void PartFXManager::ResolveChain(PartFX *head) {
             d->emitter = GetFX(carried);
             KV_Free(carried);
         }
-        for (ParticleGraph *graph : {&d->trail_graph_alpha, &d->trail_graph_thickness,
-                                     &d->scale_graph})
+        for (ParticleGraph *graph :
+             {&d->trail_graph_alpha, &d->trail_graph_thickness, &d->scale_graph})
             if (graph->GetCount() == 0)
                 *graph = graph_constant;
         if (d->alpha_graph.GetCount() == 0)
@@ -433,8 +442,8 @@ int EstimateChain(const PartFX *fx, float interval, std::vector<const PartFX *> 
         double life = (double)KV_Max(d->age_to_die.low, d->age_to_die.high) -
                       (double)KV_Min(d->age.low, d->age.high);
         // Without a positive interval the definition fires once.
-        double bursts = interval > 0.0f ? std::trunc(Clamped(life / interval, 0.0, kMaxEstimate))
-                                        : 0.0;
+        double bursts =
+            interval > 0.0f ? std::trunc(Clamped(life / interval, 0.0, kMaxEstimate)) : 0.0;
         double parts = Clamped((double)d->num_parts + 1.0, 0.0, kMaxEstimate + 1.0);
         total += Clamped((bursts + 1.0) * parts, 1.0, kMaxEstimate);
         if (d->emitter == nullptr)

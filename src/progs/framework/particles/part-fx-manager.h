@@ -113,10 +113,13 @@ class PartFXManager {
     static constexpr int MAX_SLOTS = 256;
     // How many slots the definitions loaded for scripts (and their chains) may take: the rest
     // stays free for the game's own code, whatever scripts ask for. The game's whole-program
-    // tests peak at 8 slots of its code and 6 of its scripts (the title's sparks and the
-    // definitions its effect files chain, which count as the scripts' (AddChainedFX): 6 in its
-    // whole tree, at most 2 a file; 11 where a test's script asks for the game's effects).
+    // tests peak at 14 slots of its code and 1 of its scripts (the title's sparks), with the
+    // definitions its effect files chain (AddChainedFX: 6 in its whole tree, at most 2 a file;
+    // 11 slots of scripts where a test's script asks for the game's effects).
     static constexpr int SCRIPTS_SHARE = 128;
+    // How many definitions a file the game's code asked for chains on the game's side before the
+    // rest go on the scripts' share: the most one of the game's own files chains.
+    static constexpr int GAME_CHAIN_ALLOWANCE = 2;
 
     PartFXManager();
     // Frees the definitions' strings and lists. The Lua state is the Lua manager's to close.
@@ -174,8 +177,8 @@ class PartFXManager {
                           const Vector2 &to, float delaySpread, float spacing, float delay);
 
     // The PartFXAddNew command: a new definition in the next free slot, chained after `current`
-    // and named "&". It is a record of the scripts' whoever asked for the file (its script made
-    // it; only the head of a file the game's code asks for is the game's). Null (with a warning
+    // and named "&". It is a record of the scripts', but for the first GAME_CHAIN_ALLOWANCE of a
+    // file the game's code asked for, which are the game's as the file's head. Null (with a warning
     // naming the file, and the command's call ended) when no slot is left, or the scripts hold
     // their share.
     PartFX *AddChainedFX(PartFX *current, const char *file_name);
@@ -223,9 +226,10 @@ class PartFXManager {
     lua_State *lua_;
     PartFX slots_[MAX_SLOTS];
     std::string slot_keys_[MAX_SLOTS]; // of each effect's file, empty for none; as slots_
-    int num_slots_;       // slots taken; written only under the load lock
-    int load_cache_mode_; // KvCacheMode of the bitmaps the running file loads
+    int num_slots_;                    // slots taken; written only under the load lock
+    int load_cache_mode_;              // KvCacheMode of the bitmaps the running file loads
     bool load_for_script_; // whether the running load is a script's; as load_cache_mode_
+    int load_chained_;     // definitions the running file chained so far; as load_cache_mode_
     // While ReloadAll reads the effects again: the side of the slot being read again.
     bool reloading_;
     bool reload_for_script_;

@@ -231,20 +231,29 @@ TEST_F(ScriptTablesTest, AnEffectTheGameAsksForGetsItsPicturesWhileScriptsHoldTh
     EXPECT_EQ(bitmaps.ScriptsShare(), bitmaps.ScriptRecords());
 }
 
-// A definition an effect file chains is made by the file's script, whoever asked for the file: a
-// mod's file that chains hundreds, asked for by the game's code (as a name the game fires, or one
-// a data file gives) or by a script, stops at the scripts' share with the limit's error and log
-// line, and the game's own effects still find room afterwards. A file that chains as the game's
-// own do (two more) loads whole.
+// A definition an effect file chains is made by the file's script: a mod's file that chains
+// hundreds, asked for by the game's code (as a name the game fires, or one a data file gives) or
+// by a script, stops at the scripts' share with the limit's error and log line, taking no more of
+// the game's side than a file of the game's own chains (two more). The game's own effects still
+// find room afterwards and load whole, their chains too, with the scripts' share spent.
 TEST_F(ScriptTablesTest, AnEffectFileChainsNoFurtherThanTheScriptsShareWhoeverAsksForIt) {
     const KvTableShare &effects = g_PartFXManager.GetTableShare();
-    ASSERT_TRUE(boot.core.tree.WriteRes("fxs/sparks.lua",
-                                        "PartFXParm ('num_parts', 1) PartFXAddNew ()"
-                                        "PartFXParm ('num_parts', 2) AddFX () FXParm ('num_parts', 3)"));
+    const int allowance = PartFXManager::GAME_CHAIN_ALLOWANCE;
+    // Chained as far as the game's own files chain.
+    const char *chained_as_the_games =
+        "PartFXParm ('num_parts', 1) PartFXAddNew ()"
+        "PartFXParm ('num_parts', 2) AddFX () FXParm ('num_parts', 3)";
+    ASSERT_TRUE(boot.core.tree.WriteRes("fxs/sparks.lua", chained_as_the_games));
     ASSERT_TRUE(boot.core.tree.WriteRes("fxs/chains.lua",
                                         "PartFXParm ('num_parts', 1) for i = 1, 400 do "
                                         "PartFXAddNew () PartFXParm ('num_parts', 1) end"));
-    ASSERT_TRUE(boot.core.tree.WriteRes("fxs/after.lua", "PartFXParm ('num_parts', 4)"));
+    ASSERT_TRUE(boot.core.tree.WriteRes("fxs/after.lua", chained_as_the_games));
+    auto length_of = [](const PartFX *head) {
+        int length = 0;
+        for (const PartFX *d = head; d != nullptr; d = d->next)
+            EXPECT_EQ(++length, d->num_parts) << head->name;
+        return length;
+    };
     const struct {
         const char *asked_by;
         bool by_script;
@@ -252,11 +261,7 @@ TEST_F(ScriptTablesTest, AnEffectFileChainsNoFurtherThanTheScriptsShareWhoeverAs
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.asked_by);
         g_PartFXManager.Shutdown();
-        const PartFX *sparks = g_PartFXManager.GetFX("fxs/sparks.lua");
-        int length = 0;
-        for (const PartFX *d = sparks; d != nullptr; d = d->next)
-            EXPECT_EQ(++length, d->num_parts);
-        EXPECT_EQ(3, length);
+        EXPECT_EQ(3, length_of(g_PartFXManager.GetFX("fxs/sparks.lua")));
         int scripts = effects.ScriptRecords(), game = effects.GameRecords();
 
         RecordingLog log;
@@ -264,22 +269,26 @@ TEST_F(ScriptTablesTest, AnEffectFileChainsNoFurtherThanTheScriptsShareWhoeverAs
             ASSERT_TRUE(g_LuaManager.ExecLuaString(state, "CacheFX ('fxs/chains.lua')"));
         const PartFX *chains = g_PartFXManager.GetFX("fxs/chains.lua");
         ASSERT_STREQ("fxs/chains.lua", chains->name);
-        length = 0;
+        int length = 0;
         for (const PartFX *d = chains; d != nullptr; d = d->next)
             length++;
-        // The head is the side's that asked; every chained definition is the scripts'.
+        // The head is the side's that asked; a file the game asked for chains as far as the
+        // game's own on the game's side, and every further definition is the scripts'.
+        int games = c.by_script ? 0 : 1 + allowance;
         EXPECT_EQ(effects.ScriptsShare(), effects.ScriptRecords());
-        EXPECT_EQ(effects.ScriptsShare() - scripts + (c.by_script ? 0 : 1), length);
-        EXPECT_EQ(c.by_script ? game : game + 1, effects.GameRecords());
+        EXPECT_EQ(effects.ScriptsShare() - scripts + games, length);
+        EXPECT_EQ(game + games, effects.GameRecords());
         EXPECT_EQ(1, log.CountContaining(RecordingLog::LOG,
                                          "PartFXManager: scripts hold 128 of the 256 records of "
                                          "the effect table, all they may; 'fxs/chains.lua' is "
                                          "refused (1 refused this run)"));
         EXPECT_EQ(0, effects.RefusedCount(KvTableAnswer::FULL));
 
-        // The game's own code still finds room.
-        EXPECT_STREQ("fxs/after.lua", g_PartFXManager.GetFX("fxs/after.lua")->name);
-        EXPECT_EQ(c.by_script ? game + 1 : game + 2, effects.GameRecords());
+        // The game's own code still finds room, its chain whole with the scripts' share spent.
+        const PartFX *after = g_PartFXManager.GetFX("fxs/after.lua");
+        EXPECT_STREQ("fxs/after.lua", after->name);
+        EXPECT_EQ(3, length_of(after));
+        EXPECT_EQ(game + games + 1 + allowance, effects.GameRecords());
     }
 }
 
