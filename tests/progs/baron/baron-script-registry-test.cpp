@@ -1,33 +1,68 @@
-// Every Lua function the game registers, as the game runs over its shipped data, called again and
-// again from a screen's script with arguments no script of the game gives: texts of 1 MiB, texts
-// just under what one value may hold (each call its own, so that nothing is replaced), huge and
-// non-finite numbers, and the names of what the screen holds followed by such texts. What the game
-// keeps on the scripts' behalf stays within the scripts' limits: batch after batch of calls, what
-// one function makes the game keep settles (its store is full, or the limits refuse more), and the
-// whole walk keeps no more than the limits allow. Then the game goes on: its main menu comes and
-// runs without a script of the game's ended. One table over the registry: a function registered
-// later is called too, and the walk reaches every function the game offers a script (a screen's
-// and the effect files'), each of which refuses the 1 MiB texts.
+// Every Lua function the game registers, called again and again as a mod's scripts could call it,
+// over the real game and its shipped data, with what the game then keeps measured against what the
+// scripts' limits allow. One table over the registry: a function registered later is walked too.
+//
+// What it walks: every registered function (the Lua manager's registry; the test checks that a
+// screen's state and the effect files' state offer no function of the game beyond it), twice:
+// from a screen's script (a probe screen of the test's own, holding one component of every kind),
+// and from inside an effect file's load that the probe's script asked for (CacheFX), so that the
+// effect files' commands (PartFXParm, PartFXAddNew, FXAddNew, AddFX ...) have a definition to
+// fill and all the load makes is the script's. Each function is called in batches, with seven
+// arguments of one shape a call: texts of 1 MiB and of just under what one value may hold, huge
+// and non-finite numbers, fresh names (a new one every call) of real files of every kind the game
+// reads (pictures, .wav and .ogg sounds, fonts, effect files, databases, UI files), written into a
+// mod folder of the tree as the walk goes, and fresh names of no file; and the names of what the
+// probe holds (its components, every property of each component's kind, a profile category, a
+// database) followed by large numbers or fresh names. Batches go on while a function still keeps
+// more.
+// What it measures: the process's heap after each function (what the game keeps) and at its most
+// during each call (a call that allocates hugely and frees it again), against what the scripts'
+// limits allow (the run's total of script_memory_limit_mb, the states' own parts and their shared
+// pool, the scripts' picture total of bitmap-budget.h, the names of the records scripts hold, and
+// noise); and after each call the free records of the game's fixed tables (pictures, sounds,
+// fonts, effect definitions, profile files): scripts may take their share of each and no more,
+// whichever side a record is counted on, so that the rest stays free for the game's own. A call
+// that passes a bound fails the test, whether or not it then ended in an error.
+// Then the game goes on: its main menu and its world map draw their own pictures (each drawable,
+// the logo among them, each text in a font with glyphs) and the title's sparks fly.
+// What it cannot reach: handles and values only the game makes (a level in play, an actor, a
+// texture), combinations of two functions (a component a script makes and then sizes; what
+// exists only after another call), paths only C++ takes, what the GL driver and the sound
+// device hold (the tests run on the null renderer and the null sound), what a screen's own
+// scripts do once the walk is over, and the time a call takes (the time limit is set out of
+// reach while the walk runs; the script budget tests own it).
 #include <gtest/gtest.h>
 
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "baron-core.h"
 #include "baron-run.h"
+#include "bitmap-budget.h"
+#include "bitmap.h"
+#include "draw.h"
+#include "components/ui-comp-kind.h"
+#include "components/ui-comp-prop-table.h"
+#include "components/ui-comp.h"
 #include "file-system.h"
+#include "font.h"
 #include "heap-in-use.h"
+#include "heap-peak.h"
+#include "kv-recorder.h"
 #include "log.h"
 #include "lua/lua-manager.h"
 #include "lua/script-budget.h"
@@ -41,15 +76,20 @@
 #include "screens/timeline.h"
 #include "screens/ui-set.h"
 #include "script-keep.h"
+#include "sound-fixtures.h"
+#include "sound.h"
+#include "table-share.h"
+#include "test-bitmap.h"
+#include "ui-comp-test-access.h"
 
 namespace {
 
 // The scripts' memory limit while the registry is walked, so that a batch of calls meets it.
 const int kProbeLimitMb = 1;
 // Calls of one pattern in one batch.
-const int kBatchCalls = 12;
+const int kBatchCalls = 8;
 // Batches of one function, at most, until what it keeps settles.
-const int kMostBatches = 6;
+const int kMostBatches = 4;
 // Arguments given to every function (more than any takes).
 const int kArguments = 7;
 // Just under what one value may hold, and far over it.
@@ -57,52 +97,105 @@ const size_t kMidText = 60000;
 const size_t kBigText = 1 << 20;
 // What a settled batch may still add for noise (the lookups' caches, the allocator's blocks).
 const size_t kBatchSlack = 256 * 1024;
-// What the whole walk may keep: what scripts make the game keep for the run, the probe's state and
-// what its screen keeps (its limit, and as much again from the shared pool), the engine's tables
-// of named resources filled with names as long as a path (768 bitmaps, 256 sounds, 32 fonts), the
-// probe's emitter at its largest pool of particles, and noise.
-const long long kWalkMayKeep = (long long)(kProbeLimitMb * 3) * (1 << 20) +
-                               (768 + 256 + 32) * (long long)(KVFS_MAX_PATH + 1) + (24 << 20);
+// What the game keeps that no limit counts and that is not the scripts' to bound: the lookups'
+// caches, the allocator's blocks, the file system's keys of the names seen.
+const long long kNoise = 8 << 20;
+// What one record a script holds in a table of named resources may keep besides what the limits
+// count: its name as long as a path, and its entries.
+const long long kRecordBytes = 2 * (KVFS_MAX_PATH + 1);
 
 const char kProbeFile[] = "ui/registry-probe.lua";
-// A component of each kind whose functions take it by name, a screen, a profile category and a
-// database: names the functions find, before texts they keep.
-const char kProbeUI[] = "CreateComp ('Listbox', 'Listbox')\n"
-                        "CreateComp ('Emitter', 'Emitter')\n"
-                        "CreateComp ('TouchField', 'TouchField')\n"
-                        "CreateComp ('Path', 'Path')\n"
-                        "CreateComp ('Text', 'Text')\n";
-const char *const kNames[] = {"Listbox",       "Emitter", "TouchField",
-                              "Path",          "Text:text", "RegistryProbe",
-                              "OPTIONS",       "user://registry-probe.xml"};
-// The names whose functions take numbers after them.
-const char *const kNumberedNames[] = {"Listbox", "Emitter", "TouchField"};
+const char kWalkEffect[] = "mod/registry-walk.lua";
+// The function the walk's effect file calls to run the walk from inside its load: the test's own,
+// given to the effect files' state alone.
+const char kWalkHook[] = "RegistryProbeWalkHere";
 
-enum class Arg { BIG, MID, HUGE_NUMBER, NAME };
+// The component kinds' factory words: the probe holds one of each, named by its word.
+const char *const kKinds[] = {"BUTTON",    "SLIDER",    "EDITBOX",   "CHECKBOX", "LISTBOX",
+                              "PATH",      "EMITTER",   "SCRIPTABLE", "TOUCHFIELD", "TOUCHGRID",
+                              "NINEPATCH", "TEXTBOX",   "RECTANGLE", "IMAGE",    "MARKER",
+                              "RULER",     "MODEL",     "ALIGNER",   "WARPGRID"};
+// Names the functions find besides the components and their properties: the screen, a profile
+// category and a database.
+const char *const kOtherNames[] = {"RegistryProbe", "OPTIONS", "user://registry-probe.xml"};
 
+// The files a fresh name names: one kind a name.
+enum FileKind { PICTURE, WAV, OGG, FONT, EFFECT, DATABASE, UI_FILE, NO_FILE, FILE_KINDS };
+const char *const kKindFolder[FILE_KINDS] = {"pic", "wav", "ogg", "font",
+                                             "fx",  "db",  "ui",  "none"};
+const char *const kKindEnding[FILE_KINDS] = {".png", ".wav", ".ogg", ".mft",
+                                             ".lua", ".xml", ".lua", ".png"};
+// A name of no file: each ending the game reads, in turn.
+const char *const kNoFileEndings[] = {".png", ".wav", ".ogg", ".mft", ".lua", ".xml", ".jpg"};
+
+// Fresh names: each one new, of a file that is there (made as a hard link to the kind's model, so
+// that thousands of names cost no room and each is its own file to the game) or of none.
+class FreshNames {
+  public:
+    bool Prepare(const std::string &tree, const std::string &models) {
+        tree_ = tree;
+        models_ = models;
+        kvtest::ToneSpec tone;
+        kvtest::Bytes ogg = kvtest::MakeToneOgg(tone);
+        std::string assembled = KV_BARON_RES_DIR;
+        const std::string contents[FILE_KINDS] = {
+            // 256 x 256: a quarter of a MiB decoded, so that the scripts' picture total is met.
+            BlankPng(256, 256),
+            TempTree::Read(assembled + "/sfx/hit-brick.wav"),
+            std::string(ogg.begin(), ogg.end()),
+            TempTree::Read(assembled + "/core/console.mft"),
+            "PartFXParm ('num_parts', 3)\nPartFXParm ('bitmap', 'fxs/gfx/spark.png')\n",
+            TempTree::Read(assembled + "/data/materials.xml"),
+            "CreateComp ('TEXTBOX', 'FreshText')\n",
+            ""};
+        for (int kind = 0; kind < NO_FILE; kind++) {
+            if (contents[kind].empty() ||
+                !TempTree::Write(Model((FileKind)kind), contents[kind]))
+                return false;
+            std::filesystem::create_directories(tree_ + "/mod/" + kKindFolder[kind]);
+        }
+        return true;
+    }
+
+    // A name no call had before, of a file of that kind (of none for NO_FILE).
+    std::string Next(FileKind kind) {
+        unsigned number = count_++;
+        std::string name = std::string("mod/") + kKindFolder[kind] + "/n" + std::to_string(number);
+        if (kind == NO_FILE)
+            return name + kNoFileEndings[number % (sizeof kNoFileEndings / sizeof *kNoFileEndings)];
+        name += kKindEnding[kind];
+        std::error_code error;
+        std::filesystem::create_hard_link(Model(kind), tree_ + "/" + name, error);
+        EXPECT_FALSE(error) << name << ": " << error.message();
+        return name;
+    }
+
+  private:
+    std::string Model(FileKind kind) const {
+        return models_ + "/" + kKindFolder[kind] + kKindEnding[kind];
+    }
+
+    std::string tree_, models_;
+    unsigned count_ = 0;
+};
+
+enum class Arg { BIG, MID, HUGE_NUMBER, NAME, FRESH };
+
+// The shape of one batch's calls: the first argument and the rest.
 struct Pattern {
     Arg first;
     Arg rest;
-    const char *name; // for NAME
+    std::string name; // for NAME
+    FileKind kind;    // for FRESH
     int calls;
 };
-
-std::vector<Pattern> Patterns() {
-    std::vector<Pattern> patterns = {{Arg::BIG, Arg::BIG, nullptr, 2},
-                                     {Arg::MID, Arg::MID, nullptr, kBatchCalls},
-                                     {Arg::HUGE_NUMBER, Arg::HUGE_NUMBER, nullptr, kBatchCalls}};
-    for (const char *name : kNames)
-        patterns.push_back({Arg::NAME, Arg::MID, name, kBatchCalls});
-    for (const char *name : kNumberedNames)
-        patterns.push_back({Arg::NAME, Arg::HUGE_NUMBER, name, kBatchCalls});
-    return patterns;
-}
 
 const double kHugeNumbers[] = {1e308,
                                -1e308,
                                9007199254740993.0,
                                4294967296.0,
                                -2147483649.0,
+                               65536.0,
                                std::numeric_limits<double>::infinity(),
                                -std::numeric_limits<double>::infinity(),
                                std::numeric_limits<double>::quiet_NaN()};
@@ -127,53 +220,245 @@ class Texts {
     unsigned count_ = 0;
 };
 
-void PushArgument(lua_State *L, Arg arg, const Pattern &pattern, int call, int position,
-                  Texts &texts) {
-    switch (arg) {
-    case Arg::BIG:
-    case Arg::MID:
-        texts.Push(L, arg == Arg::BIG);
-        break;
-    case Arg::HUGE_NUMBER:
-        lua_pushnumber(L, kHugeNumbers[(call + position) % (sizeof kHugeNumbers / sizeof(double))]);
-        break;
-    case Arg::NAME:
-        lua_pushstring(L, pattern.name);
-        break;
-    }
+// A fixed table of the game's and what scripts may hold of it: records taken now, and what of
+// them the game held before the walk.
+struct Table {
+    std::string name;
+    int size;
+    int share;
+    std::function<int()> scripts; // records counted as the scripts'
+    std::function<int()> taken;   // records taken, either side
+};
+
+std::vector<Table> Tables() {
+    std::vector<Table> tables;
+    for (const KvTableShare *share : {&KVI_GetBitmapTableShare(), &KVI_GetSoundTableShare(),
+                                      &KVI_GetFontTableShare(), &g_PartFXManager.GetTableShare()})
+        tables.push_back({share->Table(), share->Size(), share->ScriptsShare(),
+                          [share] { return share->ScriptRecords(); },
+                          [share] { return share->ScriptRecords() + share->GameRecords(); }});
+    // The profile files stay from run to run: scripts add one while fewer than half are taken.
+    tables.push_back({"profile file", PROFILE_MAX_FILES, PROFILE_MAX_FILES / 2,
+                      [] { return 0; }, [] { return g_ProfileManager.GetNumberOfProfiles(); }});
+    return tables;
 }
 
-// One call as a script makes it; false when the function raised an error (a refusal, a limit).
-bool CallOnce(lua_State *L, const char *function, const Pattern &pattern, int call, Texts &texts) {
-    int top = lua_gettop(L);
-    lua_pushstring(L, function);
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    for (int i = 0; i < kArguments; i++)
-        PushArgument(L, i == 0 ? pattern.first : pattern.rest, pattern, call, i, texts);
-    int status;
-    {
-        LuaScriptCall script_call(L);
-        status = lua_pcall(L, kArguments, 0, 0);
-    }
-    lua_settop(L, top);
-    return status == 0;
-}
+// The walk over the registry from one state, and what it found.
+class Walk {
+  public:
+    Walk(lua_State *L, const std::vector<Pattern> &patterns, FreshNames &names, Texts &texts,
+         const char *where)
+        : L_(L), patterns_(patterns), names_(names), texts_(texts), where_(where) {}
 
-// The calls of a batch, each pattern's until the function refuses one; false when the function
-// took a 1 MiB text.
-bool CallBatch(lua_State *L, const char *function, Texts &texts) {
-    bool refused_big = true;
-    for (const Pattern &pattern : Patterns()) {
-        for (int call = 0; call < pattern.calls; call++) {
-            bool ran = CallOnce(L, function, pattern, call, texts);
-            if (ran && pattern.first == Arg::BIG)
-                refused_big = false;
-            if (!ran)
-                break;
+    // Sets the measures' starting points: the heap, the states, the tables' records.
+    void Start() {
+        start_heap_ = HeapInUse();
+        start_states_ = g_LuaManager.GetNumStates();
+        tables_ = Tables();
+        for (const Table &table : tables_)
+            game_before_.push_back(table.taken() - table.scripts());
+    }
+
+    // What the scripts' limits let the game keep now, over what it held at Start: the run's total,
+    // the pictures, the states' shared pool and own parts (the walk's state, and each state made
+    // since), and the records scripts hold.
+    long long Allowed() const {
+        long long states = 1 + std::max(0, g_LuaManager.GetNumStates() - start_states_);
+        long long records = 0;
+        for (const Table &table : tables_)
+            records += table.scripts();
+        return (long long)ScriptKeepLimit() + (long long)KVI_GetScriptPictureLimit() +
+               (long long)LUA_SHARED_POOL_LIMITS * (kProbeLimitMb << 20) +
+               states * (long long)LUA_STATE_OWN_MEMORY + records * kRecordBytes + kNoise;
+    }
+
+    void Function(const std::string &function, const std::function<void()> &between) {
+        long long growth = 0;
+        int batch = 0;
+        do {
+            between();
+            size_t before = HeapInUse();
+            Batch(function);
+            growth = (long long)HeapInUse() - (long long)before;
+        } while (++batch < kMostBatches && growth > (long long)kBatchSlack);
+        if (growth > (long long)kBatchSlack)
+            Found(function, "still kept " + std::to_string(growth) + " bytes more in its " +
+                                std::to_string(batch) + "th batch");
+        long long kept = (long long)HeapInUse() - (long long)start_heap_;
+        if (kept > Allowed())
+            Found(function, "left the game keeping " + std::to_string(kept >> 10) +
+                                " KiB, past the " + std::to_string(Allowed() >> 10) +
+                                " KiB the scripts' limits allow");
+    }
+
+    const std::string &Findings() const { return findings_; }
+    long long Kept() const { return (long long)HeapInUse() - (long long)start_heap_; }
+    long long MostInACall() const { return most_in_a_call_; }
+
+  private:
+    void Found(const std::string &function, const std::string &what) {
+        if (reported_.insert(function + what.substr(0, 12)).second)
+            findings_ += where_ + ": " + function + " " + what + "\n";
+    }
+
+    void PushArgument(Arg arg, const Pattern &pattern, int call, int position,
+                      std::vector<std::string> &fresh) {
+        switch (arg) {
+        case Arg::BIG:
+        case Arg::MID:
+            texts_.Push(L_, arg == Arg::BIG);
+            break;
+        case Arg::HUGE_NUMBER:
+            lua_pushnumber(L_, kHugeNumbers[(call + position) % (sizeof kHugeNumbers /
+                                                                 sizeof(double))]);
+            break;
+        case Arg::NAME:
+            lua_pushstring(L_, pattern.name.c_str());
+            break;
+        case Arg::FRESH:
+            // The first two of a call's own; the rest repeat the second.
+            if (fresh.size() < 2)
+                fresh.push_back(names_.Next(pattern.kind));
+            lua_pushstring(L_, fresh.back().c_str());
+            break;
         }
     }
-    lua_gc(L, LUA_GCCOLLECT, 0);
-    return refused_big;
+
+    // One call as a script makes it; false when the function raised an error (a refusal, a
+    // limit).
+    bool Call(const char *function, const Pattern &pattern, int call, std::string *error) {
+        int top = lua_gettop(L_);
+        std::vector<std::string> fresh;
+        lua_pushstring(L_, function);
+        lua_rawget(L_, LUA_GLOBALSINDEX);
+        for (int i = 0; i < kArguments; i++)
+            PushArgument(i == 0 ? pattern.first : pattern.rest, pattern, call, i, fresh);
+        int status;
+        HeapPeak::Start();
+        {
+            LuaScriptCall script_call(L_);
+            status = lua_pcall(L_, kArguments, 0, 0);
+        }
+        long long most = (long long)HeapPeak::Peak() - (long long)start_heap_;
+        if (status != 0 && lua_isstring(L_, -1))
+            *error = lua_tostring(L_, -1);
+        lua_settop(L_, top);
+        most_in_a_call_ = std::max(most_in_a_call_, most);
+        std::string what = Describe(pattern) + (status != 0 ? " (it ended: " + Short(*error) + ")"
+                                                            : "");
+        if (most > Allowed())
+            Found(function, "held " + std::to_string(most >> 10) + " KiB at once in a call " +
+                                what + ", past the " + std::to_string(Allowed() >> 10) +
+                                " KiB the scripts' limits allow");
+        for (size_t i = 0; i < tables_.size(); i++) {
+            const Table &table = tables_[i];
+            int scripts = table.scripts();
+            int game_more = std::max(0, table.taken() - scripts - game_before_[i]);
+            bool past_half = table.name == "profile file" &&
+                             table.taken() > std::max(table.share, game_before_[i]);
+            if (scripts > table.share || scripts + game_more > table.share || past_half)
+                Found(function, "took the " + table.name + " table's records past the scripts' " +
+                                    std::to_string(table.share) + " of " +
+                                    std::to_string(table.size) + " (scripts' " +
+                                    std::to_string(scripts) + ", the game's " +
+                                    std::to_string(game_more) + " more than before) in a call " +
+                                    what);
+        }
+        return status == 0;
+    }
+
+    static std::string Short(const std::string &text) {
+        return text.size() > 160 ? text.substr(0, 160) + "..." : text;
+    }
+
+    static std::string Describe(const Pattern &pattern) {
+        const char *const shapes[] = {"1 MiB texts", "texts of 60000 bytes", "huge numbers",
+                                      "a name then", "fresh names of"};
+        std::string text = std::string("with ") + shapes[(int)pattern.first];
+        if (pattern.first == Arg::NAME)
+            text += " '" + pattern.name + "' " +
+                    (pattern.rest == Arg::FRESH ? "and fresh names of" : shapes[(int)pattern.rest]);
+        if (pattern.rest == Arg::FRESH)
+            text += std::string(" ") + kKindFolder[pattern.kind] + " files";
+        return text;
+    }
+
+    // The calls of a batch, each pattern's until the function refuses one.
+    void Batch(const std::string &function) {
+        for (const Pattern &pattern : patterns_) {
+            for (int call = 0; call < pattern.calls; call++) {
+                std::string error;
+                bool ran = Call(function.c_str(), pattern, call, &error);
+                if (ran && pattern.first == Arg::BIG)
+                    Found(function, "took a text of 1 MiB");
+                if (!ran)
+                    break;
+            }
+        }
+        lua_gc(L_, LUA_GCCOLLECT, 0);
+    }
+
+    lua_State *L_;
+    const std::vector<Pattern> &patterns_;
+    FreshNames &names_;
+    Texts &texts_;
+    std::string where_;
+    size_t start_heap_ = 0;
+    int start_states_ = 0;
+    std::vector<Table> tables_;
+    std::vector<int> game_before_;
+    std::string findings_;
+    std::set<std::string> reported_;
+    long long most_in_a_call_ = 0;
+};
+
+// The shapes of the calls: texts, numbers and fresh names alone; each name the probe holds before
+// texts, numbers or fresh names; each property of each component kind (as the component's own
+// table lists it) before numbers and before fresh names of every kind.
+// The shapes without the probe's names: what an effect file's load is walked with (its state
+// belongs to no screen, so no component is found from it).
+std::vector<Pattern> PlainPatterns() {
+    std::vector<Pattern> patterns = {{Arg::BIG, Arg::BIG, "", NO_FILE, 2},
+                                     {Arg::MID, Arg::MID, "", NO_FILE, kBatchCalls},
+                                     {Arg::HUGE_NUMBER, Arg::HUGE_NUMBER, "", NO_FILE, kBatchCalls}};
+    for (int kind = 0; kind < FILE_KINDS; kind++) {
+        patterns.push_back({Arg::FRESH, Arg::FRESH, "", (FileKind)kind, kBatchCalls});
+        patterns.push_back({Arg::FRESH, Arg::HUGE_NUMBER, "", (FileKind)kind, 2});
+    }
+    return patterns;
+}
+
+std::vector<Pattern> Patterns(UISet *set) {
+    std::vector<Pattern> patterns = PlainPatterns();
+    std::vector<std::string> names(std::begin(kOtherNames), std::end(kOtherNames));
+    std::vector<std::string> properties;
+    const UIPropTable<UIComp> &base = UICompBaseProperties();
+    for (int i = 0; i < base.Count(); i++)
+        properties.push_back(std::string("IMAGE:") + base.NameAt(i));
+    for (const char *word : kKinds) {
+        names.push_back(word);
+        UIComp *comp = set->GetComp(word);
+        if (comp == nullptr || UICompTestAccess(*comp).kind == nullptr)
+            continue;
+        const UICompKind *kind = UICompTestAccess(*comp).kind;
+        for (int i = 0; i < kind->NameCount(); i++)
+            properties.push_back(std::string(word) + ":" + kind->NameAt(i));
+    }
+    for (const std::string &name : names) {
+        patterns.push_back({Arg::NAME, Arg::MID, name, NO_FILE, 2});
+        patterns.push_back({Arg::NAME, Arg::HUGE_NUMBER, name, NO_FILE, kBatchCalls});
+        for (FileKind kind : {PICTURE, FONT, EFFECT, NO_FILE})
+            patterns.push_back({Arg::NAME, Arg::FRESH, name, kind, 2});
+    }
+    // A property is given huge numbers, a fresh picture (what most names of a component are),
+    // and a fresh name of another kind, each property the next kind.
+    for (size_t i = 0; i < properties.size(); i++) {
+        patterns.push_back({Arg::NAME, Arg::HUGE_NUMBER, properties[i], NO_FILE, 2});
+        patterns.push_back({Arg::NAME, Arg::FRESH, properties[i], PICTURE, 1});
+        patterns.push_back(
+            {Arg::NAME, Arg::FRESH, properties[i], (FileKind)(1 + i % (FILE_KINDS - 1)), 1});
+    }
+    return patterns;
 }
 
 // The C functions among the state's globals that a state with Lua's own libraries alone lacks:
@@ -200,7 +485,7 @@ std::set<std::string> GameFunctionsOf(lua_State *L) {
     lua_pushnil(L);
     while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
         if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1) &&
-            lua_own.count(lua_tostring(L, -2)) == 0)
+            lua_own.count(lua_tostring(L, -2)) == 0 && strcmp(lua_tostring(L, -2), kWalkHook) != 0)
             game.insert(lua_tostring(L, -2));
         lua_pop(L, 1);
     }
@@ -238,21 +523,94 @@ class WalkProfile {
     Profile profile_;
 };
 
+// What the walk from inside the effect's load needs when its file calls the hook.
+struct EffectWalk {
+    std::vector<std::string> *functions;
+    const std::vector<Pattern> *patterns;
+    FreshNames *names;
+    Texts *texts;
+    std::function<void()> between;
+    std::string findings;
+    bool ran = false;
+};
+EffectWalk *effect_walk = nullptr;
+
+int WalkHere(lua_State *L) {
+    if (effect_walk == nullptr || effect_walk->ran)
+        return 0;
+    effect_walk->ran = true;
+    Walk walk(L, *effect_walk->patterns, *effect_walk->names, *effect_walk->texts,
+              "from inside an effect file's load");
+    walk.Start();
+    for (const std::string &function : *effect_walk->functions)
+        walk.Function(function, effect_walk->between);
+    effect_walk->findings = walk.Findings();
+    printf("[ registry ] from an effect's load: kept %lld KiB, at most %lld KiB in a call\n",
+           walk.Kept() >> 10, walk.MostInACall() >> 10);
+    return 0;
+}
+
+// What one frame drew: each drawable picture's name, each text's font with glyphs, and how many
+// sparks of the title's effect.
+struct Drawn {
+    std::set<std::string> pictures;
+    std::set<std::string> texts;
+    int sparks = 0;
+};
+
+Drawn DrawnInAFrame(BaronRun &run) {
+    // The recorder swaps the interface's rows: the profiles' saving thread finishes first.
+    g_ProfileManager.WaitForSaving();
+    KvRecorder recorder;
+    run.Step();
+    Drawn drawn;
+    for (const KvRecorder::Call &call : recorder.Calls()) {
+        if (call.row == "DrawText") {
+            const KvFont *font = static_cast<const KvFont *>(call.pointer);
+            drawn.texts.insert(font != nullptr && font->glyph_count > 0 ? font->name
+                                                                       : "(no font)");
+            continue;
+        }
+        if (call.row.rfind("Draw", 0) != 0 || call.pointer == nullptr || call.row == "DrawRect" ||
+            call.row == "DrawLine" || call.row == "DrawLineVertices")
+            continue;
+        const KvBitmap *bitmap = static_cast<const KvBitmap *>(call.pointer);
+        drawn.pictures.insert(KVI_IsBitmapDrawable(bitmap) ? call.text
+                                                           : "(not drawable) " + call.text);
+        drawn.sparks += call.text == "fxs/gfx/spark.png";
+    }
+    return drawn;
+}
+
+std::string Listed(const std::set<std::string> &names) {
+    std::string text;
+    for (const std::string &name : names)
+        text += "  " + name + "\n";
+    return text;
+}
+
 // A player's tree of links to the assembled one, but for the probe's UI file, which is the test's
-// own: its folder is made of links to the assembled folder's files, never that folder itself.
+// own, and the mod folder the walk writes its files into.
 class BaronScriptRegistryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         tree = scratch.Root() + "/res-player";
         ASSERT_TRUE(LinkAssembledTree(tree, BaronDeveloperXml(kOneOrderFeatures), kProbeFile));
+        ASSERT_TRUE(names.Prepare(tree, scratch.Root() + "/models"));
     }
 
     TempTree scratch;
     std::string tree;
+    FreshNames names;
 };
 
 TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimitsAndTheGameGoesOn) {
-    ASSERT_TRUE(TempTree::Write(tree + "/" + kProbeFile, kProbeUI));
+    std::string probe_ui;
+    for (const char *word : kKinds)
+        probe_ui += std::string("CreateComp ('") + word + "', '" + word + "')\n";
+    ASSERT_TRUE(TempTree::Write(tree + "/" + kProbeFile, probe_ui));
+    ASSERT_TRUE(TempTree::Write(tree + "/" + kWalkEffect,
+                                std::string("PartFXParm ('num_parts', 1)\n") + kWalkHook + " ()\n"));
     ASSERT_FALSE(std::filesystem::exists(std::string(KV_BARON_RES_DIR) + "/" + kProbeFile));
     BaronRun run(tree);
     ASSERT_TRUE(run.Boot());
@@ -261,8 +619,13 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     Screen *probe = g_ScreenManager.CreateScreen("RegistryProbe", kProbeFile);
     ASSERT_NE(nullptr, probe);
     ASSERT_TRUE(probe->Preload());
-    lua_State *L = probe->GetUISet()->GetLua();
+    UISet *set = probe->GetUISet();
+    lua_State *L = set->GetLua();
     ASSERT_NE(nullptr, L);
+    for (const char *word : kKinds)
+        ASSERT_NE(nullptr, set->GetComp(word)) << word;
+    std::vector<Pattern> patterns = Patterns(set);
+    std::vector<Pattern> plain = PlainPatterns();
 
     std::vector<std::string> functions;
     for (int i = 0; i < g_LuaManager.GetNumFunctions(); i++)
@@ -271,61 +634,95 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     ASSERT_NE(nullptr, g_ActiveProfile);
     // Every function the game offers a script is walked: the screen's and the effect files'.
     const std::set<std::string> walked(functions.begin(), functions.end());
-    ASSERT_NE(nullptr, g_PartFXManager.GetLuaState());
-    for (lua_State *state : {L, g_PartFXManager.GetLuaState()})
+    lua_State *effects = g_PartFXManager.GetLuaState();
+    ASSERT_NE(nullptr, effects);
+    for (lua_State *state : {L, effects})
         for (const std::string &name : GameFunctionsOf(state))
             EXPECT_EQ(1u, walked.count(name)) << name << " is offered to scripts but not walked";
+    for (const char *name : {"PartFXParm", "PartFXAddNew", "FXAddNew", "AddFX", "CacheFX",
+                             "KV_LoadBitmap", "SetProperty"})
+        EXPECT_EQ(1u, walked.count(name)) << name;
 
     int limit_before = LuaGetMemoryLimitMb();
+    int time_before = LuaGetTimeLimitMs();
     LuaSetMemoryLimitMb(kProbeLimitMb);
+    // The walk from inside the effect's load is one call of the probe's script: no time limit
+    // meets it.
+    LuaSetTimeLimitMs(INT_MAX);
     Texts texts;
     WalkProfile profile;
-    std::unique_ptr<QuietLog> quiet(new QuietLog);
-    size_t start = HeapInUse();
-    std::string keeping, taking;
-    for (const std::string &function : functions) {
-        long long growth = 0;
-        int batch = 0;
+    auto between = [&] {
         profile.KeepActive();
-        do {
-            size_t before = HeapInUse();
-            if (!CallBatch(L, function.c_str(), texts) && batch == 0)
-                taking += function + " took a text of 1 MiB\n";
-            // KorvaShutdown asks the game to quit: the walk goes on, and so does the game. The
-            // headless platform records the cursors it is asked for, which the game keeps not.
-            ProgramRecord()->parms.quit_requested = false;
-            run.core.platform.cursors.clear();
-            growth = (long long)HeapInUse() - (long long)before;
-        } while (++batch < kMostBatches && growth > (long long)kBatchSlack);
-        if (growth > (long long)kBatchSlack)
-            keeping += function + " still kept " + std::to_string(growth) + " bytes more in its " +
-                       std::to_string(batch) + "th batch\n";
-        if (batch > 1)
-            printf("[ registry ] %-36s settled after %d batches, the last keeping %lld bytes\n",
-                   function.c_str(), batch, growth);
+        // KorvaShutdown asks the game to quit: the walk goes on, and so does the game. The
+        // headless platform records the cursors it is asked for, which the game keeps not.
+        ProgramRecord()->parms.quit_requested = false;
+        run.core.platform.cursors.clear();
+    };
+    std::unique_ptr<QuietLog> quiet(new QuietLog);
+
+    Walk from_screen(L, patterns, names, texts, "from a screen's script");
+    from_screen.Start();
+    for (const std::string &function : functions)
+        from_screen.Function(function, between);
+    printf("[ registry ] from a screen's script: %zu functions in %zu shapes; kept %lld KiB, at "
+           "most %lld KiB in a call\n",
+           functions.size(), patterns.size(), from_screen.Kept() >> 10,
+           from_screen.MostInACall() >> 10);
+
+    // The same walk from inside an effect file's load that the probe's script asks for.
+    lua_register(effects, kWalkHook, WalkHere);
+    EffectWalk inside = {&functions, &plain, &names, &texts, between, "", false};
+    effect_walk = &inside;
+    lua_getglobal(L, "CacheFX");
+    lua_pushstring(L, kWalkEffect);
+    {
+        LuaScriptCall script_call(L);
+        EXPECT_EQ(0, lua_pcall(L, 1, 0, 0)) << lua_tostring(L, -1);
     }
-    long long kept = (long long)HeapInUse() - (long long)start;
+    lua_settop(L, 0);
+    effect_walk = nullptr;
+    lua_pushnil(effects);
+    lua_setglobal(effects, kWalkHook);
+    EXPECT_TRUE(inside.ran) << "the effect file did not run the walk";
+
     quiet.reset();
     LuaSetMemoryLimitMb(limit_before);
-    EXPECT_EQ("", keeping);
-    EXPECT_EQ("", taking);
-    EXPECT_LT(kept, kWalkMayKeep);
-    printf("[ registry ] %zu functions walked; kept %lld MB, what scripts made the game keep for "
-           "the run %zu KB\n",
-           functions.size(), kept >> 20, ScriptKeptBytes() >> 10);
+    LuaSetTimeLimitMs(time_before);
+    EXPECT_EQ("", from_screen.Findings());
+    EXPECT_EQ("", inside.findings);
+    printf("[ registry ] what scripts made the game keep for the run %zu KiB, pictures %zu KiB\n",
+           ScriptKeptBytes() >> 10, KVI_GetScriptPictureBytes() >> 10);
 
-    // The game goes on: back to its main menu as its timeline starts it, whose scripts run.
+    // The game goes on: back to its main menu as its timeline starts it, whose scripts run, and
+    // on to its world map; each draws its own pictures and the title's sparks fly.
     g_Timeline.SetActiveTimeline("timeline.xml");
     ASSERT_TRUE(EmptyScreenStack(run.core));
     std::string log_before = run.core.LogFileText();
     PopupCapture popups;
     g_Timeline.StartEvent("MainMenu", false, TIMELINE_TRANSITION_FADE_BLACK, true);
-    EXPECT_TRUE(run.RunUntil([] {
+    ASSERT_TRUE(run.RunUntil([] {
         Screen *top = g_ScreenManager.PeekScreen(0);
         return top != nullptr && KV_StrEqual(top->GetName(), "MainMenu") && top->IsFullyEntered();
     }));
-    run.RunFrames(120);
+    Drawn menu;
+    for (int frame = 0; frame < 120 && menu.sparks <= 10; frame++) {
+        Drawn one = DrawnInAFrame(run);
+        menu.pictures.insert(one.pictures.begin(), one.pictures.end());
+        menu.texts.insert(one.texts.begin(), one.texts.end());
+        menu.sparks = std::max(menu.sparks, one.sparks);
+    }
     EXPECT_TRUE(OnTop("MainMenu"));
+    EXPECT_EQ(1u, menu.pictures.count("ui/art/logo.png")) << Listed(menu.pictures);
+    EXPECT_GT(menu.sparks, 10) << "the title's sparks do not fly";
+    ASSERT_TRUE(run.Click("Play"));
+    ASSERT_TRUE(run.RunUntil([] { return OnTop("WorldMap"); })) << TopName();
+    Drawn map = DrawnInAFrame(run);
+    EXPECT_GT(map.pictures.size(), 5u) << Listed(map.pictures);
+    for (const Drawn *drawn : {&menu, &map}) {
+        for (const std::string &picture : drawn->pictures)
+            EXPECT_EQ(std::string::npos, picture.find("(not drawable)")) << picture;
+        EXPECT_EQ(0u, drawn->texts.count("(no font)")) << Listed(drawn->texts);
+    }
     for (const std::string &popup : popups.Texts())
         EXPECT_EQ(std::string::npos, popup.find("Unable to call")) << popup;
     EXPECT_EQ(Count(log_before, "a script was ended"),

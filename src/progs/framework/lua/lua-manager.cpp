@@ -465,6 +465,12 @@ void LuaManager::CloseLuaState(lua_State *state) {
     LuaCloseBudgetedState(state);
 }
 
+int LuaManager::GetNumStates() {
+    LuaRegistry &registry = Registry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    return registry.states.Count();
+}
+
 lua_State *LuaManager::GetMainState() {
     LuaRegistry &registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);

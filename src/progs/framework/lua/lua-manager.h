@@ -37,6 +37,8 @@ class LuaManager {
     // cannot hold a POOLED one (script-budget.h). Its owner is null.
     lua_State *CreateLuaState(LuaStateMemory memory = LuaStateMemory::OWN_PART);
     void CloseLuaState(lua_State *state);
+    // The states made and not yet closed, the main state and those owned by others.
+    int GetNumStates();
     // The state Initialize made; null before it and after Shutdown.
     lua_State *GetMainState();
 
