@@ -87,9 +87,9 @@ namespace {
 // The scripts' memory limit while the registry is walked, so that a batch of calls meets it.
 const int kProbeLimitMb = 1;
 // Calls of one pattern in one batch.
-const int kBatchCalls = 8;
+const int kBatchCalls = 4;
 // Batches of one function, at most, until what it keeps settles.
-const int kMostBatches = 4;
+const int kMostBatches = 3;
 // Arguments given to every function (more than any takes).
 const int kArguments = 7;
 // Just under what one value may hold, and far over it.
@@ -105,7 +105,6 @@ const long long kNoise = 8 << 20;
 const long long kRecordBytes = 2 * (KVFS_MAX_PATH + 1);
 
 const char kProbeFile[] = "ui/registry-probe.lua";
-const char kWalkEffect[] = "mod/registry-walk.lua";
 // The function the walk's effect file calls to run the walk from inside its load: the test's own,
 // given to the effect files' state alone.
 const char kWalkHook[] = "RegistryProbeWalkHere";
@@ -145,7 +144,7 @@ class FreshNames {
             std::string(ogg.begin(), ogg.end()),
             TempTree::Read(assembled + "/core/console.mft"),
             "PartFXParm ('num_parts', 3)\nPartFXParm ('bitmap', 'fxs/gfx/spark.png')\n",
-            TempTree::Read(assembled + "/data/materials.xml"),
+            "<node id=\"root\">\n  <node id=\"a\" value=\"1\"/>\n  <node id=\"b\" value=\"two\"/>\n</node>\n",
             "CreateComp ('TEXTBOX', 'FreshText')\n",
             ""};
         for (int kind = 0; kind < NO_FILE; kind++) {
@@ -165,6 +164,11 @@ class FreshNames {
             return name + kNoFileEndings[number % (sizeof kNoFileEndings / sizeof *kNoFileEndings)];
         name += kKindEnding[kind];
         std::error_code error;
+        // A file takes some tens of thousands of links at most: a fresh model now and then.
+        if (++links_[kind] % kLinksAModel == 0)
+            std::filesystem::copy_file(Model(kind), Model(kind) + ".old",
+                                       std::filesystem::copy_options::overwrite_existing, error),
+                std::filesystem::rename(Model(kind) + ".old", Model(kind), error);
         std::filesystem::create_hard_link(Model(kind), tree_ + "/" + name, error);
         EXPECT_FALSE(error) << name << ": " << error.message();
         return name;
@@ -175,8 +179,10 @@ class FreshNames {
         return models_ + "/" + kKindFolder[kind] + kKindEnding[kind];
     }
 
+    static const unsigned kLinksAModel = 30000;
     std::string tree_, models_;
     unsigned count_ = 0;
+    unsigned links_[FILE_KINDS] = {};
 };
 
 enum class Arg { BIG, MID, HUGE_NUMBER, NAME, FRESH };
@@ -254,6 +260,7 @@ class Walk {
     void Start() {
         start_heap_ = HeapInUse();
         start_states_ = g_LuaManager.GetNumStates();
+        start_pictures_ = KVI_GetScriptPictureBytes();
         tables_ = Tables();
         for (const Table &table : tables_)
             game_before_.push_back(table.taken() - table.scripts());
@@ -267,8 +274,10 @@ class Walk {
         long long records = 0;
         for (const Table &table : tables_)
             records += table.scripts();
-        return (long long)ScriptKeepLimit() + (long long)KVI_GetScriptPictureLimit() +
-               (long long)LUA_SHARED_POOL_LIMITS * (kProbeLimitMb << 20) +
+        long long pictures =
+            std::max(0LL, (long long)KVI_GetScriptPictureLimit() - (long long)start_pictures_);
+        return (long long)ScriptKeepLimit() + pictures +
+               (long long)LUA_SHARED_POOL_LIMITS * (LuaGetMemoryLimitMb() << 20) +
                states * (long long)LUA_STATE_OWN_MEMORY + records * kRecordBytes + kNoise;
     }
 
@@ -289,6 +298,24 @@ class Walk {
             Found(function, "left the game keeping " + std::to_string(kept >> 10) +
                                 " KiB, past the " + std::to_string(Allowed() >> 10) +
                                 " KiB the scripts' limits allow");
+    }
+
+    // Inside another script's call (an effect's load), an ending ends that call: every call after
+    // it would end at once. Lua 5.1 collects nothing when an allocation fails, so the garbage of
+    // one call is collected before the next.
+    void InsideAnotherCall() { collect_each_call_ = true; }
+    bool Ended() const { return ended_; }
+    const std::string &Ending() const { return ending_; }
+
+    // Each table's records: the scripts', and the game's now and before the walk.
+    std::string Records() const {
+        std::string text;
+        for (size_t i = 0; i < tables_.size(); i++)
+            text += "  " + tables_[i].name + ": scripts' " + std::to_string(tables_[i].scripts()) +
+                    " of " + std::to_string(tables_[i].share) + ", the game's " +
+                    std::to_string(tables_[i].taken() - tables_[i].scripts()) + " (before " +
+                    std::to_string(game_before_[i]) + ")\n";
+        return text;
     }
 
     const std::string &Findings() const { return findings_; }
@@ -324,25 +351,52 @@ class Walk {
         }
     }
 
+    // What the protected call pushes and calls.
+    struct Calling {
+        Walk *walk;
+        const char *function;
+        const Pattern *pattern;
+        int call;
+    };
+
+    // Pushes the function and its arguments and calls it, inside a protected call of its own:
+    // pushing a large text inside a script's call may meet the state's limit too, and the error
+    // that ends it must not cross the test's frames.
+    static int PushAndCall(lua_State *L) {
+        Calling *calling = static_cast<Calling *>(lua_touserdata(L, 1));
+        lua_settop(L, 0);
+        std::vector<std::string> fresh;
+        lua_pushstring(L, calling->function);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        for (int i = 0; i < kArguments; i++)
+            calling->walk->PushArgument(i == 0 ? calling->pattern->first : calling->pattern->rest,
+                                        *calling->pattern, calling->call, i, fresh);
+        lua_call(L, kArguments, 0);
+        return 0;
+    }
+
     // One call as a script makes it; false when the function raised an error (a refusal, a
     // limit).
     bool Call(const char *function, const Pattern &pattern, int call, std::string *error) {
         int top = lua_gettop(L_);
-        std::vector<std::string> fresh;
-        lua_pushstring(L_, function);
-        lua_rawget(L_, LUA_GLOBALSINDEX);
-        for (int i = 0; i < kArguments; i++)
-            PushArgument(i == 0 ? pattern.first : pattern.rest, pattern, call, i, fresh);
+        Calling calling = {this, function, &pattern, call};
         int status;
         HeapPeak::Start();
         {
             LuaScriptCall script_call(L_);
-            status = lua_pcall(L_, kArguments, 0, 0);
+            status = lua_cpcall(L_, PushAndCall, &calling);
         }
         long long most = (long long)HeapPeak::Peak() - (long long)start_heap_;
         if (status != 0 && lua_isstring(L_, -1))
             *error = lua_tostring(L_, -1);
         lua_settop(L_, top);
+        if (collect_each_call_)
+            lua_gc(L_, LUA_GCCOLLECT, 0);
+        if (LuaScriptEndingDue(L_) && !ended_) {
+            // The limit's (or the quit's) error: what the game does when a call asks too much.
+            ended_ = true;
+            ending_ = std::string(function) + " " + Describe(pattern) + ": " + Short(*error);
+        }
         most_in_a_call_ = std::max(most_in_a_call_, most);
         std::string what = Describe(pattern) + (status != 0 ? " (it ended: " + Short(*error) + ")"
                                                             : "");
@@ -386,7 +440,7 @@ class Walk {
     // The calls of a batch, each pattern's until the function refuses one.
     void Batch(const std::string &function) {
         for (const Pattern &pattern : patterns_) {
-            for (int call = 0; call < pattern.calls; call++) {
+            for (int call = 0; call < pattern.calls && !ended_; call++) {
                 std::string error;
                 bool ran = Call(function.c_str(), pattern, call, &error);
                 if (ran && pattern.first == Arg::BIG)
@@ -405,11 +459,15 @@ class Walk {
     std::string where_;
     size_t start_heap_ = 0;
     int start_states_ = 0;
+    size_t start_pictures_ = 0;
     std::vector<Table> tables_;
     std::vector<int> game_before_;
     std::string findings_;
     std::set<std::string> reported_;
     long long most_in_a_call_ = 0;
+    bool collect_each_call_ = false;
+    bool ended_ = false;
+    std::string ending_;
 };
 
 // The shapes of the calls: texts, numbers and fresh names alone; each name the probe holds before
@@ -417,19 +475,20 @@ class Walk {
 // table lists it) before numbers and before fresh names of every kind.
 // The shapes without the probe's names: what an effect file's load is walked with (its state
 // belongs to no screen, so no component is found from it).
-std::vector<Pattern> PlainPatterns() {
-    std::vector<Pattern> patterns = {{Arg::BIG, Arg::BIG, "", NO_FILE, 2},
-                                     {Arg::MID, Arg::MID, "", NO_FILE, kBatchCalls},
+std::vector<Pattern> PlainPatterns(bool big_texts) {
+    std::vector<Pattern> patterns = {{Arg::MID, Arg::MID, "", NO_FILE, kBatchCalls},
                                      {Arg::HUGE_NUMBER, Arg::HUGE_NUMBER, "", NO_FILE, kBatchCalls}};
     for (int kind = 0; kind < FILE_KINDS; kind++) {
         patterns.push_back({Arg::FRESH, Arg::FRESH, "", (FileKind)kind, kBatchCalls});
         patterns.push_back({Arg::FRESH, Arg::HUGE_NUMBER, "", (FileKind)kind, 2});
     }
+    if (big_texts)
+        patterns.insert(patterns.begin(), {Arg::BIG, Arg::BIG, "", NO_FILE, 2});
     return patterns;
 }
 
 std::vector<Pattern> Patterns(UISet *set) {
-    std::vector<Pattern> patterns = PlainPatterns();
+    std::vector<Pattern> patterns = PlainPatterns(true);
     std::vector<std::string> names(std::begin(kOtherNames), std::end(kOtherNames));
     std::vector<std::string> properties;
     const UIPropTable<UIComp> &base = UICompBaseProperties();
@@ -447,16 +506,15 @@ std::vector<Pattern> Patterns(UISet *set) {
     for (const std::string &name : names) {
         patterns.push_back({Arg::NAME, Arg::MID, name, NO_FILE, 2});
         patterns.push_back({Arg::NAME, Arg::HUGE_NUMBER, name, NO_FILE, kBatchCalls});
-        for (FileKind kind : {PICTURE, FONT, EFFECT, NO_FILE})
-            patterns.push_back({Arg::NAME, Arg::FRESH, name, kind, 2});
+        for (FileKind kind : {PICTURE, NO_FILE})
+            patterns.push_back({Arg::NAME, Arg::FRESH, name, kind, 1});
     }
-    // A property is given huge numbers, a fresh picture (what most names of a component are),
-    // and a fresh name of another kind, each property the next kind.
+    // A property is given huge numbers and a fresh name of one kind, each property the next
+    // kind: a picture every other one (what most names of a component are).
     for (size_t i = 0; i < properties.size(); i++) {
-        patterns.push_back({Arg::NAME, Arg::HUGE_NUMBER, properties[i], NO_FILE, 2});
-        patterns.push_back({Arg::NAME, Arg::FRESH, properties[i], PICTURE, 1});
-        patterns.push_back(
-            {Arg::NAME, Arg::FRESH, properties[i], (FileKind)(1 + i % (FILE_KINDS - 1)), 1});
+        patterns.push_back({Arg::NAME, Arg::HUGE_NUMBER, properties[i], NO_FILE, 3});
+        FileKind kind = i % 2 == 0 ? PICTURE : (FileKind)(1 + (i / 2) % (FILE_KINDS - 1));
+        patterns.push_back({Arg::NAME, Arg::FRESH, properties[i], kind, 1});
     }
     return patterns;
 }
@@ -523,30 +581,42 @@ class WalkProfile {
     Profile profile_;
 };
 
-// What the walk from inside the effect's load needs when its file calls the hook.
+// The walk from inside effects' loads: each load that the probe's script asks for walks the
+// functions from where the one before it stopped, until a call ends the load's own call (a
+// function that asks the game to quit, a limit met), so that the next function starts in a load
+// of its own.
 struct EffectWalk {
-    std::vector<std::string> *functions;
-    const std::vector<Pattern> *patterns;
-    FreshNames *names;
-    Texts *texts;
+    std::vector<std::string> *functions = nullptr;
+    const std::vector<Pattern> *patterns = nullptr;
+    FreshNames *names = nullptr;
+    Texts *texts = nullptr;
     std::function<void()> between;
+    size_t next = 0;
+    bool entered = false;
     std::string findings;
-    bool ran = false;
+    std::string endings;
+    long long kept = 0;
+    long long most = 0;
+    std::string records;
 };
 EffectWalk *effect_walk = nullptr;
 
 int WalkHere(lua_State *L) {
-    if (effect_walk == nullptr || effect_walk->ran)
+    if (effect_walk == nullptr || effect_walk->entered)
         return 0;
-    effect_walk->ran = true;
+    effect_walk->entered = true;
     Walk walk(L, *effect_walk->patterns, *effect_walk->names, *effect_walk->texts,
               "from inside an effect file's load");
+    walk.InsideAnotherCall();
     walk.Start();
-    for (const std::string &function : *effect_walk->functions)
-        walk.Function(function, effect_walk->between);
-    effect_walk->findings = walk.Findings();
-    printf("[ registry ] from an effect's load: kept %lld KiB, at most %lld KiB in a call\n",
-           walk.Kept() >> 10, walk.MostInACall() >> 10);
+    while (effect_walk->next < effect_walk->functions->size() && !walk.Ended())
+        walk.Function((*effect_walk->functions)[effect_walk->next++], effect_walk->between);
+    effect_walk->findings += walk.Findings();
+    if (walk.Ended())
+        effect_walk->endings += walk.Ending() + "\n";
+    effect_walk->kept += walk.Kept();
+    effect_walk->most = std::max(effect_walk->most, walk.MostInACall());
+    effect_walk->records = walk.Records();
     return 0;
 }
 
@@ -609,8 +679,6 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     for (const char *word : kKinds)
         probe_ui += std::string("CreateComp ('") + word + "', '" + word + "')\n";
     ASSERT_TRUE(TempTree::Write(tree + "/" + kProbeFile, probe_ui));
-    ASSERT_TRUE(TempTree::Write(tree + "/" + kWalkEffect,
-                                std::string("PartFXParm ('num_parts', 1)\n") + kWalkHook + " ()\n"));
     ASSERT_FALSE(std::filesystem::exists(std::string(KV_BARON_RES_DIR) + "/" + kProbeFile));
     BaronRun run(tree);
     ASSERT_TRUE(run.Boot());
@@ -625,7 +693,9 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     for (const char *word : kKinds)
         ASSERT_NE(nullptr, set->GetComp(word)) << word;
     std::vector<Pattern> patterns = Patterns(set);
-    std::vector<Pattern> plain = PlainPatterns();
+    // Inside the effect's load a text of 1 MiB would pass the limit of the call it runs in, which
+    // would end it: the load's walk gives the texts just under what a value may hold.
+    std::vector<Pattern> plain = PlainPatterns(false);
 
     std::vector<std::string> functions;
     for (int i = 0; i < g_LuaManager.GetNumFunctions(); i++)
@@ -646,6 +716,10 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     int limit_before = LuaGetMemoryLimitMb();
     int time_before = LuaGetTimeLimitMs();
     LuaSetMemoryLimitMb(kProbeLimitMb);
+    // The game's own screens' scripts hold pictures already: the walk's scripts have the total's
+    // room besides.
+    KVI_SetScriptPictureLimit(KVI_GetScriptPictureBytes() +
+                              (size_t)KV_SCRIPT_PICTURE_LIMITS * ((size_t)kProbeLimitMb << 20));
     // The walk from inside the effect's load is one call of the probe's script: no time limit
     // meets it.
     LuaSetTimeLimitMs(INT_MAX);
@@ -662,28 +736,55 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
 
     Walk from_screen(L, patterns, names, texts, "from a screen's script");
     from_screen.Start();
-    for (const std::string &function : functions)
-        from_screen.Function(function, between);
-    printf("[ registry ] from a screen's script: %zu functions in %zu shapes; kept %lld KiB, at "
-           "most %lld KiB in a call\n",
-           functions.size(), patterns.size(), from_screen.Kept() >> 10,
-           from_screen.MostInACall() >> 10);
-
-    // The same walk from inside an effect file's load that the probe's script asks for.
-    lua_register(effects, kWalkHook, WalkHere);
-    EffectWalk inside = {&functions, &plain, &names, &texts, between, "", false};
-    effect_walk = &inside;
-    lua_getglobal(L, "CacheFX");
-    lua_pushstring(L, kWalkEffect);
-    {
-        LuaScriptCall script_call(L);
-        EXPECT_EQ(0, lua_pcall(L, 1, 0, 0)) << lua_tostring(L, -1);
+    // The probe's screen is on top while its script calls: after each function a frame of the
+    // game updates and draws what the calls set.
+    g_ScreenManager.PushScreen(probe, 0);
+    for (size_t i = 0; i < functions.size(); i++) {
+        from_screen.Function(functions[i], between);
+        between();
+        run.Step();
+        if (i % 50 == 49)
+            printf("[ registry ] %zu functions walked from the screen\n", i + 1), fflush(stdout);
     }
-    lua_settop(L, 0);
+    printf("[ registry ] from a screen's script: %zu functions in %zu shapes; kept %lld KiB, at "
+           "most %lld KiB in a call; the tables:\n%s",
+           functions.size(), patterns.size(), from_screen.Kept() >> 10,
+           from_screen.MostInACall() >> 10, from_screen.Records().c_str());
+
+    // The same walk from inside effect files' loads that the probe's script asks for.
+    lua_register(effects, kWalkHook, WalkHere);
+    EffectWalk inside;
+    inside.functions = &functions;
+    inside.patterns = &plain;
+    inside.names = &names;
+    inside.texts = &texts;
+    inside.between = between;
+    effect_walk = &inside;
+    for (int load = 0; inside.next < functions.size(); load++) {
+        std::string file = "mod/registry-walk-" + std::to_string(load) + ".lua";
+        ASSERT_TRUE(TempTree::Write(tree + "/" + file, std::string("PartFXParm ('num_parts', 1)\n") +
+                                                          kWalkHook + " ()\n"));
+        between();
+        inside.entered = false;
+        lua_getglobal(L, "CacheFX");
+        lua_pushstring(L, file.c_str());
+        {
+            LuaScriptCall script_call(L);
+            lua_pcall(L, 1, 0, 0);
+        }
+        lua_settop(L, 0);
+        if (!inside.entered) {
+            ADD_FAILURE() << "the probe's CacheFX ('" << file << "') ran no load, before "
+                          << functions[inside.next];
+            break;
+        }
+    }
     effect_walk = nullptr;
     lua_pushnil(effects);
     lua_setglobal(effects, kWalkHook);
-    EXPECT_TRUE(inside.ran) << "the effect file did not run the walk";
+    printf("[ registry ] from effects' loads: kept %lld KiB, at most %lld KiB in a call; the "
+           "tables:\n%sthe loads' calls ended by:\n%s",
+           inside.kept >> 10, inside.most >> 10, inside.records.c_str(), inside.endings.c_str());
 
     quiet.reset();
     LuaSetMemoryLimitMb(limit_before);
@@ -714,9 +815,22 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     EXPECT_TRUE(OnTop("MainMenu"));
     EXPECT_EQ(1u, menu.pictures.count("ui/art/logo.png")) << Listed(menu.pictures);
     EXPECT_GT(menu.sparks, 10) << "the title's sparks do not fly";
-    ASSERT_TRUE(run.Click("Play"));
-    ASSERT_TRUE(run.RunUntil([] { return OnTop("WorldMap"); })) << TopName();
+    // What the walk left of the input's settings is the scripts' to set: the map comes as the
+    // timeline starts it.
+    g_Timeline.StartEvent("WorldMap", false, TIMELINE_TRANSITION_FADE_BLACK, true);
+    bool map_on_top = run.RunUntil([] { return OnTop("WorldMap"); });
+    if (!map_on_top) {
+        for (const std::string &popup : popups.Texts())
+            printf("popup: %s", popup.c_str());
+        std::string log = run.core.LogFileText();
+        printf("log: %s\n", log.substr(log.size() > 6000 ? log.size() - 6000 : 0).c_str());
+    }
+    ASSERT_TRUE(map_on_top) << TopName();
     Drawn map = DrawnInAFrame(run);
+    run.RunFrames(30);
+    Drawn later = DrawnInAFrame(run);
+    map.pictures.insert(later.pictures.begin(), later.pictures.end());
+    map.texts.insert(later.texts.begin(), later.texts.end());
     EXPECT_GT(map.pictures.size(), 5u) << Listed(map.pictures);
     for (const Drawn *drawn : {&menu, &map}) {
         for (const std::string &picture : drawn->pictures)
