@@ -519,6 +519,18 @@ std::vector<Pattern> Patterns(UISet *set) {
     return patterns;
 }
 
+// The probe's components draw their texts in the game's own font, as the game's screens do: what
+// the calls set is then laid out and drawn in lines.
+void GiveTheProbeFonts(lua_State *L, const std::vector<Pattern> &patterns) {
+    for (const Pattern &pattern : patterns) {
+        const std::string &path = pattern.name;
+        if (pattern.rest == Arg::HUGE_NUMBER && path.size() > 5 &&
+            path.compare(path.size() - 5, 5, ".font") == 0)
+            EXPECT_TRUE(g_LuaManager.ExecLuaString(
+                L, ("SetProperty ('" + path + "', 'fonts/text.mft')").c_str()));
+    }
+}
+
 // The C functions among the state's globals that a state with Lua's own libraries alone lacks:
 // what the game offers the scripts run there.
 std::set<std::string> GameFunctionsOf(lua_State *L) {
@@ -693,6 +705,7 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     for (const char *word : kKinds)
         ASSERT_NE(nullptr, set->GetComp(word)) << word;
     std::vector<Pattern> patterns = Patterns(set);
+    GiveTheProbeFonts(L, patterns);
     // Inside the effect's load a text of 1 MiB would pass the limit of the call it runs in, which
     // would end it: the load's walk gives the texts just under what a value may hold.
     std::vector<Pattern> plain = PlainPatterns(false);
