@@ -259,7 +259,7 @@ class Walk {
     // Sets the measures' starting points: the heap, the states, the tables' records.
     void Start() {
         start_heap_ = HeapInUse();
-        start_states_ = g_LuaManager.GetNumStates();
+        start_states_ = g_LuaManager.GetStatesMemory();
         start_pictures_ = KVI_GetScriptPictureBytes();
         tables_ = Tables();
         for (const Table &table : tables_)
@@ -267,18 +267,19 @@ class Walk {
     }
 
     // What the scripts' limits let the game keep now, over what it held at Start: the run's total,
-    // the pictures, the states' shared pool and own parts (the walk's state, and each state made
-    // since), and the records scripts hold.
+    // the pictures' total, what the live states hold more than at Start as their limits count it
+    // (what Lua allocated in them and what was charged to them: each state's limit and the pool
+    // bound that count, and the script budget tests check that they do), and the records scripts
+    // hold. What the game keeps for a script and no count sees shows as heap beyond these.
     long long Allowed() const {
-        long long states = 1 + std::max(0, g_LuaManager.GetNumStates() - start_states_);
+        long long states = (long long)g_LuaManager.GetStatesMemory() - (long long)start_states_;
         long long records = 0;
         for (const Table &table : tables_)
             records += table.scripts();
         long long pictures =
             std::max(0LL, (long long)KVI_GetScriptPictureLimit() - (long long)start_pictures_);
-        return (long long)ScriptKeepLimit() + pictures +
-               (long long)LUA_SHARED_POOL_LIMITS * (LuaGetMemoryLimitMb() << 20) +
-               states * (long long)LUA_STATE_OWN_MEMORY + records * kRecordBytes + kNoise;
+        return (long long)ScriptKeepLimit() + pictures + std::max(0LL, states) +
+               records * kRecordBytes + kNoise;
     }
 
     void Function(const std::string &function, const std::function<void()> &between) {
@@ -304,6 +305,8 @@ class Walk {
     // it would end at once. Lua 5.1 collects nothing when an allocation fails, so the garbage of
     // one call is collected before the next.
     void InsideAnotherCall() { collect_each_call_ = true; }
+    // What the test's doubles let go of after each call.
+    void AfterEachCall(const std::function<void()> &after) { after_call_ = after; }
     bool Ended() const { return ended_; }
     const std::string &Ending() const { return ending_; }
 
@@ -390,6 +393,9 @@ class Walk {
         if (status != 0 && lua_isstring(L_, -1))
             *error = lua_tostring(L_, -1);
         lua_settop(L_, top);
+        // The headless platform records each cursor asked for, which the game keeps not.
+        if (after_call_)
+            after_call_();
         if (collect_each_call_)
             lua_gc(L_, LUA_GCCOLLECT, 0);
         if (LuaScriptEndingDue(L_) && !ended_) {
@@ -437,7 +443,8 @@ class Walk {
         return text;
     }
 
-    // The calls of a batch, each pattern's until the function refuses one.
+    // The calls of a batch, each pattern's until the function refuses one; a pattern of numbers
+    // gives each of its numbers, whatever the function said of the one before.
     void Batch(const std::string &function) {
         for (const Pattern &pattern : patterns_) {
             for (int call = 0; call < pattern.calls && !ended_; call++) {
@@ -445,7 +452,7 @@ class Walk {
                 bool ran = Call(function.c_str(), pattern, call, &error);
                 if (ran && pattern.first == Arg::BIG)
                     Found(function, "took a text of 1 MiB");
-                if (!ran)
+                if (!ran && pattern.rest != Arg::HUGE_NUMBER)
                     break;
             }
         }
@@ -458,7 +465,7 @@ class Walk {
     Texts &texts_;
     std::string where_;
     size_t start_heap_ = 0;
-    int start_states_ = 0;
+    size_t start_states_ = 0;
     size_t start_pictures_ = 0;
     std::vector<Table> tables_;
     std::vector<int> game_before_;
@@ -467,6 +474,7 @@ class Walk {
     long long most_in_a_call_ = 0;
     bool collect_each_call_ = false;
     bool ended_ = false;
+    std::function<void()> after_call_;
     std::string ending_;
 };
 
@@ -603,6 +611,7 @@ struct EffectWalk {
     FreshNames *names = nullptr;
     Texts *texts = nullptr;
     std::function<void()> between;
+    std::function<void()> after_call;
     size_t next = 0;
     bool entered = false;
     std::string findings;
@@ -620,6 +629,7 @@ int WalkHere(lua_State *L) {
     Walk walk(L, *effect_walk->patterns, *effect_walk->names, *effect_walk->texts,
               "from inside an effect file's load");
     walk.InsideAnotherCall();
+    walk.AfterEachCall(effect_walk->after_call);
     walk.Start();
     while (effect_walk->next < effect_walk->functions->size() && !walk.Ended())
         walk.Function((*effect_walk->functions)[effect_walk->next++], effect_walk->between);
@@ -745,9 +755,11 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
         ProgramRecord()->parms.quit_requested = false;
         run.core.platform.cursors.clear();
     };
+    auto after_call = [&] { run.core.platform.cursors.clear(); };
     std::unique_ptr<QuietLog> quiet(new QuietLog);
 
     Walk from_screen(L, patterns, names, texts, "from a screen's script");
+    from_screen.AfterEachCall(after_call);
     from_screen.Start();
     // The probe's screen is on top while its script calls: after each function a frame of the
     // game updates and draws what the calls set.
@@ -772,6 +784,7 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     inside.names = &names;
     inside.texts = &texts;
     inside.between = between;
+    inside.after_call = after_call;
     effect_walk = &inside;
     for (int load = 0; inside.next < functions.size(); load++) {
         std::string file = "mod/registry-walk-" + std::to_string(load) + ".lua";

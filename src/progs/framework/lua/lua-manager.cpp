@@ -471,6 +471,15 @@ int LuaManager::GetNumStates() {
     return registry.states.Count();
 }
 
+size_t LuaManager::GetStatesMemory() {
+    LuaRegistry &registry = Registry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    size_t total = 0;
+    for (int i = 0; i < registry.states.Count(); i++)
+        total += LuaStateMemoryUsed(registry.states[i]);
+    return total;
+}
+
 lua_State *LuaManager::GetMainState() {
     LuaRegistry &registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
