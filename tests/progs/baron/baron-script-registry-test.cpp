@@ -3,34 +3,43 @@
 // scripts' limits allow. One table over the registry: a function registered later is walked too.
 //
 // What it walks: every registered function (the Lua manager's registry; the test checks that a
-// screen's state and the effect files' state offer no function of the game beyond it), twice:
-// from a screen's script (a probe screen of the test's own, holding one component of every kind),
-// and from inside an effect file's load that the probe's script asked for (CacheFX), so that the
-// effect files' commands (PartFXParm, PartFXAddNew, FXAddNew, AddFX ...) have a definition to
-// fill and all the load makes is the script's. Each function is called in batches, with seven
-// arguments of one shape a call: texts of 1 MiB and of just under what one value may hold, huge
-// and non-finite numbers, fresh names (a new one every call) of real files of every kind the game
-// reads (pictures, .wav and .ogg sounds, fonts, effect files, databases, UI files), written into a
-// mod folder of the tree as the walk goes, and fresh names of no file; and the names of what the
-// probe holds (its components, every property of each component's kind, a profile category, a
-// database) followed by large numbers or fresh names. Batches go on while a function still keeps
+// screen's state and the effect files' state offer no function of the game beyond it), twice.
+// First from a screen's script: a probe screen of the test's own on top of the stack, holding one
+// component of every kind (their texts in the game's font), with a frame of the game after each
+// function, so that what the calls set is updated and drawn. Then from inside effect files' loads
+// that the probe's script asks for (CacheFX), so that the effect files' commands (PartFXParm,
+// PartFXAddNew, FXAddNew, AddFX ...) have a definition to fill and all such a load makes is the
+// script's; a call that ends the load's own call (a quit asked for, a limit met) ends that load,
+// and the next load goes on from the next function. Each function is called in batches of seven
+// arguments of one shape a call: texts of 1 MiB (from the screen only: inside a load they would
+// end the load's call) and of just under what one value may hold, huge and non-finite numbers,
+// fresh names (a new one every call) of real files of every kind the game reads (pictures, .wav
+// and .ogg sounds, fonts, effect files, databases, UI files), written into a mod folder of the
+// tree as the walk goes, and fresh names of no file; from the screen also the names of what the
+// probe holds (each component, each property of the components' tables, the screen, a profile
+// category, a database) before huge numbers or fresh names. Batches go on while a function keeps
 // more.
-// What it measures: the process's heap after each function (what the game keeps) and at its most
-// during each call (a call that allocates hugely and frees it again), against what the scripts'
-// limits allow (the run's total of script_memory_limit_mb, the states' own parts and their shared
-// pool, the scripts' picture total of bitmap-budget.h, the names of the records scripts hold, and
-// noise); and after each call the free records of the game's fixed tables (pictures, sounds,
-// fonts, effect definitions, profile files): scripts may take their share of each and no more,
-// whichever side a record is counted on, so that the rest stays free for the game's own. A call
-// that passes a bound fails the test, whether or not it then ended in an error.
-// Then the game goes on: its main menu and its world map draw their own pictures (each drawable,
-// the logo among them, each text in a font with glyphs) and the title's sparks fly.
+// What it measures: the process's heap after each function's batches and at its most during each
+// call (the sanitiser's allocator hooks: a call that allocates hugely and frees it again), against
+// what the scripts' limits let the game keep: the run's total (script_memory_limit_mb, here 1 MiB),
+// the room left in the scripts' picture total (bitmap-budget.h), what the live Lua states hold more
+// than before as their own limits count it (Lua's allocations and what components charged to
+// them), the names of the records scripts hold, and noise; what the game keeps for a script that
+// no count sees shows as heap beyond that. After each call, the free records of the fixed tables
+// (pictures, sounds, fonts and effect definitions, table-share.h; the profile files): scripts may
+// hold their share of each and no more, whichever side a record is counted on, so that the rest
+// stays free for the game's own. A call past a bound fails the test whether or not it then ended
+// in the limit's error.
+// Then the game goes on: its main menu and its world map, as its timeline starts them, draw their
+// own pictures (each drawable, the logo among them, each text in a font with glyphs), and the
+// title's sparks fly.
 // What it cannot reach: handles and values only the game makes (a level in play, an actor, a
-// texture), combinations of two functions (a component a script makes and then sizes; what
-// exists only after another call), paths only C++ takes, what the GL driver and the sound
-// device hold (the tests run on the null renderer and the null sound), what a screen's own
-// scripts do once the walk is over, and the time a call takes (the time limit is set out of
-// reach while the walk runs; the script budget tests own it).
+// texture), combinations of two functions beyond the probe's own components (a component a
+// script makes and then sizes; what exists only after another call), the game's own screens'
+// components (the walk finds only the probe's), paths only C++ takes, what the GL driver and the
+// sound device hold (the tests run on the null renderer and the null sound), the heap of other
+// threads' work after the call that asked for it, and the time a call takes (the time limit is
+// set out of reach while the walk runs; the script budget tests own it).
 #include <gtest/gtest.h>
 
 #include <lauxlib.h>
@@ -529,13 +538,13 @@ std::vector<Pattern> Patterns(UISet *set) {
 
 // The probe's components draw their texts in the game's own font, as the game's screens do: what
 // the calls set is then laid out and drawn in lines.
+// Given again before each frame: a function walked may have set another.
 void GiveTheProbeFonts(lua_State *L, const std::vector<Pattern> &patterns) {
     for (const Pattern &pattern : patterns) {
         const std::string &path = pattern.name;
         if (pattern.rest == Arg::HUGE_NUMBER && path.size() > 5 &&
             path.compare(path.size() - 5, 5, ".font") == 0)
-            EXPECT_TRUE(g_LuaManager.ExecLuaString(
-                L, ("SetProperty ('" + path + "', 'fonts/text.mft')").c_str()));
+            g_LuaManager.ExecLuaString(L, ("SetProperty ('" + path + "', 'fonts/text.mft')").c_str());
     }
 }
 
@@ -767,6 +776,7 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     for (size_t i = 0; i < functions.size(); i++) {
         from_screen.Function(functions[i], between);
         between();
+        GiveTheProbeFonts(L, patterns);
         run.Step();
         if (i % 50 == 49)
             printf("[ registry ] %zu functions walked from the screen\n", i + 1), fflush(stdout);
