@@ -526,12 +526,13 @@ std::vector<Pattern> Patterns(UISet *set) {
         for (FileKind kind : {PICTURE, NO_FILE})
             patterns.push_back({Arg::NAME, Arg::FRESH, name, kind, 1});
     }
-    // A property is given huge numbers and a fresh name of one kind, each property the next
-    // kind: a picture every other one (what most names of a component are).
+    // A property is given a fresh name of one kind, each property the next kind (a picture every
+    // other one: what most names of a component are), then huge numbers, which it keeps for the
+    // frame that follows the function.
     for (size_t i = 0; i < properties.size(); i++) {
-        patterns.push_back({Arg::NAME, Arg::HUGE_NUMBER, properties[i], NO_FILE, 3});
         FileKind kind = i % 2 == 0 ? PICTURE : (FileKind)(1 + (i / 2) % (FILE_KINDS - 1));
         patterns.push_back({Arg::NAME, Arg::FRESH, properties[i], kind, 1});
+        patterns.push_back({Arg::NAME, Arg::HUGE_NUMBER, properties[i], NO_FILE, 3});
     }
     return patterns;
 }
