@@ -63,10 +63,10 @@
 #include "baron-run.h"
 #include "bitmap-budget.h"
 #include "bitmap.h"
-#include "draw.h"
 #include "components/ui-comp-kind.h"
 #include "components/ui-comp-prop-table.h"
 #include "components/ui-comp.h"
+#include "draw.h"
 #include "file-system.h"
 #include "font.h"
 #include "heap-in-use.h"
@@ -119,18 +119,17 @@ const char kProbeFile[] = "ui/registry-probe.lua";
 const char kWalkHook[] = "RegistryProbeWalkHere";
 
 // The component kinds' factory words: the probe holds one of each, named by its word.
-const char *const kKinds[] = {"BUTTON",    "SLIDER",    "EDITBOX",   "CHECKBOX", "LISTBOX",
-                              "PATH",      "EMITTER",   "SCRIPTABLE", "TOUCHFIELD", "TOUCHGRID",
-                              "NINEPATCH", "TEXTBOX",   "RECTANGLE", "IMAGE",    "MARKER",
-                              "RULER",     "MODEL",     "ALIGNER",   "WARPGRID"};
+const char *const kKinds[] = {"BUTTON",    "SLIDER",  "EDITBOX",    "CHECKBOX",   "LISTBOX",
+                              "PATH",      "EMITTER", "SCRIPTABLE", "TOUCHFIELD", "TOUCHGRID",
+                              "NINEPATCH", "TEXTBOX", "RECTANGLE",  "IMAGE",      "MARKER",
+                              "RULER",     "MODEL",   "ALIGNER",    "WARPGRID"};
 // Names the functions find besides the components and their properties: the screen, a profile
 // category and a database.
 const char *const kOtherNames[] = {"RegistryProbe", "OPTIONS", "user://registry-probe.xml"};
 
 // The files a fresh name names: one kind a name.
 enum FileKind { PICTURE, WAV, OGG, FONT, EFFECT, DATABASE, UI_FILE, NO_FILE, FILE_KINDS };
-const char *const kKindFolder[FILE_KINDS] = {"pic", "wav", "ogg", "font",
-                                             "fx",  "db",  "ui",  "none"};
+const char *const kKindFolder[FILE_KINDS] = {"pic", "wav", "ogg", "font", "fx", "db", "ui", "none"};
 const char *const kKindEnding[FILE_KINDS] = {".png", ".wav", ".ogg", ".mft",
                                              ".lua", ".xml", ".lua", ".png"};
 // A name of no file: each ending the game reads, in turn.
@@ -153,12 +152,12 @@ class FreshNames {
             std::string(ogg.begin(), ogg.end()),
             TempTree::Read(assembled + "/core/console.mft"),
             "PartFXParm ('num_parts', 3)\nPartFXParm ('bitmap', 'fxs/gfx/spark.png')\n",
-            "<node id=\"root\">\n  <node id=\"a\" value=\"1\"/>\n  <node id=\"b\" value=\"two\"/>\n</node>\n",
+            "<node id=\"root\">\n  <node id=\"a\" value=\"1\"/>\n  <node id=\"b\" "
+            "value=\"two\"/>\n</node>\n",
             "CreateComp ('TEXTBOX', 'FreshText')\n",
             ""};
         for (int kind = 0; kind < NO_FILE; kind++) {
-            if (contents[kind].empty() ||
-                !TempTree::Write(Model((FileKind)kind), contents[kind]))
+            if (contents[kind].empty() || !TempTree::Write(Model((FileKind)kind), contents[kind]))
                 return false;
             std::filesystem::create_directories(tree_ + "/mod/" + kKindFolder[kind]);
         }
@@ -253,8 +252,8 @@ std::vector<Table> Tables() {
                           [share] { return share->ScriptRecords(); },
                           [share] { return share->ScriptRecords() + share->GameRecords(); }});
     // The profile files stay from run to run: scripts add one while fewer than half are taken.
-    tables.push_back({"profile file", PROFILE_MAX_FILES, PROFILE_MAX_FILES / 2,
-                      [] { return 0; }, [] { return g_ProfileManager.GetNumberOfProfiles(); }});
+    tables.push_back({"profile file", PROFILE_MAX_FILES, PROFILE_MAX_FILES / 2, [] { return 0; },
+                      [] { return g_ProfileManager.GetNumberOfProfiles(); }});
     return tables;
 }
 
@@ -348,8 +347,8 @@ class Walk {
             texts_.Push(L_, arg == Arg::BIG);
             break;
         case Arg::HUGE_NUMBER:
-            lua_pushnumber(L_, kHugeNumbers[(call + position) % (sizeof kHugeNumbers /
-                                                                 sizeof(double))]);
+            lua_pushnumber(
+                L_, kHugeNumbers[(call + position) % (sizeof kHugeNumbers / sizeof(double))]);
             break;
         case Arg::NAME:
             lua_pushstring(L_, pattern.name.c_str());
@@ -413,8 +412,8 @@ class Walk {
             ending_ = std::string(function) + " " + Describe(pattern) + ": " + Short(*error);
         }
         most_in_a_call_ = std::max(most_in_a_call_, most);
-        std::string what = Describe(pattern) + (status != 0 ? " (it ended: " + Short(*error) + ")"
-                                                            : "");
+        std::string what =
+            Describe(pattern) + (status != 0 ? " (it ended: " + Short(*error) + ")" : "");
         if (most > Allowed())
             Found(function, "held " + std::to_string(most >> 10) + " KiB at once in a call " +
                                 what + ", past the " + std::to_string(Allowed() >> 10) +
@@ -426,12 +425,11 @@ class Walk {
             bool past_half = table.name == "profile file" &&
                              table.taken() > std::max(table.share, game_before_[i]);
             if (scripts > table.share || scripts + game_more > table.share || past_half)
-                Found(function, "took the " + table.name + " table's records past the scripts' " +
-                                    std::to_string(table.share) + " of " +
-                                    std::to_string(table.size) + " (scripts' " +
-                                    std::to_string(scripts) + ", the game's " +
-                                    std::to_string(game_more) + " more than before) in a call " +
-                                    what);
+                Found(function,
+                      "took the " + table.name + " table's records past the scripts' " +
+                          std::to_string(table.share) + " of " + std::to_string(table.size) +
+                          " (scripts' " + std::to_string(scripts) + ", the game's " +
+                          std::to_string(game_more) + " more than before) in a call " + what);
         }
         return status == 0;
     }
@@ -493,8 +491,9 @@ class Walk {
 // The shapes without the probe's names: what an effect file's load is walked with (its state
 // belongs to no screen, so no component is found from it).
 std::vector<Pattern> PlainPatterns(bool big_texts) {
-    std::vector<Pattern> patterns = {{Arg::MID, Arg::MID, "", NO_FILE, kBatchCalls},
-                                     {Arg::HUGE_NUMBER, Arg::HUGE_NUMBER, "", NO_FILE, kBatchCalls}};
+    std::vector<Pattern> patterns = {
+        {Arg::MID, Arg::MID, "", NO_FILE, kBatchCalls},
+        {Arg::HUGE_NUMBER, Arg::HUGE_NUMBER, "", NO_FILE, kBatchCalls}};
     for (int kind = 0; kind < FILE_KINDS; kind++) {
         patterns.push_back({Arg::FRESH, Arg::FRESH, "", (FileKind)kind, kBatchCalls});
         patterns.push_back({Arg::FRESH, Arg::HUGE_NUMBER, "", (FileKind)kind, 2});
@@ -545,7 +544,8 @@ void GiveTheProbeFonts(lua_State *L, const std::vector<Pattern> &patterns) {
         const std::string &path = pattern.name;
         if (pattern.rest == Arg::HUGE_NUMBER && path.size() > 5 &&
             path.compare(path.size() - 5, 5, ".font") == 0)
-            g_LuaManager.ExecLuaString(L, ("SetProperty ('" + path + "', 'fonts/text.mft')").c_str());
+            g_LuaManager.ExecLuaString(L,
+                                       ("SetProperty ('" + path + "', 'fonts/text.mft')").c_str());
     }
 }
 
@@ -669,8 +669,7 @@ Drawn DrawnInAFrame(BaronRun &run) {
     for (const KvRecorder::Call &call : recorder.Calls()) {
         if (call.row == "DrawText") {
             const KvFont *font = static_cast<const KvFont *>(call.pointer);
-            drawn.texts.insert(font != nullptr && font->glyph_count > 0 ? font->name
-                                                                       : "(no font)");
+            drawn.texts.insert(font != nullptr && font->glyph_count > 0 ? font->name : "(no font)");
             continue;
         }
         if (call.row.rfind("Draw", 0) != 0 || call.pointer == nullptr || call.row == "DrawRect" ||
@@ -799,8 +798,8 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     effect_walk = &inside;
     for (int load = 0; inside.next < functions.size(); load++) {
         std::string file = "mod/registry-walk-" + std::to_string(load) + ".lua";
-        ASSERT_TRUE(TempTree::Write(tree + "/" + file, std::string("PartFXParm ('num_parts', 1)\n") +
-                                                          kWalkHook + " ()\n"));
+        ASSERT_TRUE(TempTree::Write(
+            tree + "/" + file, std::string("PartFXParm ('num_parts', 1)\n") + kWalkHook + " ()\n"));
         between();
         inside.entered = false;
         lua_getglobal(L, "CacheFX");
