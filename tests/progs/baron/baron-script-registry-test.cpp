@@ -147,15 +147,14 @@ class FreshNames {
         std::string assembled = KV_BARON_RES_DIR;
         const std::string contents[FILE_KINDS] = {
             // 256 x 256: a quarter of a MiB decoded, so that the scripts' picture total is met.
-            BlankPng(256, 256),
-            TempTree::Read(assembled + "/sfx/hit-brick.wav"),
-            std::string(ogg.begin(), ogg.end()),
-            TempTree::Read(assembled + "/core/console.mft"),
-            "PartFXParm ('num_parts', 3)\nPartFXParm ('bitmap', 'fxs/gfx/spark.png')\n",
+            BlankPng(256, 256), TempTree::Read(assembled + "/sfx/hit-brick.wav"),
+            std::string(ogg.begin(), ogg.end()), TempTree::Read(assembled + "/core/console.mft"),
+            // A definition with one chained to it, as the game's effects have.
+            "PartFXParm ('num_parts', 3)\nPartFXParm ('bitmap', 'fxs/gfx/spark.png')\n"
+            "PartFXAddNew ()\nPartFXParm ('num_parts', 2)\n",
             "<node id=\"root\">\n  <node id=\"a\" value=\"1\"/>\n  <node id=\"b\" "
             "value=\"two\"/>\n</node>\n",
-            "CreateComp ('TEXTBOX', 'FreshText')\n",
-            ""};
+            "CreateComp ('TEXTBOX', 'FreshText')\n", ""};
         for (int kind = 0; kind < NO_FILE; kind++) {
             if (contents[kind].empty() || !TempTree::Write(Model((FileKind)kind), contents[kind]))
                 return false;
@@ -536,10 +535,10 @@ std::vector<Pattern> Patterns(UISet *set) {
     return patterns;
 }
 
-// The probe's components draw their texts in the game's own font, as the game's screens do: what
-// the calls set is then laid out and drawn in lines.
-// Given again before each frame: a function walked may have set another.
-void GiveTheProbeFonts(lua_State *L, const std::vector<Pattern> &patterns) {
+// The probe's components draw their texts in the game's own font, as the game's screens do, and
+// its list box holds a line: what the calls set is then laid out and drawn. Given again before
+// each frame: a function walked may have set another font or cleared the lines.
+void SetUpTheProbe(lua_State *L, const std::vector<Pattern> &patterns) {
     for (const Pattern &pattern : patterns) {
         const std::string &path = pattern.name;
         if (pattern.rest == Arg::HUGE_NUMBER && path.size() > 5 &&
@@ -547,6 +546,7 @@ void GiveTheProbeFonts(lua_State *L, const std::vector<Pattern> &patterns) {
             g_LuaManager.ExecLuaString(L,
                                        ("SetProperty ('" + path + "', 'fonts/text.mft')").c_str());
     }
+    g_LuaManager.ExecLuaString(L, "ClearListbox ('LISTBOX') AddListboxLine ('LISTBOX', 'a line')");
 }
 
 // The C functions among the state's globals that a state with Lua's own libraries alone lacks:
@@ -724,7 +724,7 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     for (const char *word : kKinds)
         ASSERT_NE(nullptr, set->GetComp(word)) << word;
     std::vector<Pattern> patterns = Patterns(set);
-    GiveTheProbeFonts(L, patterns);
+    SetUpTheProbe(L, patterns);
     // Inside the effect's load a text of 1 MiB would pass the limit of the call it runs in, which
     // would end it: the load's walk gives the texts just under what a value may hold.
     std::vector<Pattern> plain = PlainPatterns(false);
@@ -776,7 +776,7 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
     for (size_t i = 0; i < functions.size(); i++) {
         from_screen.Function(functions[i], between);
         between();
-        GiveTheProbeFonts(L, patterns);
+        SetUpTheProbe(L, patterns);
         run.Step();
         if (i % 50 == 49)
             printf("[ registry ] %zu functions walked from the screen\n", i + 1), fflush(stdout);
