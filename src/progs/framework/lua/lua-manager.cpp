@@ -465,6 +465,21 @@ void LuaManager::CloseLuaState(lua_State *state) {
     LuaCloseBudgetedState(state);
 }
 
+int LuaManager::GetNumStates() {
+    LuaRegistry &registry = Registry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    return registry.states.Count();
+}
+
+size_t LuaManager::GetStatesMemory() {
+    LuaRegistry &registry = Registry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    size_t total = 0;
+    for (int i = 0; i < registry.states.Count(); i++)
+        total += LuaStateMemoryUsed(registry.states[i]);
+    return total;
+}
+
 lua_State *LuaManager::GetMainState() {
     LuaRegistry &registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
