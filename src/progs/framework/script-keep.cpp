@@ -106,7 +106,7 @@ ScriptKeepAdmitted::ScriptKeepAdmitted() { t_admitted++; }
 
 ScriptKeepAdmitted::~ScriptKeepAdmitted() { t_admitted--; }
 
-bool ScriptKeepAdmitScript(ScriptKept where, size_t largest, size_t growth) {
+bool ScriptKeepAdmitScript(ScriptKept where, size_t largest, size_t growth, size_t *charged) {
     ScriptKeepScope *scope = t_scope;
     if (scope == nullptr || t_admitted > 0)
         return true;
@@ -122,19 +122,24 @@ bool ScriptKeepAdmitScript(ScriptKept where, size_t largest, size_t growth) {
     if (scope->refused_)
         return false;
     if (where == ScriptKept::BY_SCREEN) {
-        if (scope->caller_.charge != nullptr &&
-            scope->caller_.charge(scope->caller_.state, growth))
+        if (scope->caller_.charge != nullptr && scope->caller_.charge(scope->caller_.state, growth))
             return true;
         scope->Refuse("the script's screen would hold more than the script's memory");
         return false;
     }
-    if (GrowForTheRun(g_grown, growth))
+    if (GrowForTheRun(g_grown, growth)) {
+        if (charged != nullptr)
+            *charged += growth;
         return true;
+    }
     scope->Refuse(TotalRefusal(nullptr).why);
     return false;
 }
 
-bool ScriptKeepAdmit(ScriptKept where, const ScriptKeptText *texts, int count, size_t overhead) {
+void ScriptKeepLetGoForTheRun(size_t bytes) { Subtract(g_grown, bytes); }
+
+bool ScriptKeepAdmit(ScriptKept where, const ScriptKeptText *texts, int count, size_t overhead,
+                     size_t *charged) {
     ScriptKeepScope *scope = t_scope;
     if (scope == nullptr || t_admitted > 0 || scope->caller_.handed_over == nullptr)
         return true;
@@ -149,7 +154,7 @@ bool ScriptKeepAdmit(ScriptKept where, const ScriptKeptText *texts, int count, s
         largest = length > largest ? length : largest;
         growth += texts[i].growth;
     }
-    return !scripts || ScriptKeepAdmitScript(where, largest, growth);
+    return !scripts || ScriptKeepAdmitScript(where, largest, growth, charged);
 }
 
 ScriptKeepRead::ScriptKeepRead(const char *name) : scope_(nullptr), name_(name) {

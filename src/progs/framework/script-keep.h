@@ -80,8 +80,8 @@ class ScriptKeepScope {
 
   private:
     friend class ScriptKeepRead;
-    friend bool ScriptKeepAdmitScript(ScriptKept, size_t, size_t);
-    friend bool ScriptKeepAdmit(ScriptKept, const ScriptKeptText *, int, size_t);
+    friend bool ScriptKeepAdmitScript(ScriptKept, size_t, size_t, size_t *);
+    friend bool ScriptKeepAdmit(ScriptKept, const ScriptKeptText *, int, size_t, size_t *);
     friend void ScriptKeepRefuse(const char *);
     friend class ScriptKeptHolding;
     void Refuse(const char *why);
@@ -133,10 +133,13 @@ bool ScriptKeepWorkIsScripts();
 // Only what the calling script handed over counts: when some of the texts are the script's, each
 // of those must be within the text limit, and their growth with the overhead within the bound of
 // where they go. True outside a scope, and for texts that are all the game's own.
-bool ScriptKeepAdmit(ScriptKept where, const ScriptKeptText *texts, int count, size_t overhead);
-inline bool ScriptKeepAdmit(ScriptKept where, const char *text, size_t growth, size_t overhead) {
+// charged, when given, grows by what was charged for the run (see ScriptKeepLetGoForTheRun).
+bool ScriptKeepAdmit(ScriptKept where, const ScriptKeptText *texts, int count, size_t overhead,
+                     size_t *charged = nullptr);
+inline bool ScriptKeepAdmit(ScriptKept where, const char *text, size_t growth, size_t overhead,
+                            size_t *charged = nullptr) {
     ScriptKeptText kept = {text, growth};
-    return ScriptKeepAdmit(where, &kept, 1, overhead);
+    return ScriptKeepAdmit(where, &kept, 1, overhead, charged);
 }
 // Within a store's operation that was admitted whole, or while it reads a file: what the stores it
 // calls keep is not asked about again. For as long as it lives, on its thread.
@@ -152,8 +155,14 @@ class ScriptKeepAdmitted {
 // without text, a component): its longest text holds largest bytes, and it grows by growth. True
 // outside a scope. What it charges BY_SCREEN stays charged until the state goes: for what lasts
 // as long as the state (a component made in the script's own screen); what grows and shrinks
-// with a script's settings is held through a ScriptKeptHolding.
-bool ScriptKeepAdmitScript(ScriptKept where, size_t largest, size_t growth);
+// with a script's settings is held through a ScriptKeptHolding. charged, when given, grows by
+// what was charged for the run (FOR_THE_RUN).
+bool ScriptKeepAdmitScript(ScriptKept where, size_t largest, size_t growth,
+                           size_t *charged = nullptr);
+// What was charged for the run (the charged of ScriptKeepAdmit or ScriptKeepAdmitScript) for
+// something the game lets go of before the run ends (an effect's definition, dropped or read
+// again): it goes back to the run's total.
+void ScriptKeepLetGoForTheRun(size_t bytes);
 
 // A read of a file whose contents the game keeps for the run (a database): the read is the
 // script's when a scope is open on the thread, no operation admitted whole is around it, and the

@@ -39,13 +39,18 @@ const char *Text(lua_State *L, int value) {
 // The name of a bitmap, sound, font or carried effect: as Text, but null for one longer than a
 // path, which names no file.
 const char *Name(lua_State *L, int value) { return ResourceNameArgument(L, value + 1); }
-void AddGraphPoint(ParticleGraph &graph, lua_State *L) { graph.AddPoint(Number(L, 1), Number(L, 2)); }
+void AddGraphPoint(ParticleGraph &graph, lua_State *L) {
+    graph.AddPoint(Number(L, 1), Number(L, 2));
+}
 
 // The bitmap and sound lists grow with every command and are kept for the run: each entry counts
 // toward what scripts make the game keep, so a file that adds one picture over and over ends at
 // the limit instead of growing the list without bound. False (the call then ends with the
-// refusal) when the limit is reached.
-bool AdmitListEntry() { return ScriptKeepAdmitScript(ScriptKept::FOR_THE_RUN, 0, sizeof(void *)); }
+// refusal) when the limit is reached. What a definition was charged goes back when it goes (a
+// reload reads it again, a shutdown drops it).
+bool AdmitListEntry(PartFX &fx) {
+    return ScriptKeepAdmitScript(ScriptKept::FOR_THE_RUN, 0, sizeof(void *), &fx.run_charged);
+}
 
 const char *NameOf(const PartFX &fx) { return fx.name != nullptr ? fx.name : "???"; }
 
@@ -149,7 +154,7 @@ const Parameter kParameters[] = {
     {"mass", 2, [](PartFX &fx, lua_State *L, PartFXManager &) { fx.mass = Range(L); }},
     {"bitmap", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
         const char *name = Name(L, 1);
-        if (name == nullptr || !AdmitListEntry())
+        if (name == nullptr || !AdmitListEntry(fx))
             return;
         KvBitmap *bitmap = LoadForTheEffect(
             manager, [&] { return kv->LoadBitmap(name, manager.GetLoadCacheMode()); });
@@ -184,7 +189,8 @@ const Parameter kParameters[] = {
         size_t kept = fx.text != nullptr ? strlen(fx.text) : 0;
         size_t length = text != nullptr ? strlen(text) : 0;
         if (text != nullptr &&
-            !ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, text, length > kept ? length - kept : 0, 0))
+            !ScriptKeepAdmit(ScriptKept::FOR_THE_RUN, text, length > kept ? length - kept : 0, 0,
+                             &fx.run_charged))
             return;
         KV_Free(fx.text);
         fx.text = text != nullptr ? KV_StrDup(text) : nullptr;
@@ -206,7 +212,7 @@ const Parameter kParameters[] = {
     }},
     {"sound", 0, [](PartFX &fx, lua_State *L, PartFXManager &manager) {
         const char *name = Name(L, 1);
-        if (name == nullptr || !AdmitListEntry())
+        if (name == nullptr || !AdmitListEntry(fx))
             return;
         KvSound *sound = LoadForTheEffect(manager, [&] { return kv->LoadSound(name); });
         if (sound != nullptr)

@@ -14,6 +14,7 @@
 #include "particles/part-fx-manager-lua.h"
 #include "particles/particle-motion.h"
 #include "particles/particle-pool.h"
+#include "script-keep.h"
 #include "work-watch.h"
 
 PartFXManager g_PartFXManager;
@@ -54,7 +55,9 @@ class PartFXLoadLock {
     KvMutex *mutex_;
 };
 
-PartFX::PartFX() : name(nullptr), bitmaps_preloaded(false), text(nullptr), emitter_name(nullptr) {
+PartFX::PartFX()
+    : name(nullptr), run_charged(0), bitmaps_preloaded(false), text(nullptr),
+      emitter_name(nullptr) {
     Reset();
 }
 
@@ -65,6 +68,8 @@ PartFX::~PartFX() {
 }
 
 void PartFX::Reset() {
+    ScriptKeepLetGoForTheRun(run_charged);
+    run_charged = 0;
     KV_Free(name);
     KV_Free(text);
     KV_Free(emitter_name);

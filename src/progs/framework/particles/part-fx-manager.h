@@ -47,12 +47,16 @@ struct PartFX {
     PartFX &operator=(const PartFX &) = delete;
 
     // Back to the values a load starts from: no name, white, nothing to fire. Owned strings
-    // and the bitmap and sound lists are freed (the bitmaps and sounds are not released).
+    // and the bitmap and sound lists are freed (the bitmaps and sounds are not released), and
+    // what they were charged for the run goes back.
     void Reset();
     // Whether `name` begins with "!": a definition that stands for nothing and reads no file.
     static bool IsEmptyName(const char *name) { return name != nullptr && name[0] == '!'; }
 
     char *name;
+    // What the file's commands charged to the scripts' total for the run (its lists' entries,
+    // its text): given back by Reset.
+    size_t run_charged;
     std::atomic<bool> bitmaps_preloaded; // set once by PartFXManager::GetFX
     // Whether the file's bitmap loads each took a reference: a load whose cache mode keeps
     // nothing (an emitter's) takes none.

@@ -26,6 +26,7 @@
 #include "particles/part-fx-manager.h"
 #include "recording-log.h"
 #include "recording-sound.h"
+#include "script-keep.h"
 #include "sound-record.h"
 #include "sound.h"
 #include "table-share.h"
@@ -315,6 +316,36 @@ TEST_F(ScriptTablesTest, AReloadKeepsEachEffectOnItsSide) {
     ASSERT_TRUE(g_LuaManager.ExecLuaString(state, next.c_str()));
     EXPECT_EQ("boolean false", LuaEval(state, "ok"));
     EXPECT_EQ(0, effects.RefusedCount(KvTableAnswer::FULL));
+}
+
+// What an effect's file makes the game keep for the run (its lists' entries, its text) is
+// charged once for the definition as it stands: a reload reads the file again in place of the old
+// definition, and a script that reloads the effects again and again, with the run's total spent,
+// neither spends the total further nor takes the definition's pictures and text away.
+TEST_F(ScriptTablesTest, AReloadOfTheEffectsChargesWhatTheyKeepOnce) {
+    std::string picture = WriteReal(kTables[0], "mod/spark");
+    std::string file = "PartFXParm ('text', 'a spark') for i = 1, 50 do PartFXParm ('bitmap', '" +
+                       picture + "') end";
+    ASSERT_TRUE(boot.core.tree.WriteRes("mod/fx-many.lua", file));
+    ASSERT_TRUE(g_LuaManager.ExecLuaString(state, "CacheFX ('mod/fx-many.lua')"));
+    const PartFX *fx = g_PartFXManager.GetFX("mod/fx-many.lua");
+    ASSERT_EQ(50, fx->bitmaps.Count());
+    size_t kept = ScriptKeptBytes();
+    size_t limit = ScriptKeepLimit();
+    ScriptKeepSetLimit(kept); // nothing more fits
+
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(g_LuaManager.ExecLuaString(state, "ReloadFxs ()"));
+        fx = g_PartFXManager.GetFX("mod/fx-many.lua");
+        EXPECT_EQ(50, fx->bitmaps.Count());
+        EXPECT_STREQ("a spark", fx->text);
+        EXPECT_EQ(kept, ScriptKeptBytes());
+    }
+    ScriptKeepSetLimit(limit);
+    // Forgotten, the definition gives back what it was charged.
+    g_PartFXManager.Shutdown();
+    EXPECT_GE(kept - 50 * sizeof(void *), ScriptKeptBytes());
 }
 
 } // namespace
