@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core-state.h"
+#include "display-loss.h"
 #include "frame-pacer.h"
 #include "frame.h"
 #include "heap-tuning.h"
@@ -128,7 +129,9 @@ bool LinuxFrame() {
     KVI_SetMainThread();
 
     KvProgram *program = KVI_GetProgram();
-    bool ran = program && !ConsumeSkippedFrame(state);
+    // Without the display a frame would only meet the broken connection inside the driver (and
+    // the loss has asked for the quit, which this tick carries out).
+    bool ran = program && !LinuxCheckDisplay() && !ConsumeSkippedFrame(state);
     bool first = ran && state->frames_presented == 0;
     if (first)
         LinuxStartupMark("first frame started");
