@@ -85,8 +85,8 @@ bool QuitEventWaiting() {
     return false;
 }
 
-// The frame thread met the loss of the display inside a frame and waits there: the shutdown it
-// would run never comes.
+// The frame thread met the loss of the display and waits in it: the shutdown it would run never
+// comes.
 bool FrameThreadHeldByLostDisplay() {
     return LinuxDisplayLost() && LinuxDisplayLossHeldThreads() > 0;
 }
@@ -299,23 +299,27 @@ void AppShell::EndWithoutDisplay() {
     exit_code_ = LINUX_DISPLAY_LOST_STATUS;
     // The window, the GL driver and SDL cannot be taken down without their connection and go
     // with the process; so does a thread that met the loss and waits in it.
+    LinuxPlatformState *state = LinuxGetPlatformState();
     switch (phase_.load()) {
-    case StartPhase::PRE_INITIALISED: {
+    case StartPhase::PRE_INITIALISED:
         // The core is pre-initialised and between calls, and no frame runs: its shutdown runs
         // here, as after a quit signal during the pre-initialisation.
-        LinuxPlatformState *state = LinuxGetPlatformState();
-        if (!state->shutdown_done.load()) {
-            LinuxMarkShutdownStarted();
-            LinuxShutdown();
-        }
+        if (!state->shutdown_done.load() && !state->shutdown_complete.load())
+            ShutDownHere();
         break;
-    }
     case StartPhase::RUNNING:
-        // The frame thread shuts the core down as after any quit (what a quit saves is saved),
-        // unless this thread keeps what a frame needs (the frame gate, the GL context) or the
-        // frame thread itself met the loss inside a frame: nothing can finish the frame then.
-        if (!FrameGateLock::HeldByThisThread() && !window_.ContextLock().IsCurrentOnThisThread())
-            Quit();
+        // Not while this thread keeps what a frame needs (the frame gate, the GL context): the
+        // frame thread could not shut the core down, nor this thread after a frame cut short.
+        if (FrameGateLock::HeldByThisThread() || window_.ContextLock().HeldByThisThread())
+            break;
+        // The frame thread shuts the core down as after any quit (what a quit saves is saved).
+        if (Quit() || state->shutdown_done.load())
+            break;
+        // The frame thread met the loss between two frames and waits there: nothing of the core
+        // runs, and its shutdown runs here instead, without the GL context, whose calls then do
+        // nothing. Not after a frame cut short.
+        if (LinuxDisplayLossHeldThreads() > 0 && LinuxDisplayLossHeldMidWork() == 0)
+            ShutDownHere();
         break;
     case StartPhase::CONNECTING:       // nothing of the core to shut down yet
     case StartPhase::PRE_INITIALISING: // this thread is inside the core's call
@@ -324,6 +328,14 @@ void AppShell::EndWithoutDisplay() {
         break;
     }
     LinuxEndForLostDisplay();
+}
+
+void AppShell::ShutDownHere() {
+    KVI_SetMainThread();
+    if (kv)
+        kv->Print("Signalled shutdown, shutting down...");
+    LinuxMarkShutdownStarted();
+    LinuxShutdown();
 }
 
 int AppShell::ExitCode() const {

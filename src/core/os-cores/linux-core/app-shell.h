@@ -104,6 +104,8 @@ class AppShell : public LinuxWindowController {
     [[noreturn]] void EndWithoutDisplay();
     // Ends the run so when the display is found lost.
     void EndIfDisplayLost();
+    // The core's shutdown on this thread, no frame running.
+    void ShutDownHere();
     static void EndRunWithoutDisplay(void *shell);
     InputContext CurrentInputContext() const;
     // The window moved, changed size or display.

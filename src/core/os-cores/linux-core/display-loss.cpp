@@ -25,6 +25,9 @@ std::atomic<bool> lost{false};
 std::atomic<bool> logged{false};
 std::atomic<bool> watching{false};
 std::atomic<int> held_threads{0};
+std::atomic<int> held_mid_work{0};
+// The DisplayLossWorkScopes open on this thread.
+thread_local int work_scopes = 0;
 // Set by Start on the main thread before the handlers are installed, read by them.
 pthread_t main_thread;
 std::atomic<void (*)(void *)> end_run_function{nullptr};
@@ -80,6 +83,9 @@ bool ServerHungUp() {
 }
 
 [[noreturn]] void Hold() {
+    // Counted mid-work first: whoever sees the thread held also sees where.
+    if (work_scopes > 0)
+        ++held_mid_work;
     ++held_threads;
     for (;;)
         pause();
@@ -171,9 +177,16 @@ void LinuxClearDisplayLost() {
     lost = false;
     logged = false;
     held_threads = 0;
+    held_mid_work = 0;
 }
 
 int LinuxDisplayLossHeldThreads() { return held_threads.load(); }
+
+int LinuxDisplayLossHeldMidWork() { return held_mid_work.load(); }
+
+DisplayLossWorkScope::DisplayLossWorkScope() { ++work_scopes; }
+
+DisplayLossWorkScope::~DisplayLossWorkScope() { --work_scopes; }
 
 void LinuxEndRunWithoutDisplay() {
     LogLoss();

@@ -43,8 +43,21 @@ bool LinuxDisplayLost();
 bool LinuxCheckDisplay();
 // Forgets a noted loss (a new run in the same process, as in tests).
 void LinuxClearDisplayLost();
-// Threads that met the loss and wait for the end of the process.
+// Threads that met the loss and wait for the end of the process, and those of them that met it
+// inside work that cannot be cut short where it stands (DisplayLossWorkScope).
 int LinuxDisplayLossHeldThreads();
+int LinuxDisplayLossHeldMidWork();
+
+// Marks the calling thread's work, while the scope lasts, as work that must not stop where it
+// stands (a frame of the core, its shutdown): a thread that meets the loss inside it leaves what
+// it did unfinished, so the core cannot be shut down in order after it. Scopes may nest.
+class DisplayLossWorkScope {
+  public:
+    DisplayLossWorkScope();
+    ~DisplayLossWorkScope();
+    DisplayLossWorkScope(const DisplayLossWorkScope &) = delete;
+    DisplayLossWorkScope &operator=(const DisplayLossWorkScope &) = delete;
+};
 
 // Main thread, once the loss is noted: the run's end routine (it does not return).
 [[noreturn]] void LinuxEndRunWithoutDisplay();
