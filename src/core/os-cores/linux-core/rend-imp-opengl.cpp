@@ -401,6 +401,9 @@ void RendImpOpenGL14::ResetState(int32_t width, int32_t height) {
 }
 
 void RendImpOpenGL14::BeginFrame(int32_t) {
+    // Whether the display is still there, once a frame before its draws (which look only at
+    // what this found): they would meet a broken connection inside the driver.
+    LinuxCheckDisplay();
     // The platform presents between frames and may leave the window's framebuffer bound.
     if (!render_target_)
         BindFramebuffer(DefaultFramebuffer());
@@ -633,8 +636,10 @@ void RendImpOpenGL14::FreeBitmap(KvBitmapHardwareData *hw) {
 void RendImpOpenGL14::ClearScreen(float r, float g, float b) {
     DrawGathered();
     // Without the display nothing is drawn (display-loss.h): a draw or a clear makes the driver
-    // ask the server for the window's size, and the broken connection would fail inside it.
-    if (LinuxDisplayLost())
+    // ask the server for the window's size, and the broken connection would fail inside it. The
+    // socket is looked at by the clears, which come first in a frame; the draws look at what they
+    // found.
+    if (LinuxCheckDisplay())
         return;
     glClearColor(r, g, b, 1.0f);
     CheckGLError("bef ClearScreen");
@@ -644,7 +649,7 @@ void RendImpOpenGL14::ClearScreen(float r, float g, float b) {
 
 void RendImpOpenGL14::ClearDepth(float depth) {
     DrawGathered();
-    if (LinuxDisplayLost())
+    if (LinuxCheckDisplay())
         return;
     glClearDepth(depth);
     glClear(GL_DEPTH_BUFFER_BIT);

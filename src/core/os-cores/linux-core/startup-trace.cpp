@@ -26,6 +26,7 @@ Clock::time_point begin;
 std::atomic<bool> begun{false};
 // The phases to hold at, separated by commas (empty: none); written before any other thread.
 char hold_at[512];
+std::atomic<bool> held{false};
 
 bool HoldsAt(const char *name) {
     size_t length = strlen(name);
@@ -59,7 +60,7 @@ void LinuxStartupMark(const char *name) {
     marks[slot].name = name;
     marks[slot].when = Clock::now();
     written[slot].store(1, std::memory_order_release);
-    if (hold_at[0] != 0 && HoldsAt(name))
+    if (hold_at[0] != 0 && HoldsAt(name) && !held.exchange(true))
         raise(SIGSTOP);
 }
 
