@@ -285,11 +285,12 @@ TEST(BaronDisplayLossTest, TheGameQuitsInOrderWhenItsXServerEnds) {
 }
 
 // A moment of the start: a phase of the start-up trace the game is held at while its server
-// ends, or a time after the start when the server is ended with the game running on.
+// ends, or a time after the game's first connection to the server (held at it, then let go on)
+// when the server ends with the game running on.
 struct StartMoment {
     const char *name;
-    const char *phase; // null: a timed end
-    int after_ms;
+    const char *phase;
+    int after_ms; // 0: the server ends while the game is held
     Shutdown shutdown;
 };
 
@@ -310,10 +311,12 @@ const StartMoment kStartMoments[] = {
     {"FirstFrameDrawn", "first frame drawn", 0, Shutdown::RUNS},
     {"FirstFramePresented", "first frame presented", 0, Shutdown::RUNS},
     // Wherever the start then is.
-    {"After300Ms", nullptr, 300, Shutdown::MAY},
-    {"After800Ms", nullptr, 800, Shutdown::MAY},
-    {"After1500Ms", nullptr, 1500, Shutdown::MAY},
+    {"After300Ms", "GL connection opened", 300, Shutdown::MAY},
+    {"After800Ms", "GL connection opened", 800, Shutdown::MAY},
+    {"After1500Ms", "GL connection opened", 1500, Shutdown::MAY},
 };
+
+void PrintTo(const StartMoment &moment, std::ostream *out) { *out << moment.name; }
 
 class BaronDisplayLossStartTest : public testing::TestWithParam<StartMoment> {};
 
@@ -327,21 +330,20 @@ TEST_P(BaronDisplayLossStartTest, TheGameEndsAsALostDisplayEndsIt) {
     Child server;
     std::string display;
     ASSERT_TRUE(StartXvfb(xvfb, &server, &display));
-    ASSERT_TRUE(run.Start(display, moment.phase != nullptr ? moment.phase : ""));
-    if (moment.phase != nullptr) {
-        int ended = 0;
-        ASSERT_TRUE(run.WaitForHold(&ended))
-            << "the game ended (status " << ended << ") before \"" << moment.phase
-            << "\"; stderr:\n"
-            << run.Stderr();
-    } else {
+    ASSERT_TRUE(run.Start(display, moment.phase));
+    int ended = 0;
+    ASSERT_TRUE(run.WaitForHold(&ended))
+        << "the game ended (status " << ended << ") before \"" << moment.phase << "\"; stderr:\n"
+        << run.Stderr();
+    if (moment.after_ms > 0) {
+        ASSERT_EQ(0, kill(run.game.pid, SIGCONT));
         std::this_thread::sleep_for(std::chrono::milliseconds(moment.after_ms));
     }
 
     ASSERT_EQ(0, kill(server.pid, SIGTERM));
     int server_status = 0;
     ASSERT_TRUE(server.WaitForEnd("Xvfb to end", &server_status));
-    if (moment.phase != nullptr)
+    if (moment.after_ms == 0)
         ASSERT_EQ(0, kill(run.game.pid, SIGCONT));
     int status = 0;
     ASSERT_TRUE(run.game.WaitForEnd("the game to end after its display was lost", &status));

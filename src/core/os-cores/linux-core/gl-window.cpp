@@ -762,8 +762,6 @@ void GLWindow::DropShownPicture() {
     kept_width_ = kept_height_ = 0;
 }
 
-void *GLWindow::GLConnection() const { return glx_ != nullptr ? glx_->display : nullptr; }
-
 void GLWindow::Present() {
     // Without the display there is nobody to show the frame to, and the swap would only meet
     // the broken connection.
