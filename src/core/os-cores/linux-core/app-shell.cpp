@@ -306,6 +306,8 @@ void AppShell::EndWithoutDisplay() {
         // here, as after a quit signal during the pre-initialisation.
         if (!state->shutdown_done.load() && !state->shutdown_complete.load())
             ShutDownHere();
+        // The sound device opened meanwhile, which the core's initialisation would have taken.
+        QuilFinishPreparingDevice();
         break;
     case StartPhase::RUNNING:
         // Not while this thread keeps what a frame needs (the frame gate, the GL context): the
