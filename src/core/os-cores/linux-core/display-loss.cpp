@@ -36,9 +36,10 @@ std::atomic<void *> end_run_context{nullptr};
 std::atomic<int> watched_socket{-1};
 XIOErrorHandler previous_handler = nullptr;
 struct sigaction previous_crash_actions[kCrashSignalCount];
-// The line about the loss, written once by the thread that noted it before `lost` is read true
-// by the one that logs it.
+// The line about the loss, written once by the thread that noted it, then marked ready for the
+// log's line, which any thread may write.
 char loss_line[256];
+std::atomic<bool> line_ready{false};
 
 bool OnMainThread() { return pthread_equal(pthread_self(), main_thread) != 0; }
 
@@ -59,6 +60,7 @@ void NoteLoss(const char *server) {
     int written_length = snprintf(with_end, sizeof(with_end), "%.*s\n", length, loss_line);
     ssize_t written = write(STDERR_FILENO, with_end, (size_t)written_length);
     (void)written;
+    line_ready.store(true, std::memory_order_release);
     // The quit as a signal asks for it, bounded by the same deadlines: a shutdown that cannot
     // finish without the display still ends the process.
     KVI_RequestShutdown();
@@ -67,7 +69,8 @@ void NoteLoss(const char *server) {
 
 // The log's line about the loss, once, outside a signal handler.
 void LogLoss() {
-    if (!lost.load())
+    // Until the line is ready the thread writing it logs it afterwards.
+    if (!line_ready.load(std::memory_order_acquire))
         return;
     bool none = false;
     if (logged.compare_exchange_strong(none, true))
@@ -175,6 +178,7 @@ bool LinuxCheckDisplay() {
 
 void LinuxClearDisplayLost() {
     lost = false;
+    line_ready = false;
     logged = false;
     held_threads = 0;
     held_mid_work = 0;
@@ -197,6 +201,9 @@ void LinuxEndRunWithoutDisplay() {
 }
 
 void LinuxEndForLostDisplay() {
+    // The thread that noted the loss may still be writing its line, on stderr and for the log.
+    for (int waited = 0; lost.load() && !line_ready.load() && waited < 100; ++waited)
+        usleep(1000);
     LogLoss();
     fflush(stdout);
     fflush(stderr);
