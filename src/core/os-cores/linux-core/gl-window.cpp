@@ -607,7 +607,29 @@ uint32_t GLWindow::PrepareFrame() {
     bool direct = width == backbuffer_width_ && height == backbuffer_height_;
     // Without memory for the backbuffer the game is drawn unscaled rather than nowhere.
     draw_framebuffer_ = direct || !AllocateBackbuffer() ? 0 : framebuffer_;
+    if (gl_)
+        AskDriverForWindowSize();
     return draw_framebuffer_;
+}
+
+void GLWindow::AskDriverForWindowSize() {
+    // The driver asks the server for the window's size at the first clear after a swap: an empty
+    // clear has it do so here, between two frames, and not inside the game's first clear, where a
+    // lost display would cut the frame short (display-loss.h).
+    // Into the window's own framebuffer, which is always complete.
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (!scissor)
+        glDisable(GL_SCISSOR_TEST);
+    gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)bound);
 }
 
 void GLWindow::ClearToBlack() {

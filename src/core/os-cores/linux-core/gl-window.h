@@ -116,6 +116,8 @@ class GLWindow : public FrameSurface {
     bool KeepPictureFromServer();
     void Bind();
     void Unbind();
+    // Under the context lock, between frames: see the definition.
+    void AskDriverForWindowSize();
 
     SDL_Window *window_ = nullptr;
     SDL_GLContext context_ = nullptr;
