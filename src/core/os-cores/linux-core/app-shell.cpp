@@ -602,7 +602,7 @@ void AppShell::RequestMode(bool windowed) {
     if (!program)
         return;
     program->parms.windowed = windowed;
-    KvVideoParams params = program->parms;
+    KvVideoParams params = KvCopyVideoParams(program->parms);
     kv->ReinitializeWithParameters(params);
 }
 

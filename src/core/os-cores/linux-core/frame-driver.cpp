@@ -144,7 +144,7 @@ bool LinuxFrame() {
     if (toggles % 2 != 0 && program) {
         program->parms.windowed = !program->parms.windowed;
         ++state->toggles_done;
-        KvVideoParams params = program->parms;
+        KvVideoParams params = KvCopyVideoParams(program->parms);
         kv->ReinitializeWithParameters(params);
     }
 
