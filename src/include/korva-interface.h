@@ -178,6 +178,31 @@ struct KvVideoParams {
 };
 static_assert(sizeof(KvVideoParams) == 104, "KvVideoParams is a 104-byte block");
 
+// A copy of a record other threads may ask to quit meanwhile: the quit flag is read as they write
+// it (atomically), where a plain copy of the block would read it as they write it.
+inline KvVideoParams KvCopyVideoParams(const KvVideoParams &from) {
+    KvVideoParams to;
+    __builtin_memset(&to, 0, sizeof(to));
+    to.width = from.width;
+    to.height = from.height;
+    to.windowed = from.windowed;
+    to.no_sound = from.no_sound;
+    to.reserved_flag = from.reserved_flag;
+    to.multitouch = from.multitouch;
+    to.min_frame_ms = from.min_frame_ms;
+    to.console_open = from.console_open;
+    to.renderer_ready = from.renderer_ready;
+    to.developer_mode = from.developer_mode;
+    to.reserved_pointer = from.reserved_pointer;
+    to.locale = from.locale;
+    to.quit_requested = __atomic_load_n(&from.quit_requested, __ATOMIC_ACQUIRE);
+    to.reference_counting = from.reference_counting;
+    to.reference_width = from.reference_width;
+    to.reference_height = from.reference_height;
+    __builtin_memcpy(to.reserved, from.reserved, sizeof(to.reserved));
+    return to;
+}
+
 // Screen record: the buffer the program draws to and the desktop around it.
 struct KvScreenInfo {
     int32_t width;

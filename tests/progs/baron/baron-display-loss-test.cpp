@@ -1,7 +1,10 @@
 // The baron executable itself on an X server of the test's own (Xvfb), which the test then ends
-// as a logout or a display-server restart does. The game must not crash: it quits in order (its
-// shutdown runs, what a screen saves on the way out is saved, the log is closed with its summary),
-// says once on stderr that the display was lost, and ends with the status of a lost display.
+// as a logout or a display-server restart does: while the title runs, and at the moments of the
+// start (each phase of the start-up trace, held there with KV_STARTUP_HOLD while the server ends,
+// and a few times after the start). The game must never crash nor end as Xlib ends a client: it
+// says once on stderr that the display was lost and ends with the status of a lost display; once
+// the core is pre-initialised and between calls it quits in order (its shutdown runs to its end,
+// the log is closed with its summary, and what a screen saves on the way out is saved).
 // The run is a copy of baron beside a tree of links to the assembled one, with the loading
 // screen's script replaced by one that says when the title has run and saves a profile value when
 // the screen is left, and its own data folder. Skips when Xvfb is not installed.
@@ -13,15 +16,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "baron-core.h"
 #include "child-process.h"
 #include "display-loss.h"
+#include "startup-trace.h"
 #include "temp-tree.h"
 #include "wait-for.h"
 #include "window-test.h"
@@ -135,13 +141,36 @@ class DisplayLossRun {
                TempTree::Write((dir_ / "res" / "prog.xml").string(), prog);
     }
 
-    bool Start(const std::string &display) {
-        game.pid = SpawnChild(
-            (dir_ / "baron").string(),
-            ChildEnvironment({"XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY"},
-                             {"XDG_DATA_HOME=" + (dir_ / "data").string(), "DISPLAY=" + display}),
-            (dir_ / "stderr.txt").string());
+    // hold: the start-up phase the game stops at (KV_STARTUP_HOLD), or "" for none.
+    bool Start(const std::string &display, const std::string &hold = "") {
+        std::vector<std::string> added = {"XDG_DATA_HOME=" + (dir_ / "data").string(),
+                                          "DISPLAY=" + display};
+        if (!hold.empty())
+            added.push_back(std::string(LINUX_STARTUP_HOLD_VARIABLE) + "=" + hold);
+        game.pid = SpawnChild((dir_ / "baron").string(),
+                              ChildEnvironment({"XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY",
+                                                LINUX_STARTUP_HOLD_VARIABLE},
+                                               added),
+                              (dir_ / "stderr.txt").string());
         return game.pid > 0;
+    }
+
+    // Waits until the game has stopped at its hold; false when it ended first (its wait status
+    // then in *ended).
+    bool WaitForHold(int *ended) {
+        bool stopped = false;
+        WaitFor("the game to stop at its start-up hold", [&] {
+            int status = 0;
+            pid_t changed = waitpid(game.pid, &status, WUNTRACED | WNOHANG);
+            if (changed == game.pid && WIFSTOPPED(status))
+                stopped = true;
+            else if (changed == game.pid) {
+                *ended = status;
+                game.pid = -1;
+            }
+            return changed != 0;
+        });
+        return stopped;
     }
 
     // Waits until the game's log holds the text; false when the game ended first or the hang
@@ -186,6 +215,49 @@ std::vector<std::string> LinesWith(const std::string &text, const std::string &w
     return lines;
 }
 
+// Whether the core's orderly shutdown must run after the loss at a moment: not before the core
+// has begun (nothing to shut down), surely once it is pre-initialised and between calls, and where
+// the moment leaves the loss to be met inside one of the core's calls (its initialisation, a
+// frame), either (but once begun it must finish).
+enum class Shutdown { NONE, RUNS, MAY };
+
+// The game has ended after its X server did, with the wait status given: as a lost display ends
+// it, one line on stderr, no crash, no sanitizer's report, no deadline, and the shutdown as asked.
+void ExpectEndedForLostDisplay(DisplayLossRun &run, int status, Shutdown shutdown) {
+    std::string log = run.Log(), err = run.Stderr();
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << "; stderr:\n"
+                                      << err;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(LINUX_DISPLAY_LOST_STATUS, WEXITSTATUS(status)) << "stderr:\n" << err;
+    EXPECT_EQ(1u, LinesWith(err, "the display was lost").size()) << err;
+    // Neither Xlib's own end of the process nor a crash the sanitizers saw.
+    EXPECT_TRUE(LinesWith(err, "X connection to").empty()) << err;
+    EXPECT_TRUE(LinesWith(err, "XIO:").empty()) << err;
+    EXPECT_TRUE(LinesWith(err, "Sanitizer").empty()) << err;
+    EXPECT_TRUE(LinesWith(err, "runtime error").empty()) << err;
+    EXPECT_TRUE(LinesWith(err, "terminate called").empty()) << err;
+    // Not ended by a deadline either.
+    EXPECT_TRUE(LinesWith(err, "LinuxQuitDeadline").empty()) << err;
+    EXPECT_TRUE(LinesWith(err, "did not shut down").empty()) << err;
+    bool began = log.find("Signalled shutdown, shutting down...") != std::string::npos;
+    bool finished = log.find("Shutdown successful. Closing console and logging.") != std::string::npos;
+    switch (shutdown) {
+    case Shutdown::NONE:
+        EXPECT_FALSE(began) << log;
+        break;
+    case Shutdown::RUNS:
+        EXPECT_EQ(1u, LinesWith(log, "the display was lost").size()) << log;
+        EXPECT_TRUE(began) << log;
+        EXPECT_TRUE(finished) << log;
+        break;
+    case Shutdown::MAY:
+        EXPECT_EQ(began, finished) << log;
+        break;
+    }
+    if (!log.empty())
+        EXPECT_GE(1u, LinesWith(log, "the display was lost").size()) << log;
+}
+
 TEST(BaronDisplayLossTest, TheGameQuitsInOrderWhenItsXServerEnds) {
     std::string xvfb = FindOnPath("Xvfb");
     if (xvfb.empty())
@@ -206,24 +278,81 @@ TEST(BaronDisplayLossTest, TheGameQuitsInOrderWhenItsXServerEnds) {
     int status = 0;
     ASSERT_TRUE(run.game.WaitForEnd("the game to end after its display was lost", &status));
 
-    std::string log = run.Log(), err = run.Stderr();
-    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << "; stderr:\n"
-                                      << err;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(LINUX_DISPLAY_LOST_STATUS, WEXITSTATUS(status)) << "stderr:\n" << err;
-    EXPECT_NE(0, WEXITSTATUS(status));
-    EXPECT_EQ(1u, LinesWith(err, "the display was lost").size()) << err;
-    // Xlib's own end of the process did not run.
-    EXPECT_TRUE(LinesWith(err, "X connection to").empty()) << err;
-    // The orderly shutdown ran to its end, not a deadline.
-    EXPECT_EQ(1u, LinesWith(log, "the display was lost").size()) << log;
-    EXPECT_NE(std::string::npos, log.find("Signalled shutdown, shutting down...")) << log;
-    EXPECT_NE(std::string::npos, log.find("Shutdown successful. Closing console and logging."))
-        << log;
-    EXPECT_TRUE(LinesWith(err, "LinuxQuitDeadline").empty()) << err;
+    ExpectEndedForLostDisplay(run, status, Shutdown::RUNS);
     EXPECT_NE(std::string::npos, run.FilesIn("profiles").find(kSavedOnLeave))
         << "the profile the loading screen saves when it is left; log:\n"
-        << log;
+        << run.Log();
 }
+
+// A moment of the start: a phase of the start-up trace the game is held at while its server
+// ends, or a time after the game's first connection to the server (held at it, then let go on)
+// when the server ends with the game running on.
+struct StartMoment {
+    const char *name;
+    const char *phase;
+    int after_ms; // 0: the server ends while the game is held
+    Shutdown shutdown;
+};
+
+const StartMoment kStartMoments[] = {
+    // The GL connection is open, SDL's not yet, the GL driver loads on its own thread.
+    {"GLConnectionOpened", "GL connection opened", 0, Shutdown::NONE},
+    {"SDLVideoStarted", "SDL video started", 0, Shutdown::NONE},
+    {"CorePreInitialised", "core pre-initialised", 0, Shutdown::RUNS},
+    // On the GL driver's thread; where the main thread is then depends on the machine.
+    {"GLContextPrepared", "GL context prepared", 0, Shutdown::MAY},
+    {"WindowCreated", "window created", 0, Shutdown::RUNS},
+    // Inside the core's initialisation, which may meet the loss itself.
+    {"RendererReady", "renderer ready", 0, Shutdown::MAY},
+    {"CoreInitialised", "core initialised", 0, Shutdown::RUNS},
+    // The first frame runs on the frame thread meanwhile.
+    {"WindowShown", "window shown", 0, Shutdown::MAY},
+    {"FirstFrameStarted", "first frame started", 0, Shutdown::RUNS},
+    {"FirstFrameDrawn", "first frame drawn", 0, Shutdown::RUNS},
+    {"FirstFramePresented", "first frame presented", 0, Shutdown::RUNS},
+    // Wherever the start then is.
+    {"After300Ms", "GL connection opened", 300, Shutdown::MAY},
+    {"After800Ms", "GL connection opened", 800, Shutdown::MAY},
+    {"After1500Ms", "GL connection opened", 1500, Shutdown::MAY},
+};
+
+void PrintTo(const StartMoment &moment, std::ostream *out) { *out << moment.name; }
+
+class BaronDisplayLossStartTest : public testing::TestWithParam<StartMoment> {};
+
+TEST_P(BaronDisplayLossStartTest, TheGameEndsAsALostDisplayEndsIt) {
+    const StartMoment &moment = GetParam();
+    std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "no Xvfb to run the game on";
+    DisplayLossRun run;
+    ASSERT_TRUE(run.Assemble());
+    Child server;
+    std::string display;
+    ASSERT_TRUE(StartXvfb(xvfb, &server, &display));
+    ASSERT_TRUE(run.Start(display, moment.phase));
+    int ended = 0;
+    ASSERT_TRUE(run.WaitForHold(&ended))
+        << "the game ended (status " << ended << ") before \"" << moment.phase << "\"; stderr:\n"
+        << run.Stderr();
+    if (moment.after_ms > 0) {
+        ASSERT_EQ(0, kill(run.game.pid, SIGCONT));
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment.after_ms));
+    }
+
+    ASSERT_EQ(0, kill(server.pid, SIGTERM));
+    int server_status = 0;
+    ASSERT_TRUE(server.WaitForEnd("Xvfb to end", &server_status));
+    if (moment.after_ms == 0)
+        ASSERT_EQ(0, kill(run.game.pid, SIGCONT));
+    int status = 0;
+    ASSERT_TRUE(run.game.WaitForEnd("the game to end after its display was lost", &status));
+    ExpectEndedForLostDisplay(run, status, moment.shutdown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, BaronDisplayLossStartTest, testing::ValuesIn(kStartMoments),
+                         [](const testing::TestParamInfo<StartMoment> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

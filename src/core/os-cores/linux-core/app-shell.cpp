@@ -85,6 +85,12 @@ bool QuitEventWaiting() {
     return false;
 }
 
+// The frame thread met the loss of the display and waits in it: the shutdown it would run never
+// comes.
+bool FrameThreadHeldByLostDisplay() {
+    return LinuxDisplayLost() && LinuxDisplayLossHeldThreads() > 0;
+}
+
 // The shell whose main loop serves an open prompt while it waits for the frame gate.
 AppShell *serving_shell = nullptr;
 
@@ -172,14 +178,22 @@ bool AppShell::Begin() {
     LinuxClearQuitSignal();
     LinuxClearDisplayLost();
     LinuxStartQuitSignals(PushWakeEvent);
+    // Before the first X connection: a lost display ends the run from then on (display-loss.h),
+    // as far as the start has come (phase_).
+    phase_ = StartPhase::CONNECTING;
+    LinuxStartWatchingDisplay(EndRunWithoutDisplay, this);
     std::string error;
     // No warm-up draws: the main thread waits for the context they would delay, and that wait
     // is longer than the first frame's own compiling of the same draws on the software driver.
     if (!LinuxStartVideo(false, &sdl_started_, &error)) {
+        // SDL found no server where the GL connection had found one: the display went away.
+        if (LinuxCheckDisplay())
+            EndWithoutDisplay();
         fprintf(stderr, "AppShell::Start %s\n", error.c_str());
         exit_code_ = 1;
         return false;
     }
+    EndIfDisplayLost();
     // The frame thread readies its heap while the core and the GL driver load.
     frames_.Prepare();
     Uint32 registered = SDL_RegisterEvents(1);
@@ -194,7 +208,11 @@ bool AppShell::Begin() {
     if (LinuxQuitSignal())
         return false;
 
-    if (!LinuxPreInit()) {
+    phase_ = StartPhase::PRE_INITIALISING;
+    bool pre_initialised = LinuxPreInit();
+    phase_ = StartPhase::PRE_INITIALISED;
+    EndIfDisplayLost();
+    if (!pre_initialised) {
         // Without its data the program has been loaded and the message box has said why.
         if (!KVI_GetProgram())
             fputs("AppShell::Start the engine found no program to run.\n", stderr);
@@ -239,8 +257,7 @@ bool AppShell::Begin() {
         return false;
     }
     LinuxStartupMark("window created");
-    // From here on a lost display ends the run as a quit does.
-    LinuxStartWatchingDisplay(window_.GLConnection(), EndRunWithoutDisplay, this);
+    EndIfDisplayLost();
     state->game_framebuffer = window_.DrawFramebuffer();
     state->last_display = SDL_GetWindowDisplayIndex(window_.Window());
     state->controller = this;
@@ -251,9 +268,12 @@ bool AppShell::Begin() {
     // initialisation wait for the context lock, then present black.
     window_.LockContext();
     frames_.Start(&window_, window_.RefreshRate());
+    phase_ = StartPhase::INITIALISING;
     bool initialised = LinuxInit();
+    phase_ = StartPhase::RUNNING;
     window_.UnlockContext();
     LinuxStartupMark("core initialised");
+    EndIfDisplayLost();
     // The frame thread may be idling until the next refresh: the first frame can start now.
     if (initialised)
         window_.WakeIdle();
@@ -269,16 +289,55 @@ void AppShell::EndRunWithoutDisplay(void *shell) {
     static_cast<AppShell *>(shell)->EndWithoutDisplay();
 }
 
+void AppShell::EndIfDisplayLost() {
+    if (LinuxCheckDisplay())
+        EndWithoutDisplay();
+}
+
 void AppShell::EndWithoutDisplay() {
     running_ = false;
     exit_code_ = LINUX_DISPLAY_LOST_STATUS;
-    // The frame thread shuts the core down as after any quit (what a quit saves is saved); the
-    // window, the GL driver and SDL cannot be taken down without their connection and go with
-    // the process.
-    Quit();
-    fflush(stdout);
-    fflush(stderr);
-    std::_Exit(exit_code_);
+    // The window, the GL driver and SDL cannot be taken down without their connection and go
+    // with the process; so does a thread that met the loss and waits in it.
+    LinuxPlatformState *state = LinuxGetPlatformState();
+    switch (phase_.load()) {
+    case StartPhase::PRE_INITIALISED:
+        // The core is pre-initialised and between calls, and no frame runs: its shutdown runs
+        // here, as after a quit signal during the pre-initialisation.
+        if (!state->shutdown_done.load() && !state->shutdown_complete.load())
+            ShutDownHere();
+        // The sound device opened meanwhile, which the core's initialisation would have taken.
+        QuilFinishPreparingDevice();
+        break;
+    case StartPhase::RUNNING:
+        // Not while this thread keeps what a frame needs (the frame gate, the GL context): the
+        // frame thread could not shut the core down, nor this thread after a frame cut short.
+        if (FrameGateLock::HeldByThisThread() || window_.ContextLock().HeldByThisThread())
+            break;
+        // The frame thread shuts the core down as after any quit (what a quit saves is saved).
+        if (Quit() || state->shutdown_done.load())
+            break;
+        // The frame thread met the loss between two frames and waits there: nothing of the core
+        // runs, and its shutdown runs here instead, without the GL context, whose calls then do
+        // nothing. Not after a frame cut short.
+        if (LinuxDisplayLossHeldThreads() > 0 && LinuxDisplayLossHeldMidWork() == 0)
+            ShutDownHere();
+        break;
+    case StartPhase::CONNECTING:       // nothing of the core to shut down yet
+    case StartPhase::PRE_INITIALISING: // this thread is inside the core's call
+    case StartPhase::INITIALISING:
+    case StartPhase::ENDED: // the core has shut down
+        break;
+    }
+    LinuxEndForLostDisplay();
+}
+
+void AppShell::ShutDownHere() {
+    KVI_SetMainThread();
+    if (kv)
+        kv->Print("Signalled shutdown, shutting down...");
+    LinuxMarkShutdownStarted();
+    LinuxShutdown();
 }
 
 int AppShell::ExitCode() const {
@@ -291,8 +350,7 @@ bool AppShell::Pump(int timeout_ms) {
     if (!running_)
         return false;
     // A loss another thread met: nothing more is asked of SDL.
-    if (LinuxDisplayLost())
-        EndWithoutDisplay();
+    EndIfDisplayLost();
     // Work kept for a prompt's answer is looked at again soon, as the answer frees it.
     if (LinuxPromptOpen() && (LinuxMainThreadQueueLength() > 0 || !waiting_events_.empty() ||
                               reshape_kept_ || kept_mode_ != KeptMode::NONE || sink_.HasKeptWork()))
@@ -303,8 +361,7 @@ bool AppShell::Pump(int timeout_ms) {
         while (SDL_PollEvent(&event))
             HandleEvent(event);
     }
-    if (LinuxDisplayLost())
-        EndWithoutDisplay();
+    EndIfDisplayLost();
     translator_.Flush(&sink_);
     // The queued window work may wait for the frame gate, which a frame waiting in a prompt
     // keeps: it runs once the prompt is answered.
@@ -330,6 +387,8 @@ bool AppShell::Quit() {
     bool told_running_frame = false;
     while (!state->shutdown_done && state->frame_mutex &&
            std::chrono::steady_clock::now() < deadline) {
+        if (FrameThreadHeldByLostDisplay())
+            return false;
         if (pthread_mutex_trylock(state->frame_mutex->mutex) == 0) {
             if (kv && !state->shutdown_done)
                 kv->RequestShutdown();
@@ -343,6 +402,8 @@ bool AppShell::Quit() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     while (!state->shutdown_complete) {
+        if (FrameThreadHeldByLostDisplay())
+            return false;
         if (std::chrono::steady_clock::now() > deadline) {
             char line[128];
             snprintf(line, sizeof(line),
@@ -364,6 +425,7 @@ void AppShell::Finish() {
         running_ = false;
         Quit();
     }
+    phase_ = StartPhase::ENDED;
     if (frames_.Running() && !state->shutdown_complete && state->init_attempted) {
         // The frame thread is stuck inside the core; it cannot be joined, and tearing the
         // window down under it would crash, so the process ends here.
@@ -540,7 +602,7 @@ void AppShell::RequestMode(bool windowed) {
     if (!program)
         return;
     program->parms.windowed = windowed;
-    KvVideoParams params = program->parms;
+    KvVideoParams params = KvCopyVideoParams(program->parms);
     kv->ReinitializeWithParameters(params);
 }
 

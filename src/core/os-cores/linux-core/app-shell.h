@@ -95,10 +95,17 @@ class AppShell : public LinuxWindowController {
   private:
     // Start up to the frames; false as Start says.
     bool Begin();
-    // The display is gone (display-loss.h): the quit's orderly shutdown on the frame thread, then
-    // the process ends with LINUX_DISPLAY_LOST_STATUS, without the teardown of the window, the GL
-    // driver and SDL, whose connection is broken. Main thread.
+    // The display is gone (display-loss.h): the core's orderly shutdown where the start has come
+    // far enough for it and nothing keeps it from running (on this thread once the core is
+    // pre-initialised, as the quit's on the frame thread once the frames run), then the process
+    // ends with LINUX_DISPLAY_LOST_STATUS, without the teardown of the window, the GL driver and
+    // SDL, whose connection is broken. Main thread, from the X error handler or a look at the
+    // display between the start's steps.
     [[noreturn]] void EndWithoutDisplay();
+    // Ends the run so when the display is found lost.
+    void EndIfDisplayLost();
+    // The core's shutdown on this thread, no frame running.
+    void ShutDownHere();
     static void EndRunWithoutDisplay(void *shell);
     InputContext CurrentInputContext() const;
     // The window moved, changed size or display.
@@ -132,6 +139,18 @@ class AppShell : public LinuxWindowController {
     // fitted again (centred the first time when its showing centred it). Called after every
     // round of events.
     void RefitWhenFramed();
+
+    // How far the run has come, for the end after a lost display: the main thread sets it, the
+    // main thread reads it (also inside the X error handler).
+    enum class StartPhase : uint8_t {
+        CONNECTING,       // SDL and the GL connection start; the core has not begun
+        PRE_INITIALISING, // inside the core's pre-initialisation
+        PRE_INITIALISED,  // the window is made; the core waits between calls
+        INITIALISING,     // inside the core's initialisation
+        RUNNING,          // the frames run; the frame thread shuts the core down
+        ENDED,            // the core has shut down; the window and SDL are taken down
+    };
+    std::atomic<StartPhase> phase_{StartPhase::CONNECTING};
 
     AppShellOptions options_;
     GLWindow window_;

@@ -37,6 +37,7 @@ bool GLContextLock::LockUnless(bool (*give_up)()) {
     }
     --waiters_;
     locked_ = true;
+    holder_ = me;
     if (current_on_ != me) {
         current_on_ = me;
         // Nobody else can take the lock or the context now, so binding needs no mutex.
@@ -55,6 +56,7 @@ void GLContextLock::Unlock() {
     if (me != home_ || waiters_ > 0)
         ReleaseLocked();
     locked_ = false;
+    holder_ = std::thread::id();
     changed_.notify_all();
 }
 

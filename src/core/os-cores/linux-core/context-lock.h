@@ -6,6 +6,7 @@
 // context up at every unlock. Any thread may lock; the lock is not recursive.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -40,6 +41,9 @@ class GLContextLock {
 
     // Whether the calling thread has the context current (for checks and tests).
     bool IsCurrentOnThisThread();
+    // Whether the calling thread holds the lock, or is taking or giving it up; without the
+    // lock's own mutex (also from inside the binding).
+    bool HeldByThisThread() const { return holder_.load() == std::this_thread::get_id(); }
 
   private:
     // Under mutex_.
@@ -54,4 +58,5 @@ class GLContextLock {
     bool wake_ = false;
     std::thread::id current_on_; // default id: current nowhere
     std::thread::id home_;
+    std::atomic<std::thread::id> holder_{std::thread::id()};
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core-state.h"
+#include "display-loss.h"
 #include "frame-pacer.h"
 #include "frame.h"
 #include "heap-tuning.h"
@@ -128,7 +129,9 @@ bool LinuxFrame() {
     KVI_SetMainThread();
 
     KvProgram *program = KVI_GetProgram();
-    bool ran = program && !ConsumeSkippedFrame(state);
+    // Without the display a frame would only meet the broken connection inside the driver (and
+    // the loss has asked for the quit, which this tick carries out).
+    bool ran = program && !LinuxCheckDisplay() && !ConsumeSkippedFrame(state);
     bool first = ran && state->frames_presented == 0;
     if (first)
         LinuxStartupMark("first frame started");
@@ -141,7 +144,7 @@ bool LinuxFrame() {
     if (toggles % 2 != 0 && program) {
         program->parms.windowed = !program->parms.windowed;
         ++state->toggles_done;
-        KvVideoParams params = program->parms;
+        KvVideoParams params = KvCopyVideoParams(program->parms);
         kv->ReinitializeWithParameters(params);
     }
 
@@ -189,6 +192,7 @@ bool LinuxTick(FrameSurface *surface) {
         // program initialises instead of when the frame is presented.
         if (state->frames_presented == 0 && state->skip_frames.load() == 0)
             surface->ClearToBlack();
+        DisplayLossWorkScope frame;
         drew = LinuxFrame();
         // A frame that applied a new size must leave the screen record holding it: the main
         // thread compares against it when the window changes display between two ticks.
@@ -200,14 +204,17 @@ bool LinuxTick(FrameSurface *surface) {
         // A failed initialisation leaves no frames to notice the quit flag; without this the
         // run could only end by the main thread giving up on the shutdown.
         if (state->init_attempted && kv && !state->shutdown_done && kv_state.quit_requested) {
+            DisplayLossWorkScope shutdown;
             KvMutex *frame_lock = kv->GetMutex("KV_OSX_FRAME");
             kv->LockMutex(frame_lock);
             ShutDownOnQuit(frame_lock);
         }
     }
     surface->Present();
-    if (drew && state->frames_presented++ == 0)
+    if (drew && state->frames_presented++ == 0) {
+        DisplayLossWorkScope first_frame_end;
         AfterFirstFrame(state);
+    }
     tick_surface = nullptr;
     surface->UnlockContext();
     pthread_mutex_unlock(gate->mutex);

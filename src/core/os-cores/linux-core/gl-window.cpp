@@ -3,10 +3,13 @@
 #include <SDL_opengl.h>
 #include <SDL_syswm.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -98,14 +101,34 @@ struct PreparedGL {
 };
 std::thread preparer;
 PreparedGL prepared;
+// The preparing thread is done with the connection; set last by that thread.
+std::mutex preparing_lock;
+std::condition_variable preparing_changed;
+bool preparing_done = false;
 // Main thread: the visual the next game window is given, the one the context is (or is being)
 // prepared for; 0 when unknown.
 VisualID window_visual = 0;
 
+// Main thread: waits for the preparing thread to be done. A thread that met the loss of the
+// display waits in it for the end of the process, and the run ends here instead.
+void WaitForPreparer() {
+    if (!preparer.joinable())
+        return;
+    std::unique_lock<std::mutex> lock(preparing_lock);
+    while (!preparing_changed.wait_for(lock, std::chrono::milliseconds(20),
+                                       [] { return preparing_done; })) {
+        lock.unlock();
+        if (LinuxCheckDisplay())
+            LinuxEndRunWithoutDisplay();
+        lock.lock();
+    }
+    lock.unlock();
+    preparer.join();
+}
+
 // Main thread: what was prepared, once its thread is done.
 PreparedGL TakePrepared() {
-    if (preparer.joinable())
-        preparer.join();
+    WaitForPreparer();
     PreparedGL taken = prepared;
     prepared = PreparedGL();
     return taken;
@@ -114,17 +137,19 @@ PreparedGL TakePrepared() {
 void Release(const PreparedGL &unused) {
     if (unused.context)
         glXDestroyContext(unused.display, unused.context);
-    if (unused.display)
+    if (unused.display) {
+        LinuxForgetConnection(unused.display);
         XCloseDisplay(unused.display);
+    }
 }
 
 // Main thread: a connection whose window is gone stays open for the next window. Closing the
 // last GL connection unloads the driver, which the next window would load again (and Mesa's
 // drivers leave a few blocks behind when unloaded).
 void KeepConnection(Display *display) {
-    if (preparer.joinable())
-        preparer.join();
+    WaitForPreparer();
     if (prepared.display) {
+        LinuxForgetConnection(display);
         XCloseDisplay(display);
         return;
     }
@@ -200,6 +225,9 @@ GLWindow::~GLWindow() {
 }
 
 void GLWindow::Bind() {
+    // Making the context current talks to the server; without it GL calls do nothing.
+    if (LinuxCheckDisplay())
+        return;
     if (glx_) {
         if (!glXMakeCurrent(glx_->display, glx_->window, glx_->context))
             LogError("GLWindow::Bind unable to make the GL context current");
@@ -210,6 +238,8 @@ void GLWindow::Bind() {
 }
 
 void GLWindow::Unbind() {
+    if (LinuxDisplayLost())
+        return;
     if (glx_)
         glXMakeCurrent(glx_->display, 0, nullptr);
     else
@@ -568,17 +598,43 @@ void GLWindow::LockContext() { lock_.Lock(); }
 void GLWindow::UnlockContext() { lock_.Unlock(); }
 
 uint32_t GLWindow::PrepareFrame() {
+    // Without the display the frame is not shown: it keeps where the last one was drawn.
+    if (LinuxCheckDisplay())
+        return draw_framebuffer_;
     int width = 0, height = 0;
     GetDrawableSize(&width, &height);
     // Drawn straight into the window, the frame needs no copy; the backbuffer is for scaling.
     bool direct = width == backbuffer_width_ && height == backbuffer_height_;
     // Without memory for the backbuffer the game is drawn unscaled rather than nowhere.
     draw_framebuffer_ = direct || !AllocateBackbuffer() ? 0 : framebuffer_;
+    if (gl_)
+        AskDriverForWindowSize();
     return draw_framebuffer_;
 }
 
+void GLWindow::AskDriverForWindowSize() {
+    // The driver asks the server for the window's size at the first clear after a swap: an empty
+    // clear has it do so here, between two frames, and not inside the game's first clear, where a
+    // lost display would cut the frame short (display-loss.h).
+    // Into the window's own framebuffer, which is always complete.
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (!scissor)
+        glDisable(GL_SCISSOR_TEST);
+    gl_->BindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)bound);
+}
+
 void GLWindow::ClearToBlack() {
-    if (!gl_ || !framebuffer_)
+    // A clear makes the driver ask the server for the window's size.
+    if (!gl_ || !framebuffer_ || LinuxDisplayLost())
         return;
     gl_->BindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer_);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -590,7 +646,8 @@ void GLWindow::ClearToBlack() {
 void GLWindow::FillBlack() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window_ || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!window_ || LinuxCheckDisplay() || !SDL_GetWindowWMInfo(window_, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
         return;
     Display *display = info.info.x11.display;
     ::Window window = info.info.x11.window;
@@ -727,12 +784,10 @@ void GLWindow::DropShownPicture() {
     kept_width_ = kept_height_ = 0;
 }
 
-void *GLWindow::GLConnection() const { return glx_ != nullptr ? glx_->display : nullptr; }
-
 void GLWindow::Present() {
     // Without the display there is nobody to show the frame to, and the swap would only meet
-    // the broken connection again.
-    if (!window_ || LinuxDisplayLost())
+    // the broken connection.
+    if (!window_ || LinuxCheckDisplay())
         return;
     if (draw_framebuffer_ != 0)
         BlitToWindow();
@@ -750,8 +805,10 @@ void LinuxPrepareGL(bool warm_up_draws) {
     // once the new one is open (so the driver stays loaded).
     PreparedGL other;
     if (prepared.display) {
-        if (strcmp(DisplayString(prepared.display), name) == 0)
+        if (strcmp(DisplayString(prepared.display), name) == 0) {
+            LinuxWatchConnection(prepared.display);
             return;
+        }
         other = prepared;
         prepared = PreparedGL();
     }
@@ -762,7 +819,14 @@ void LinuxPrepareGL(bool warm_up_draws) {
     Release(other);
     if (!display)
         return;
+    // The first connection of the run tells whether the server has gone (display-loss.h).
+    LinuxWatchConnection(display);
+    LinuxStartupMark("GL connection opened");
     window_visual = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
+    {
+        std::lock_guard<std::mutex> lock(preparing_lock);
+        preparing_done = false;
+    }
     preparer = std::thread([display, warm_up_draws] {
         PreparedGL made;
         made.display = display;
@@ -776,6 +840,9 @@ void LinuxPrepareGL(bool warm_up_draws) {
         }
         prepared = made;
         LinuxStartupMark("GL context prepared");
+        std::lock_guard<std::mutex> lock(preparing_lock);
+        preparing_done = true;
+        preparing_changed.notify_all();
     });
 }
 
@@ -816,7 +883,7 @@ void GLWindow::SetSwapInterval(int interval) {
 
 void GLWindow::GetDrawableSize(int *width, int *height) const {
     int w = 0, h = 0;
-    if (glx_) {
+    if (glx_ && !LinuxDisplayLost()) {
         // Asked of the server on the context's own connection: SDL's idea of the size is kept
         // by the main thread.
         ::Window root;

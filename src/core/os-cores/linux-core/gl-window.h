@@ -50,9 +50,6 @@ class GLWindow : public FrameSurface {
     void Destroy();
 
     SDL_Window *Window() const { return window_; }
-    // The X connection (an Xlib Display) the context talks to the server over, when it has one
-    // of its own; null otherwise.
-    void *GLConnection() const;
     // Main thread, once the window shows: has the X server fill it with black, without waiting
     // for the server. The window never shows what lay beneath it before the first frame, and the
     // server's first drawing into the window is done while the game prepares that frame, not
@@ -119,6 +116,8 @@ class GLWindow : public FrameSurface {
     bool KeepPictureFromServer();
     void Bind();
     void Unbind();
+    // Under the context lock, between frames: see the definition.
+    void AskDriverForWindowSize();
 
     SDL_Window *window_ = nullptr;
     SDL_GLContext context_ = nullptr;

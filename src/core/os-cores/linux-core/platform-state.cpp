@@ -16,6 +16,8 @@ std::shared_mutex core_calls;
 // The main thread's look at its events for a quit, and that thread.
 std::atomic<bool (*)()> quit_probe{nullptr};
 std::atomic<std::thread::id> quit_probe_thread{std::thread::id()};
+// The FrameGateLocks holding the gate on this thread.
+thread_local int gate_locks_held = 0;
 // How long one wait for the frame gate lasts before the run's end is looked for.
 const int32_t kGateWaitMs = 20;
 
@@ -76,6 +78,7 @@ FrameGateLock::FrameGateLock(bool give_way_to_prompt)
             return;
         if (KVI_MutexLockWithin(mutex_, kGateWaitMs)) {
             held_ = true;
+            ++gate_locks_held;
             return;
         }
         if (give_way_to_prompt && LinuxPromptOpen())
@@ -96,9 +99,13 @@ void LinuxSetGateWaitHook(void (*hook)()) {
 }
 
 FrameGateLock::~FrameGateLock() {
-    if (mutex_ && held_)
+    if (mutex_ && held_) {
+        --gate_locks_held;
         KVI_MutexUnlock(mutex_);
+    }
 }
+
+bool FrameGateLock::HeldByThisThread() { return gate_locks_held > 0; }
 
 CoreCallScope::CoreCallScope() {
     core_calls.lock_shared();

@@ -106,6 +106,8 @@ class FrameGateLock {
 
     // The gate is held (or does not exist): the caller may go on.
     bool Held() const { return held_; }
+    // Whether the calling thread holds the gate through a FrameGateLock now.
+    static bool HeldByThisThread();
 
   private:
     KvMutex *mutex_;

@@ -8,6 +8,7 @@
 
 #include "bitmap.h"
 #include "core-state.h"
+#include "display-loss.h"
 #include "gl-window.h"
 #include "korva-interface.h"
 #include "korva-math.h"
@@ -320,6 +321,8 @@ void RendImpOpenGL14::DrawLine(const KvVertex *a, const KvVertex *b) {
     if (!a || !b)
         return;
     DrawGathered();
+    if (LinuxDisplayLost())
+        return;
     // A line is one pixel wide in its colour whatever the transform scales. Its ends move half
     // a pixel in screen space, so that a line between whole coordinates runs along the centres
     // of one row or column of pixels instead of between two.
@@ -398,6 +401,9 @@ void RendImpOpenGL14::ResetState(int32_t width, int32_t height) {
 }
 
 void RendImpOpenGL14::BeginFrame(int32_t) {
+    // Whether the display is still there, once a frame before its draws (which look only at
+    // what this found): they would meet a broken connection inside the driver.
+    LinuxCheckDisplay();
     // The platform presents between frames and may leave the window's framebuffer bound.
     if (!render_target_)
         BindFramebuffer(DefaultFramebuffer());
@@ -435,7 +441,8 @@ bool RendImpOpenGL14::RefreshTargetBitmap(KvBitmap *bitmap) {
     }
     const int32_t w = bitmap->image_width;
     const int32_t h = bitmap->image_height;
-    if (w <= 0 || h <= 0 || w > bitmap->hw.texture_width || h > bitmap->hw.texture_height)
+    if (w <= 0 || h <= 0 || w > bitmap->hw.texture_width || h > bitmap->hw.texture_height ||
+        LinuxDisplayLost())
         return false;
     const size_t row_bytes = (size_t)w * 4u;
     DrawGathered();
@@ -628,6 +635,12 @@ void RendImpOpenGL14::FreeBitmap(KvBitmapHardwareData *hw) {
 
 void RendImpOpenGL14::ClearScreen(float r, float g, float b) {
     DrawGathered();
+    // Without the display nothing is drawn (display-loss.h): a draw or a clear makes the driver
+    // ask the server for the window's size, and the broken connection would fail inside it. The
+    // socket is looked at by the clears, which come first in a frame; the draws look at what they
+    // found.
+    if (LinuxCheckDisplay())
+        return;
     glClearColor(r, g, b, 1.0f);
     CheckGLError("bef ClearScreen");
     glClear(GL_COLOR_BUFFER_BIT);
@@ -636,6 +649,8 @@ void RendImpOpenGL14::ClearScreen(float r, float g, float b) {
 
 void RendImpOpenGL14::ClearDepth(float depth) {
     DrawGathered();
+    if (LinuxCheckDisplay())
+        return;
     glClearDepth(depth);
     glClear(GL_DEPTH_BUFFER_BIT);
 }
@@ -804,6 +819,8 @@ void RendImpOpenGL14::DrawArrays(const KvVertex *vertices, const void *indices, 
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(KvVertex), &vertices->x);
     glTexCoordPointer(2, GL_FLOAT, sizeof(KvVertex), &vertices->u);
+    if (LinuxDisplayLost())
+        return;
     glDrawElements(GL_TRIANGLES, index_count, wide_indices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                    indices);
     ++draw_calls_;

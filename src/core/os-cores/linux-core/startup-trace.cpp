@@ -1,7 +1,11 @@
 #include "startup-trace.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -20,10 +24,29 @@ std::atomic<int> reserved{0};
 std::atomic<int> written[kMaxMarks];
 Clock::time_point begin;
 std::atomic<bool> begun{false};
+// The phases to hold at, separated by commas (empty: none); written before any other thread.
+char hold_at[512];
+std::atomic<bool> held{false};
+
+bool HoldsAt(const char *name) {
+    size_t length = strlen(name);
+    for (const char *entry = hold_at; *entry != 0;) {
+        const char *end = strchr(entry, ',');
+        size_t entry_length = end != nullptr ? (size_t)(end - entry) : strlen(entry);
+        if (entry_length == length && strncmp(entry, name, length) == 0)
+            return true;
+        if (end == nullptr)
+            break;
+        entry = end + 1;
+    }
+    return false;
+}
 
 } // namespace
 
 void LinuxStartupBegin() {
+    const char *hold = getenv(LINUX_STARTUP_HOLD_VARIABLE);
+    snprintf(hold_at, sizeof(hold_at), "%s", hold != nullptr ? hold : "");
     begin = Clock::now();
     begun = true;
 }
@@ -37,6 +60,8 @@ void LinuxStartupMark(const char *name) {
     marks[slot].name = name;
     marks[slot].when = Clock::now();
     written[slot].store(1, std::memory_order_release);
+    if (hold_at[0] != 0 && HoldsAt(name) && !held.exchange(true))
+        raise(SIGSTOP);
 }
 
 std::string LinuxStartupReport() {

@@ -7,6 +7,13 @@
 #include <cstdio>
 #include <string>
 
+// The test seam of the start's moments: KV_STARTUP_HOLD names phases ("window created,first
+// frame drawn"); the thread that marks the first of them reached stops the whole process
+// (SIGSTOP) once the mark is made, once in the process's life, so that a test can change the world
+// at exactly that moment (end the X server, say) and then let the run go on (SIGCONT). Read once,
+// by LinuxStartupBegin.
+const char *const LINUX_STARTUP_HOLD_VARIABLE = "KV_STARTUP_HOLD";
+
 // Main thread, first thing in main: the moment the phases are measured from.
 void LinuxStartupBegin();
 // Any thread: the phase `name` (a literal) is reached now. Marks past the trace's room, and

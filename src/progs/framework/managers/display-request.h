@@ -11,7 +11,7 @@ class DisplayRequest {
 
     const KvVideoParams &Get() const { return params_; }
     // Starts again from these settings.
-    void Take(const KvVideoParams &params) { params_ = params; }
+    void Take(const KvVideoParams &params) { params_ = KvCopyVideoParams(params); }
     void RequestWindowed(bool windowed) { params_.windowed = windowed; }
 
   private:

@@ -43,7 +43,7 @@ const PresetSize kPresets[9] = {
 };
 
 KvVideoParams DesktopWindowParameters() {
-    KvVideoParams params = ProgramRecord()->parms;
+    KvVideoParams params = KvCopyVideoParams(ProgramRecord()->parms);
     params.width = kFallbackWindowWidth;
     params.height = kFallbackWindowHeight;
     const char *desktop_width = kv->CallExtension("PlatformInfo", "DesktopWidth");
