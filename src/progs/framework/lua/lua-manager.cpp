@@ -465,12 +465,6 @@ void LuaManager::CloseLuaState(lua_State *state) {
     LuaCloseBudgetedState(state);
 }
 
-int LuaManager::GetNumStates() {
-    LuaRegistry &registry = Registry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    return registry.states.Count();
-}
-
 size_t LuaManager::GetStatesMemory() {
     LuaRegistry &registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);

@@ -37,10 +37,9 @@ class LuaManager {
     // cannot hold a POOLED one (script-budget.h). Its owner is null.
     lua_State *CreateLuaState(LuaStateMemory memory = LuaStateMemory::OWN_PART);
     void CloseLuaState(lua_State *state);
-    // The states made and not yet closed, the main state and those owned by others; and what they
-    // hold together, as their limits count it (LuaStateMemoryUsed: what Lua allocated in them and
-    // what was charged to them).
-    int GetNumStates();
+    // What the states made and not yet closed (the main state and those owned by others) hold
+    // together, as their limits count it (LuaStateMemoryUsed: what Lua allocated in them and what
+    // was charged to them).
     size_t GetStatesMemory();
     // The state Initialize made; null before it and after Shutdown.
     lua_State *GetMainState();
