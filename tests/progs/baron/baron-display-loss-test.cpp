@@ -80,8 +80,8 @@ bool StartXvfb(const std::string &xvfb, Child *server, std::string *display) {
     posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<const char *> argv = {xvfb.c_str(), "-displayfd", "3", "-screen", "0",
-                                      "1280x1024x24", "-nolisten", "tcp", nullptr};
+    std::vector<const char *> argv = {xvfb.c_str(),   "-displayfd", "3",   "-screen", "0",
+                                      "1280x1024x24", "-nolisten",  "tcp", nullptr};
     int failed = posix_spawn(&server->pid, xvfb.c_str(), &actions, nullptr,
                              const_cast<char **>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -240,7 +240,8 @@ void ExpectEndedForLostDisplay(DisplayLossRun &run, int status, Shutdown shutdow
     EXPECT_TRUE(LinesWith(err, "LinuxQuitDeadline").empty()) << err;
     EXPECT_TRUE(LinesWith(err, "did not shut down").empty()) << err;
     bool began = log.find("Signalled shutdown, shutting down...") != std::string::npos;
-    bool finished = log.find("Shutdown successful. Closing console and logging.") != std::string::npos;
+    bool finished =
+        log.find("Shutdown successful. Closing console and logging.") != std::string::npos;
     switch (shutdown) {
     case Shutdown::NONE:
         EXPECT_FALSE(began) << log;
@@ -258,23 +259,35 @@ void ExpectEndedForLostDisplay(DisplayLossRun &run, int status, Shutdown shutdow
         EXPECT_GE(1u, LinesWith(log, "the display was lost").size()) << log;
 }
 
-TEST(BaronDisplayLossTest, TheGameQuitsInOrderWhenItsXServerEnds) {
-    std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "no Xvfb to run the game on";
+// Ends the game's X server as a logout does (it closes every client's connection) and reaps it.
+bool EndServer(Child &server) {
+    int status = 0;
+    return kill(server.pid, SIGTERM) == 0 && server.WaitForEnd("Xvfb to end", &status);
+}
+
+// The game's run assembled and an X server of its own started, on display.
+class BaronDisplayLossTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string xvfb = FindOnPath("Xvfb");
+        if (xvfb.empty())
+            GTEST_SKIP() << "no Xvfb to run the game on";
+        ASSERT_TRUE(run.Assemble());
+        ASSERT_TRUE(StartXvfb(xvfb, &server, &display));
+    }
+
     DisplayLossRun run;
-    ASSERT_TRUE(run.Assemble());
     Child server;
     std::string display;
-    ASSERT_TRUE(StartXvfb(xvfb, &server, &display));
+};
+
+TEST_F(BaronDisplayLossTest, TheGameQuitsInOrderWhenItsXServerEnds) {
     ASSERT_TRUE(run.Start(display));
-    ASSERT_TRUE(run.WaitForLog(kTitleRuns)) << "stderr:\n" << run.Stderr() << "\nlog:\n"
+    ASSERT_TRUE(run.WaitForLog(kTitleRuns)) << "stderr:\n"
+                                            << run.Stderr() << "\nlog:\n"
                                             << run.Log();
 
-    // As the server ends at a logout: it closes every client's connection.
-    ASSERT_EQ(0, kill(server.pid, SIGTERM));
-    int server_status = 0;
-    ASSERT_TRUE(server.WaitForEnd("Xvfb to end", &server_status));
+    ASSERT_TRUE(EndServer(server));
     int status = 0;
     ASSERT_TRUE(run.game.WaitForEnd("the game to end after its display was lost", &status));
 
@@ -318,18 +331,11 @@ const StartMoment kStartMoments[] = {
 
 void PrintTo(const StartMoment &moment, std::ostream *out) { *out << moment.name; }
 
-class BaronDisplayLossStartTest : public testing::TestWithParam<StartMoment> {};
+class BaronDisplayLossStartTest : public BaronDisplayLossTest,
+                                  public testing::WithParamInterface<StartMoment> {};
 
 TEST_P(BaronDisplayLossStartTest, TheGameEndsAsALostDisplayEndsIt) {
     const StartMoment &moment = GetParam();
-    std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "no Xvfb to run the game on";
-    DisplayLossRun run;
-    ASSERT_TRUE(run.Assemble());
-    Child server;
-    std::string display;
-    ASSERT_TRUE(StartXvfb(xvfb, &server, &display));
     ASSERT_TRUE(run.Start(display, moment.phase));
     int ended = 0;
     ASSERT_TRUE(run.WaitForHold(&ended))
@@ -340,9 +346,7 @@ TEST_P(BaronDisplayLossStartTest, TheGameEndsAsALostDisplayEndsIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(moment.after_ms));
     }
 
-    ASSERT_EQ(0, kill(server.pid, SIGTERM));
-    int server_status = 0;
-    ASSERT_TRUE(server.WaitForEnd("Xvfb to end", &server_status));
+    ASSERT_TRUE(EndServer(server));
     if (moment.after_ms == 0)
         ASSERT_EQ(0, kill(run.game.pid, SIGCONT));
     int status = 0;

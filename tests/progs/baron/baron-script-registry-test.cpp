@@ -90,6 +90,7 @@
 #include "table-share.h"
 #include "test-bitmap.h"
 #include "ui-comp-test-access.h"
+#include "wait-for.h"
 
 namespace {
 
@@ -658,6 +659,13 @@ struct Drawn {
     std::set<std::string> pictures;
     std::set<std::string> texts;
     int sparks = 0;
+
+    // What another frame drew, with this: the most sparks of one frame.
+    void Add(const Drawn &frame) {
+        pictures.insert(frame.pictures.begin(), frame.pictures.end());
+        texts.insert(frame.texts.begin(), frame.texts.end());
+        sparks = std::max(sparks, frame.sparks);
+    }
 };
 
 Drawn DrawnInAFrame(BaronRun &run) {
@@ -842,12 +850,7 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
         return top != nullptr && KV_StrEqual(top->GetName(), "MainMenu") && top->IsFullyEntered();
     }));
     Drawn menu;
-    for (int frame = 0; frame < 120 && menu.sparks <= 10; frame++) {
-        Drawn one = DrawnInAFrame(run);
-        menu.pictures.insert(one.pictures.begin(), one.pictures.end());
-        menu.texts.insert(one.texts.begin(), one.texts.end());
-        menu.sparks = std::max(menu.sparks, one.sparks);
-    }
+    StepUntil([&] { menu.Add(DrawnInAFrame(run)); }, [&] { return menu.sparks > 10; }, 120);
     EXPECT_TRUE(OnTop("MainMenu"));
     EXPECT_EQ(1u, menu.pictures.count("ui/art/logo.png")) << Listed(menu.pictures);
     EXPECT_GT(menu.sparks, 10) << "the title's sparks do not fly";
@@ -862,11 +865,8 @@ TEST_F(BaronScriptRegistryTest, EveryFunctionKeepsWhatScriptsGiveWithinTheLimits
         printf("log: %s\n", log.substr(log.size() > 6000 ? log.size() - 6000 : 0).c_str());
     }
     ASSERT_TRUE(map_on_top) << TopName();
-    Drawn map = DrawnInAFrame(run);
-    run.RunFrames(30);
-    Drawn later = DrawnInAFrame(run);
-    map.pictures.insert(later.pictures.begin(), later.pictures.end());
-    map.texts.insert(later.texts.begin(), later.texts.end());
+    Drawn map;
+    StepUntil([&] { map.Add(DrawnInAFrame(run)); }, [&] { return map.pictures.size() > 5; }, 60);
     EXPECT_GT(map.pictures.size(), 5u) << Listed(map.pictures);
     for (const Drawn *drawn : {&menu, &map}) {
         for (const std::string &picture : drawn->pictures)
